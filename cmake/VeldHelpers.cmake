@@ -1,0 +1,80 @@
+# Helpers shared by every subsystem folder.
+#
+#   veld_library(NAME SOURCES ... [DEPS ...] [TOVUTIL])
+#       a static, position-independent library; TOVUTIL adds it to libtovutil.so
+#   veld_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
+#       a GoogleTest executable registered with CTest (headless SDL, private profile folder)
+#   veld_bench(NAME SOURCES ... [DEPS ...])
+#   veld_fuzz(NAME SOURCES ... [DEPS ...] [CORPUS dir])
+#       a libFuzzer target with VELD_FUZZ; otherwise a corpus replayer registered as a test
+
+set_property(GLOBAL PROPERTY VELD_TOVUTIL_PARTS "")
+
+function(veld_library name)
+  cmake_parse_arguments(A "TOVUTIL" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads)
+  if(A_TOVUTIL)
+    set_property(GLOBAL APPEND PROPERTY VELD_TOVUTIL_PARTS ${name})
+  endif()
+endfunction()
+
+set(VELD_TEST_ENV
+  "SDL_VIDEODRIVER=dummy"
+  "SDL_AUDIODRIVER=dummy"
+  "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
+  "VELD_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+
+function(veld_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "${VELD_TEST_ENV}" LABELS "${A_LABELS}")
+endfunction()
+
+function(veld_bench name)
+  if(NOT VELD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY VELD_BENCHES ${name})
+endfunction()
+
+function(veld_fuzz name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(VELD_FUZZ)
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    if(A_CORPUS)
+      add_test(NAME ${name}.replay COMMAND ${name} ${A_CORPUS})
+    else()
+      add_test(NAME ${name}.replay COMMAND ${name})
+    endif()
+    set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${VELD_TEST_ENV}" LABELS fuzz)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# libtovutil.so: every library marked TOVUTIL, whole, behind one shared object.
+function(veld_make_tovutil)
+  get_property(parts GLOBAL PROPERTY VELD_TOVUTIL_PARTS)
+  file(WRITE ${CMAKE_BINARY_DIR}/tovutil_empty.cpp "// libtovutil.so is assembled from the subsystem libraries.\n")
+  add_library(tovutil SHARED ${CMAKE_BINARY_DIR}/tovutil_empty.cpp)
+  if(parts)
+    target_link_libraries(tovutil PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${parts}>")
+  endif()
+  set_target_properties(tovutil PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
+endfunction()
