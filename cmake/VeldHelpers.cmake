@@ -68,13 +68,16 @@ function(veld_fuzz name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# libtovutil.so: every library marked TOVUTIL, whole, behind one shared object.
+# libtovutil.so: the object files of every library marked TOVUTIL behind one shared object,
+# linked against the outside libraries those parts use.
 function(veld_make_tovutil)
   get_property(parts GLOBAL PROPERTY VELD_TOVUTIL_PARTS)
-  file(WRITE ${CMAKE_BINARY_DIR}/tovutil_empty.cpp "// libtovutil.so is assembled from the subsystem libraries.\n")
-  add_library(tovutil SHARED ${CMAKE_BINARY_DIR}/tovutil_empty.cpp)
-  if(parts)
-    target_link_libraries(tovutil PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${parts}>")
-  endif()
-  set_target_properties(tovutil PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
+  set(objects "")
+  foreach(p ${parts})
+    list(APPEND objects $<TARGET_OBJECTS:${p}>)
+  endforeach()
+  add_library(tovutil SHARED ${objects})
+  target_link_libraries(tovutil PRIVATE PkgConfig::SDL2 PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF Threads::Threads)
+  target_link_options(tovutil PRIVATE -Wl,--no-undefined)
+  set_target_properties(tovutil PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1 LINKER_LANGUAGE CXX)
 endfunction()
