@@ -47,3 +47,12 @@ typedef struct VeldPlaneSet {
   int32_t Current;
   VeldPlane Sets[2][4];
 } VeldPlaneSet;
+
+// The nine value-stream buffers of the plane decoder, in stream order: block types,
+// sub-block types, colours, patterns, x offsets, y offsets, intra DC, inter DC, runs.
+// Sized at open from the output width rounded up to 16 (see VeldStreamBufferSizes).
+enum { VELD_STREAM_COUNT = 9 };
+typedef struct VeldStreamBuffers {
+  uint8_t* Buffer[VELD_STREAM_COUNT];
+  uint32_t Size[VELD_STREAM_COUNT];
+} VeldStreamBuffers;
