@@ -48,12 +48,19 @@ constexpr int kMaxCandidates = 16;
 
 ClientMutex* MutexOf(VeldServiceClient* c) { return static_cast<ClientMutex*>(c->Mutex); }
 
+bool Contains(const std::vector<VeldServiceClient*>& list, VeldServiceClient* c) {
+  for (auto* x : list)
+    if (x == c) return true;
+  return false;
+}
+
 // Orders the clients with work by priority, highest first; a client met later goes before
 // an equal one. Returns the head of the order, null when nobody has work.
-VeldServiceClient* OrderClients(ServiceThread* t, uint32_t round) {
+VeldServiceClient* OrderClients(ServiceThread* t, uint32_t round, const std::vector<VeldServiceClient*>& busy) {
   VeldServiceClient* head = nullptr;
   for (VeldServiceClient* c = t->clients; c; c = c->Next) {
     if (t->state.load() != kRunning) return nullptr;
+    if (Contains(busy, c)) continue;
     uint32_t p = c->PriorityFn ? c->PriorityFn(c, round) : 0;
     c->Priority = p;
     if (!p) continue;
@@ -65,11 +72,14 @@ VeldServiceClient* OrderClients(ServiceThread* t, uint32_t round) {
   return head;
 }
 
+// Serves one round. Clients whose mutex stays taken by their movie for the whole wait sit
+// out the rest of the round, so that one busy movie cannot keep the thread spinning.
 void ServeRound(ServiceThread* t) {
   uint32_t round = ++t->round;
+  std::vector<VeldServiceClient*> busy;
   for (;;) {
     if (t->state.load() != kRunning) return;
-    VeldServiceClient* head = OrderClients(t, round);
+    VeldServiceClient* head = OrderClients(t, round, busy);
     if (!head) return;
     VeldServiceClient* candidates[kMaxCandidates];
     int n = 0;
@@ -82,7 +92,10 @@ void ServeRound(ServiceThread* t) {
         if (MutexOf(candidates[i])->try_lock()) got = candidates[i];
       if (!got) std::this_thread::sleep_for(std::chrono::microseconds(100));
     } while (!got && std::chrono::steady_clock::now() < deadline && t->state.load() == kRunning);
-    if (!got) continue;
+    if (!got) {
+      busy.insert(busy.end(), candidates, candidates + n);
+      continue;
+    }
     if (got->WorkFn) got->WorkFn(got, round);
     MutexOf(got)->unlock();
   }
