@@ -175,17 +175,19 @@ TEST(Reader, SimulatedSpeedPacesTheChunks) {
   VeldPresetReadBuffer(2 * 65536);
   std::string path = dir.File("m.veld");
   ASSERT_TRUE(w.WriteFile(path));
+  // Three throttled reads: frame 1 (a direct read of one chunk) and two ring chunks. A read
+  // slower than the device leaves credit for the next, so only the total is fixed.
+  auto t0 = std::chrono::steady_clock::now();
   VeldMovie* m = VeldOpen(path.c_str(), VELD_OPEN_BUFFER_SIZE | VELD_OPEN_READ_SPEED | VELD_OPEN_NO_BG_READ |
                                             VELD_OPEN_NO_PREFILL);
   ASSERT_NE(m, nullptr);
   VeldReader* r = &m->Reader;
   EXPECT_EQ(r->SimulatedSpeed, 4u * 65536);
-  auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(r->FillStep(r), 65536);
   ASSERT_EQ(r->FillStep(r), 65536);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_GT(ms, 450);
-  EXPECT_LT(ms, 900);
-  EXPECT_GE(r->TotalReadMs, 400u);
+  EXPECT_GT(ms, 740);
+  EXPECT_LT(ms, 1500);
+  EXPECT_GE(r->TotalReadMs, 600u);
   VeldClose(m);
 }
