@@ -190,7 +190,7 @@ TEST(Open, NoTracksPutsTheIndexRightAfterTheHeader) {
   MovieWriter w = SimpleMovie(2, 8);
   auto bytes = w.Build();
   EXPECT_EQ(w.FirstFramePosition(), 44u + 3 * 4);
-  VeldMovie* m = OpenBytes(bytes);
+  VeldMovie* m = VeldOpen(bytes.data(), VELD_OPEN_IN_MEMORY);  // size taken from the header
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->TrackCount, 0u);
   EXPECT_EQ(m->PlayingCount, 0u);
@@ -313,6 +313,31 @@ TEST(Open, PendingSettingsAreConsumedOnce) {
   m = OpenBytes(bytes, VELD_OPEN_RATE_OVERRIDE);  // used up
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->RateNum, 30u);
+  VeldClose(m);
+}
+
+TEST(Open, PendingReadBufferAndSpeedAreConsumedOnce) {
+  TempDir dir;
+  std::string path = dir.File("m.veld");
+  ASSERT_TRUE(SimpleMovie(200, 20000, 10).WriteFile(path));  // peak span 200000 bytes
+  const uint32_t flags = VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL | VELD_OPEN_BUFFER_SIZE | VELD_OPEN_READ_SPEED;
+  VeldPresetReadBuffer(65536);
+  VeldPresetReadSpeed(1 << 30);
+  VeldMovie* m = VeldOpen(path.c_str(), VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL);  // not asked for
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->PeakSpan, 200000u);
+  EXPECT_EQ(m->ReadBufferSize, 262144u);
+  EXPECT_EQ(m->Reader.SimulatedSpeed, 0u);
+  VeldClose(m);
+  m = VeldOpen(path.c_str(), flags);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->ReadBufferSize, 65536u);
+  EXPECT_EQ(m->Reader.SimulatedSpeed, 1u << 30);
+  VeldClose(m);
+  m = VeldOpen(path.c_str(), flags);  // used up: back to the peak span and full speed
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->ReadBufferSize, 262144u);
+  EXPECT_EQ(m->Reader.SimulatedSpeed, 0u);
   VeldClose(m);
 }
 

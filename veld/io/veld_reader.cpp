@@ -47,13 +47,15 @@ void Throttle(VeldReader* r, uint32_t bytes, std::chrono::steady_clock::time_poi
   auto now = steady_clock::now();
   int64_t debtUs = int64_t{r->ThrottleDebt} * 1000 + static_cast<int64_t>(bytes) * 1000000 / r->SimulatedSpeed -
                    duration_cast<microseconds>(now - start).count();
-  while (debtUs > 0) {
+  if (debtUs > 0) {
+    // One sleep for the whole debt: the wake-up delay is paid once, and any overshoot is
+    // kept as credit.
     auto t0 = steady_clock::now();
-    std::this_thread::sleep_for(microseconds(debtUs < 2000 ? debtUs : 2000));
+    std::this_thread::sleep_for(microseconds(debtUs));
     debtUs -= duration_cast<microseconds>(steady_clock::now() - t0).count();
   }
   if (debtUs < -10000000) debtUs = -10000000;
-  r->ThrottleDebt = static_cast<int32_t>(debtUs / 1000);
+  r->ThrottleDebt = static_cast<int32_t>((debtUs + (debtUs < 0 ? -500 : 500)) / 1000);
 }
 
 void SetTargetFill(VeldReader* r, uint64_t position) {
