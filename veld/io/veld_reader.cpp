@@ -227,13 +227,11 @@ void InstallOperations(VeldReader* r) {
 }
 
 int32_t HookLock(VeldReader* r) {
-  if (r->ReadClient.Mutex) ClientLock(&r->ReadClient);
+  ClientLock(&r->ReadClient);
   return 1;
 }
-int32_t HookTryLock(VeldReader* r) { return r->ReadClient.Mutex ? ClientTryLock(&r->ReadClient) : 1; }
-void HookUnlock(VeldReader* r) {
-  if (r->ReadClient.Mutex) ClientUnlock(&r->ReadClient);
-}
+int32_t HookTryLock(VeldReader* r) { return ClientTryLock(&r->ReadClient); }
+void HookUnlock(VeldReader* r) { ClientUnlock(&r->ReadClient); }
 void HookYield(VeldReader*) { std::this_thread::yield(); }
 
 }  // namespace
