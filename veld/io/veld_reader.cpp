@@ -3,6 +3,7 @@
 #include "veld/io/veld_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -268,6 +269,14 @@ void ReaderSetupNone(VeldReader* reader) {
   reader->FileHandle = -1;
   reader->HandleNotOwned = 1;
   InstallOperations(reader);
+}
+
+uint64_t ReaderAvailableBytes(const VeldReader* reader, uint64_t fallback) {
+  struct stat st;
+  if (reader->FileHandle < 0 || ::fstat(reader->FileHandle, &st) != 0 || !S_ISREG(st.st_mode)) return fallback;
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t base = static_cast<uint64_t>(reader->BaseOffset);
+  return size > base ? size - base : 0;
 }
 
 void ReaderInstallClientLocks(VeldReader* reader) {
