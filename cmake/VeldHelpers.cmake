@@ -33,9 +33,13 @@ function(veld_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # The environment list passes through several list expansions on its way into the
+  # discovered tests; escaped deeply enough it stays one property value and the labels
+  # after it survive.
+  string(REPLACE ";" [=[\\\\\\\\;]=] _env "${VELD_TEST_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${VELD_TEST_ENV}" LABELS "${A_LABELS}")
+    PROPERTIES ENVIRONMENT "${_env}" LABELS "${A_LABELS}")
 endfunction()
 
 function(veld_bench name)
