@@ -25,6 +25,10 @@ struct Mix {
   uint32_t w[12];
 };
 inline const Mix kUniform = {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+// Mostly skip, motion, residue and inter blocks, as in frames between key frames.
+inline const Mix kRealistic = {{600, 10, 120, 10, 100, 20, 30, 80, 10, 5, 0, 0}};
+// Key frames: intra blocks with some fills, runs, patterns and scaled blocks.
+inline const Mix kKeyframe = {{0, 40, 0, 30, 0, 600, 150, 0, 60, 20, 0, 0}};
 
 inline uint8_t PickType(EncRng& rng, const Mix& mix) {
   uint32_t total = 0;

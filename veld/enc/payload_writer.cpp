@@ -36,10 +36,11 @@ std::vector<EncBlock> EncUniformBlocks(int32_t blocks, uint8_t type) {
   return v;
 }
 
-bool EncWriteVideoPayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map,
-                          int32_t blockColumns, const EncFrame& frame,
-                          const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
-                          uint32_t headerFlags, const EncPlaneOptions& options, uint32_t* outCount) {
+namespace {
+
+bool WritePayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map, int32_t blockColumns,
+                  const EncFrame& frame, const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
+                  uint32_t headerFlags, const EncPlaneOptions& options, uint32_t* outCount) {
   const int32_t lw = model->LumaWidth, lh = model->LumaHeight;
   const int32_t cw = model->ChromaWidth, ch = model->ChromaHeight;
   std::memset(map, 0, static_cast<size_t>(blockColumns) * static_cast<size_t>((lh + 15) / 16));
@@ -98,4 +99,17 @@ bool EncWriteVideoPayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_
     return false;
   if (outCount) *outCount = count;
   return true;
+}
+
+}  // namespace
+
+bool EncWriteVideoPayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map,
+                          int32_t blockColumns, const EncFrame& frame,
+                          const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
+                          uint32_t headerFlags, const EncPlaneOptions& options, uint32_t* outCount) {
+  const size_t start = out.size();
+  if (WritePayload(out, model, map, blockColumns, frame, streamSizes, movieFlags, headerFlags, options, outCount))
+    return true;
+  out.resize(start);
+  return false;
 }

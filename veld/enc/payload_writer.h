@@ -20,7 +20,7 @@ struct EncFrame {
 // Appends the video payload of one frame to `out`. `model` is the writer's copy of the
 // decoder's plane set (it flips and is updated as the decoder's will be; its alpha plane
 // is updated only when present), `map` its block map, cleared here first. Returns false
-// when a plane cannot be coded.
+// when a plane cannot be coded (out is left as it was; the model is then undefined).
 bool EncWriteVideoPayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map,
                           int32_t blockColumns, const EncFrame& frame,
                           const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
