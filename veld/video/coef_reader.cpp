@@ -59,9 +59,13 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
 
 }  // namespace
 
-void TransformReadCoefficients(BitReader& r, int16_t coef[64]) {
+void TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
+  BitReader r = in;  // reader state in locals while the block is read
   uint32_t b = ReadBits(r, 4);
-  if (b == 0) return;
+  if (b == 0) {
+    in = r;
+    return;
+  }
   SigList l;
   const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
   for (uint8_t v : start) l.e[l.tail++] = v;
@@ -79,9 +83,12 @@ void TransformReadCoefficients(BitReader& r, int16_t coef[64]) {
       return true;
     });
   }
+  in = r;
 }
 
-void TransformReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) {
+namespace {
+
+inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) {
   uint32_t e = ReadBits(r, 3);
   int32_t mask = 1 << e;
   SigList l;
@@ -106,4 +113,12 @@ void TransformReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount
     });
     if (!go) return;
   }
+}
+
+}  // namespace
+
+void TransformReadResidue(BitReader& in, int32_t residue[64], uint32_t valueCount) {
+  BitReader r = in;  // reader state in locals while the block is read
+  ReadResidue(r, residue, valueCount);
+  in = r;
 }
