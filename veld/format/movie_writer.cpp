@@ -6,9 +6,7 @@ namespace veld {
 namespace {
 
 void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  size_t n = out->size();
-  out->resize(n + 4);
-  for (size_t i = 0; i < 4; ++i) (*out)[n + i] = static_cast<uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 uint64_t UnpaddedBytes(const WriterFrame& f, size_t tracks) {
