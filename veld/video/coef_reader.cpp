@@ -18,6 +18,11 @@ struct SigList {
 template <class Value>
 inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
   auto group = [&](int s) {
+    if (PeekBits(r, 4) == 15u && l.head >= 4) {  // common case: all four deferred
+      SkipBits(r, 4);
+      for (int k = s; k < s + 4; ++k) l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
+      return true;
+    }
     for (int k = s; k < s + 4; ++k) {
       if (ReadBit(r)) {
         if (l.head > 0) l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
