@@ -14,7 +14,8 @@ float FloatFieldValue(uint32_t field) {
   return (field >> 28) & 1 ? -v : v;
 }
 
-void ReadBlockCoefficients(BlockBitReader& reader, const BlockLayout& layout, float* c) {
+void ReadBlockCoefficients(BlockBitReader& source, const BlockLayout& layout, float* c) {
+  BlockBitReader reader = source;  // a local copy stays in registers
   const uint32_t n = layout.length;
   const uint32_t bands = layout.bands;
   const float* table = QuantiserTable();
@@ -68,6 +69,7 @@ void ReadBlockCoefficients(BlockBitReader& reader, const BlockLayout& layout, fl
       }
     }
   }
+  source = reader;
 }
 
 }  // namespace audio
