@@ -21,16 +21,21 @@ inline void Store32B(uint8_t* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
+// Per-lane offsets (bias + dither - 28672) of a row, lanes alternating even and odd
+// columns; uniform when the format has no dither.
 struct Offsets {
   __m256i ch[3];
+  bool uniform;
 };
 
 inline Offsets RowOffsets(const VeldRowFormat* f, int32_t rowParity) {
   Offsets o;
+  o.uniform = true;
   for (int c = 0; c < 3; ++c) {
     const int16_t e = int16_t(f->LaneBias[c][rowParity * 2] - kLaneFloor);
     const int16_t d = int16_t(f->LaneBias[c][rowParity * 2 + 1] - kLaneFloor);
     o.ch[c] = _mm256_setr_epi16(e, d, e, d, e, d, e, d, e, d, e, d, e, d, e, d);
+    o.uniform = o.uniform && e == d;
   }
   return o;
 }
@@ -39,6 +44,9 @@ struct Sums {
   __m256i lo[3], hi[3];
 };
 
+// Channel sums of 32 pixels. With uniform offsets they are added before the chroma terms
+// are duplicated, which halves those additions.
+template <bool kUniform>
 inline Sums PixelSums(const uint8_t* y, const uint8_t* u, const uint8_t* v, const Offsets& o) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ky = _mm256_set1_epi16(kLaneYMul);
@@ -50,13 +58,19 @@ inline Sums PixelSums(const uint8_t* y, const uint8_t* u, const uint8_t* v, cons
   const __m256i vw = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
   const __m256i uu = _mm256_mulhi_epi16(_mm256_slli_epi16(uw, 4), kc);
   const __m256i vv = _mm256_mulhi_epi16(_mm256_slli_epi16(vw, 5), kc);
-  const __m256i terms[3] = {_mm256_add_epi16(vv, vv),
-                            _mm256_sub_epi16(zero, _mm256_add_epi16(uu, vv)),
-                            _mm256_add_epi16(_mm256_slli_epi16(uu, 2), uu)};
+  __m256i terms[3] = {_mm256_add_epi16(vv, vv),
+                      _mm256_sub_epi16(zero, _mm256_add_epi16(uu, vv)),
+                      _mm256_add_epi16(_mm256_slli_epi16(uu, 2), uu)};
   Sums s;
   for (int ch = 0; ch < 3; ++ch) {
-    s.lo[ch] = _mm256_add_epi16(ylo, _mm256_add_epi16(_mm256_unpacklo_epi16(terms[ch], terms[ch]), o.ch[ch]));
-    s.hi[ch] = _mm256_add_epi16(yhi, _mm256_add_epi16(_mm256_unpackhi_epi16(terms[ch], terms[ch]), o.ch[ch]));
+    if (kUniform) {
+      const __m256i t = _mm256_add_epi16(terms[ch], o.ch[ch]);
+      s.lo[ch] = _mm256_add_epi16(ylo, _mm256_unpacklo_epi16(t, t));
+      s.hi[ch] = _mm256_add_epi16(yhi, _mm256_unpackhi_epi16(t, t));
+    } else {
+      s.lo[ch] = _mm256_add_epi16(ylo, _mm256_add_epi16(_mm256_unpacklo_epi16(terms[ch], terms[ch]), o.ch[ch]));
+      s.hi[ch] = _mm256_add_epi16(yhi, _mm256_add_epi16(_mm256_unpackhi_epi16(terms[ch], terms[ch]), o.ch[ch]));
+    }
   }
   return s;
 }
@@ -78,15 +92,16 @@ inline void Interleave32(__m256i b0, __m256i b1, __m256i b2, __m256i b3, __m256i
   out[3] = _mm256_permute2x128_si256(p2, p3, 0x31);
 }
 
-inline void Compute32(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u,
-                      const uint8_t* v, const uint8_t* a, const Offsets& o, __m256i out[4]) {
-  const Sums s = PixelSums(y, u, v, o);
+// Pixels of 4 bytes (B, G, R or R, G, B, then alpha or 0) for 32 pixels.
+template <bool kAlpha, bool kBgr>
+inline void Compute32(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a,
+                      const Offsets& o, __m256i out[4]) {
+  const Sums s = PixelSums<true>(y, u, v, o);
   const __m256i r = Bytes8(s.lo[0], s.hi[0]);
   const __m256i g = Bytes8(s.lo[1], s.hi[1]);
   const __m256i b = Bytes8(s.lo[2], s.hi[2]);
-  const __m256i al = a ? Load32(a) : _mm256_setzero_si256();
-  const bool bgr = f->Pos[VELD_CH_R] == 16;
-  Interleave32(bgr ? b : r, g, bgr ? r : b, al, out);
+  const __m256i al = kAlpha ? Load32(a) : _mm256_setzero_si256();
+  Interleave32(kBgr ? b : r, g, kBgr ? r : b, al, out);
 }
 
 template <typename Body>
@@ -99,7 +114,9 @@ inline void Blocks(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, c
     LaneRowScalar(f, y, u, v, a, x0, 1, rowParity, dst);
     i = 1;
   }
-  for (; i + 32 <= n; i += 32) body(x0 + i, dst + i * bpp);
+  const int32_t blocks = (n - i) / 32;
+  if (blocks > 0) body(x0 + i, blocks, dst + i * bpp);
+  i += blocks * 32;
   // Tails of 16 or more pixels go through the SSE2 row, the rest through the plain row.
   if (i < n) {
     const LaneKernelSet* sse2 = Sse2Kernels();
@@ -114,35 +131,61 @@ inline void Blocks(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, c
   }
 }
 
+template <bool kAlpha, bool kBgr>
+void Rgb32Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a,
+                 int32_t blocks, const Offsets& o, uint8_t* out) {
+  for (int32_t i = 0; i < blocks; ++i) {
+    __m256i px[4];
+    Compute32<kAlpha, kBgr>(y + 32 * i, u + 16 * i, v + 16 * i, kAlpha ? a + 32 * i : nullptr, o, px);
+    for (int k = 0; k < 4; ++k) Store32B(out + 128 * i + 32 * k, px[k]);
+  }
+}
+
 void Rgb32(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
            const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
   const Offsets o = RowOffsets(f, rowParity);
-  const uint8_t* alpha = f->Alpha ? a : nullptr;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, uint8_t* out) {
-    __m256i px[4];
-    Compute32(f, y + x, u + x / 2, v + x / 2, alpha ? alpha + x : nullptr, o, px);
-    for (int k = 0; k < 4; ++k) Store32B(out + 32 * k, px[k]);
+  const bool alpha = f->Alpha && a;
+  const bool bgr = f->Pos[VELD_CH_R] == 16;
+  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+    const uint8_t *yp = y + x, *up = u + x / 2, *vp = v + x / 2, *ap = alpha ? a + x : nullptr;
+    if (alpha) {
+      if (bgr) Rgb32Blocks<true, true>(yp, up, vp, ap, blocks, o, out);
+      else Rgb32Blocks<true, false>(yp, up, vp, ap, blocks, o, out);
+    } else {
+      if (bgr) Rgb32Blocks<false, true>(yp, up, vp, ap, blocks, o, out);
+      else Rgb32Blocks<false, false>(yp, up, vp, ap, blocks, o, out);
+    }
   });
 }
 
-void Rgb24(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
-  const Offsets o = RowOffsets(f, rowParity);
+template <bool kBgr>
+void Rgb24Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t blocks,
+                 const Offsets& o, uint8_t* out) {
   // Drops every fourth byte of four pixels: 12 bytes in the low part.
   const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, uint8_t* out) {
+  for (int32_t i = 0; i < blocks; ++i) {
     __m256i px[4];
-    Compute32(f, y + x, u + x / 2, v + x / 2, nullptr, o, px);
+    Compute32<false, kBgr>(y + 32 * i, u + 16 * i, v + 16 * i, nullptr, o, px);
     for (int k = 0; k < 4; ++k) {
       const __m128i halves[2] = {_mm256_castsi256_si128(px[k]), _mm256_extracti128_si256(px[k], 1)};
       for (int h = 0; h < 2; ++h) {
         const __m128i s = _mm_shuffle_epi8(halves[h], squeeze);
-        uint8_t* p = out + 24 * k + 12 * h;
+        uint8_t* p = out + 96 * i + 24 * k + 12 * h;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), s);
         const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
         __builtin_memcpy(p + 8, &last, 4);
       }
     }
+  }
+}
+
+void Rgb24(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
+           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+  const Offsets o = RowOffsets(f, rowParity);
+  const bool bgr = f->Pos[VELD_CH_R] == 16;
+  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+    if (bgr) Rgb24Blocks<true>(y + x, u + x / 2, v + x / 2, blocks, o, out);
+    else Rgb24Blocks<false>(y + x, u + x / 2, v + x / 2, blocks, o, out);
   });
 }
 
@@ -171,7 +214,7 @@ inline __m256i Place(__m256i s, const Layout16& l, int c) {
 // 16-bit pixel values of 32 pixels, lanes in "lo"/"hi" order.
 inline void Compute16(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a,
                       const Offsets& o, const Layout16& l, __m256i& lo, __m256i& hi) {
-  const Sums s = PixelSums(y, u, v, o);
+  const Sums s = PixelSums<false>(y, u, v, o);
   lo = _mm256_or_si256(_mm256_or_si256(Place(s.lo[0], l, 0), Place(s.lo[1], l, 1)), Place(s.lo[2], l, 2));
   hi = _mm256_or_si256(_mm256_or_si256(Place(s.hi[0], l, 0), Place(s.hi[1], l, 1)), Place(s.hi[2], l, 2));
   if (a) {
@@ -182,16 +225,25 @@ inline void Compute16(const uint8_t* y, const uint8_t* u, const uint8_t* v, cons
   }
 }
 
+template <bool kAlpha>
+void Rgb16Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a,
+                 int32_t blocks, const Offsets& o, const Layout16& l, uint8_t* out) {
+  for (int32_t i = 0; i < blocks; ++i) {
+    __m256i lo, hi;
+    Compute16(y + 32 * i, u + 16 * i, v + 16 * i, kAlpha ? a + 32 * i : nullptr, o, l, lo, hi);
+    Store32B(out + 64 * i, _mm256_permute2x128_si256(lo, hi, 0x20));
+    Store32B(out + 64 * i + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+}
+
 void Rgb16(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
            const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
   const Offsets o = RowOffsets(f, rowParity);
   const Layout16 l = MakeLayout16(f);
-  const uint8_t* alpha = f->Alpha ? a : nullptr;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, uint8_t* out) {
-    __m256i lo, hi;
-    Compute16(y + x, u + x / 2, v + x / 2, alpha ? alpha + x : nullptr, o, l, lo, hi);
-    Store32B(out, _mm256_permute2x128_si256(lo, hi, 0x20));
-    Store32B(out + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+  const bool alpha = f->Alpha && a;
+  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+    if (alpha) Rgb16Blocks<true>(y + x, u + x / 2, v + x / 2, a + x, blocks, o, l, out);
+    else Rgb16Blocks<false>(y + x, u + x / 2, v + x / 2, nullptr, blocks, o, l, out);
   });
 }
 
@@ -199,10 +251,13 @@ void Pal8(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint
           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
   const Offsets o = RowOffsets(f, rowParity);
   const Layout16 l = MakeLayout16(f);
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, uint8_t* out) {
-    __m256i lo, hi;
-    Compute16(y + x, u + x / 2, v + x / 2, nullptr, o, l, lo, hi);
-    Store32B(out, _mm256_packus_epi16(lo, hi));
+  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+    const uint8_t *yp = y + x, *up = u + x / 2, *vp = v + x / 2;
+    for (int32_t i = 0; i < blocks; ++i) {
+      __m256i lo, hi;
+      Compute16(yp + 32 * i, up + 16 * i, vp + 16 * i, nullptr, o, l, lo, hi);
+      Store32B(out + 32 * i, _mm256_packus_epi16(lo, hi));
+    }
   });
 }
 
