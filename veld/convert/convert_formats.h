@@ -43,6 +43,13 @@ typedef void (*VeldRowFn)(const VeldRowFormat* f, const uint8_t* y, const uint8_
                           const uint8_t* v, const uint8_t* a, int32_t x0, int32_t n,
                           int32_t rowParity, uint8_t* dst);
 
+// Converts the same columns of two frame rows that share one chroma row (an even row and the
+// odd row after it) into dst0 and dst1.
+typedef void (*VeldRowPairFn)(const VeldRowFormat* f, const uint8_t* y0, const uint8_t* y1,
+                              const uint8_t* u, const uint8_t* v, const uint8_t* a0,
+                              const uint8_t* a1, int32_t x0, int32_t n, uint8_t* dst0,
+                              uint8_t* dst1);
+
 // Writes every one of n pixels of src twice side by side into dst.
 typedef void (*VeldDoubleFn)(const uint8_t* src, int32_t n, uint8_t* dst);
 
@@ -54,6 +61,7 @@ struct VeldRowFormat {
   int32_t BytesPerPixel;  // 1 for Yv12 (per luma sample)
   VeldRowFn Row;
   VeldRowFn RowDoubled;   // when set, converts straight into a doubled row (packed YUV)
+  VeldRowPairFn RowPair;  // optional: two rows sharing their chroma work
   VeldDoubleFn Double;
   int32_t Alpha;          // 1 when alpha samples are placed (formats 5 to 8 with an alpha plane)
   uint8_t Pos[4];         // lowest bit of each channel in the pixel value (r, g, b, a)

@@ -88,6 +88,7 @@ int Simd32Alpha(uint32_t t, int hasAlpha, VeldKernels k, VeldRowFormat* f) {
   if (!Simd(k) || !hasAlpha || (t != Bgra32 && t != Rgba32)) return 0;
   FillRgb(t, 1, f);
   f->Row = Pick(k, &LaneKernelSet::Rgb32, LaneRowScalar);
+  if (const LaneKernelSet* s = KernelSet(k)) f->RowPair = s->Rgb32Pair;
   return 1;
 }
 
@@ -96,6 +97,8 @@ int Simd24And32(uint32_t t, int, VeldKernels k, VeldRowFormat* f) {
   FillRgb(t, 0, f);
   f->Row = t <= Rgb24 ? Pick(k, &LaneKernelSet::Rgb24, LaneRowScalar)
                       : Pick(k, &LaneKernelSet::Rgb32, LaneRowScalar);
+  const LaneKernelSet* s = KernelSet(k);
+  if (s && t >= Bgrx32) f->RowPair = s->Rgb32Pair;
   return 1;
 }
 

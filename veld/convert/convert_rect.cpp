@@ -97,6 +97,33 @@ void ConvertPiece(const Job& j, int32_t r, int32_t c0, int32_t c1) {
   }
 }
 
+// Converts frame rows [r0, r1), columns [c0, c1). In mode 0, an even row and the next share
+// their chroma work when the format has a two-row converter.
+void ConvertRows(const Job& j, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+  const bool pairs = j.fmt.RowPair && j.hscale == 1 && j.vscale == 1 && !j.evenRowsOnly;
+  for (int32_t r = r0; r < r1;) {
+    if (pairs && !(r & 1) && r + 1 < r1) {
+      const int64_t k = int64_t(j.dy) + (r - j.fy);
+      uint8_t* d0 = DestRow(j, k);
+      uint8_t* d1 = DestRow(j, k + 1);
+      if (d0 && d1) {
+        const int32_t bpp = j.fmt.BytesPerPixel;
+        const int64_t dcol = int64_t(j.dx) + (c0 - j.fx);
+        const uint8_t* a0 = j.alpha ? j.alpha + int64_t(r) * j.alphaPitch : nullptr;
+        const uint8_t* a1 = j.alpha ? a0 + j.alphaPitch : nullptr;
+        j.fmt.RowPair(&j.fmt, j.luma + int64_t(r) * j.lumaPitch,
+                      j.luma + int64_t(r + 1) * j.lumaPitch, j.u + int64_t(r / 2) * j.chromaPitch,
+                      j.v + int64_t(r / 2) * j.chromaPitch, a0, a1, c0, c1 - c0, d0 + dcol * bpp,
+                      d1 + dcol * bpp);
+        r += 2;
+        continue;
+      }
+    }
+    ConvertPiece(j, r, c0, c1);
+    ++r;
+  }
+}
+
 bool PlaneUsable(const VeldPlane& p, int32_t minPitch) {
   return p.Present && p.Data && p.Pitch >= minPitch;
 }
@@ -196,7 +223,7 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
                      ctx->BlockColumns < (fw + 15) / 16;
   int32_t rows = 0;
   if (whole) {
-    for (int32_t r = y0; r < y1; ++r) ConvertPiece(j, r, x0, x1);
+    ConvertRows(j, y0, y1, x0, x1);
     return y1 - y0;
   }
   // Bands of 16 frame rows; runs of changed cells are converted as one piece.
@@ -212,7 +239,7 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
       int32_t end = cell;
       while (end + 1 <= lastCell && cells[end + 1]) ++end;
       const int32_t c0 = std::max(cell * 16, x0), c1 = std::min((end + 1) * 16, x1);
-      for (int32_t r = band; r < bandEnd; ++r) ConvertPiece(j, r, c0, c1);
+      ConvertRows(j, band, bandEnd, c0, c1);
       rows += bandEnd - band;
       cell = end + 1;
     }

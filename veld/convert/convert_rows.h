@@ -37,6 +37,7 @@ struct LaneKernelSet {
   VeldRowFn Rgb16;   // 7 to 12
   VeldRowFn Pal8;    // 0
   VeldRowFn PackedYuv;
+  VeldRowPairFn Rgb32Pair;  // 3 to 6, two rows at once (may be null)
 };
 const LaneKernelSet* Sse2Kernels();
 const LaneKernelSet* Avx2Kernels();

@@ -235,7 +235,7 @@ void PackedYuv(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const
   if (i < n) PackedYuvRow(f, y, u, v, a, x0 + i, n - i, rowParity, dst + 2 * i);
 }
 
-const LaneKernelSet kSet = {Rgb32, Rgb24, Rgb16, Pal8, PackedYuv};
+const LaneKernelSet kSet = {Rgb32, Rgb24, Rgb16, Pal8, PackedYuv, nullptr};
 
 }  // namespace
 
