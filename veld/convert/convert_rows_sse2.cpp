@@ -90,60 +90,88 @@ inline void Store32(uint8_t* dst, __m128i b0, __m128i b1, __m128i b2, __m128i b3
   _mm_storeu_si128(p + 3, _mm_unpackhi_epi16(hi01, hi23));
 }
 
-inline void Compute32(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u,
-                      const uint8_t* v, const uint8_t* a, const Offsets& o, __m128i out[4]) {
+template <bool kAlpha, bool kBgr>
+inline void Compute32(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a,
+                      const Offsets& o, __m128i out[4]) {
   const Sums s = PixelSums(y, u, v, o);
   const __m128i r = Bytes8(s.lo[0], s.hi[0]);
   const __m128i g = Bytes8(s.lo[1], s.hi[1]);
   const __m128i b = Bytes8(s.lo[2], s.hi[2]);
-  const __m128i al = a ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)) : _mm_setzero_si128();
-  const bool bgr = f->Pos[VELD_CH_R] == 16;
-  out[0] = bgr ? b : r;
+  out[0] = kBgr ? b : r;
   out[1] = g;
-  out[2] = bgr ? r : b;
-  out[3] = al;
+  out[2] = kBgr ? r : b;
+  out[3] = kAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)) : _mm_setzero_si128();
 }
 
-// Runs body(i) on each full block of 16 pixels starting at an even frame column; the
-// leading odd pixel and the tail go through the plain row.
+// Runs body(x, blocks, out) once on the full blocks of 16 pixels starting at an even frame
+// column; the leading odd pixel and the tail go through the plain row.
 template <typename Body>
 inline void Blocks(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
                    const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst,
-                   int32_t step, Body body) {
+                   Body body) {
   const int32_t bpp = f->BytesPerPixel;
   int32_t i = 0;
   if ((x0 & 1) && n > 0) {
     LaneRowScalar(f, y, u, v, a, x0, 1, rowParity, dst);
     i = 1;
   }
-  for (; i + step <= n; i += step) body(x0 + i, dst + i * bpp);
+  const int32_t blocks = (n - i) / 16;
+  if (blocks > 0) body(x0 + i, blocks, dst + i * bpp);
+  i += blocks * 16;
   if (i < n) LaneRowScalar(f, y, u, v, a, x0 + i, n - i, rowParity, dst + i * bpp);
+}
+
+template <bool kAlpha, bool kBgr>
+void Rgb32Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a,
+                 int32_t blocks, const Offsets& o, uint8_t* out) {
+  for (int32_t i = 0; i < blocks; ++i) {
+    __m128i b[4];
+    Compute32<kAlpha, kBgr>(y + 16 * i, u + 8 * i, v + 8 * i, kAlpha ? a + 16 * i : nullptr, o, b);
+    Store32(out + 64 * i, b[0], b[1], b[2], b[3]);
+  }
 }
 
 void Rgb32(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
            const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
   const Offsets o = RowOffsets(f, rowParity);
-  const uint8_t* alpha = f->Alpha ? a : nullptr;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, 16, [&](int32_t x, uint8_t* out) {
-    __m128i b[4];
-    Compute32(f, y + x, u + x / 2, v + x / 2, alpha ? alpha + x : nullptr, o, b);
-    Store32(out, b[0], b[1], b[2], b[3]);
+  const bool alpha = f->Alpha && a;
+  const bool bgr = f->Pos[VELD_CH_R] == 16;
+  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+    const uint8_t *yp = y + x, *up = u + x / 2, *vp = v + x / 2, *ap = alpha ? a + x : nullptr;
+    if (alpha) {
+      if (bgr) Rgb32Blocks<true, true>(yp, up, vp, ap, blocks, o, out);
+      else Rgb32Blocks<true, false>(yp, up, vp, ap, blocks, o, out);
+    } else {
+      if (bgr) Rgb32Blocks<false, true>(yp, up, vp, ap, blocks, o, out);
+      else Rgb32Blocks<false, false>(yp, up, vp, ap, blocks, o, out);
+    }
   });
+}
+
+template <bool kBgr>
+void Rgb24Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t blocks,
+                 const Offsets& o, uint8_t* out) {
+  for (int32_t i = 0; i < blocks; ++i) {
+    __m128i b[4];
+    Compute32<false, kBgr>(y + 16 * i, u + 8 * i, v + 8 * i, nullptr, o, b);
+    alignas(16) uint8_t px[64];
+    Store32(px, b[0], b[1], b[2], b[3]);
+    uint8_t* p = out + 48 * i;
+    for (int k = 0; k < 16; ++k) {
+      p[3 * k] = px[4 * k];
+      p[3 * k + 1] = px[4 * k + 1];
+      p[3 * k + 2] = px[4 * k + 2];
+    }
+  }
 }
 
 void Rgb24(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
            const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
   const Offsets o = RowOffsets(f, rowParity);
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, 16, [&](int32_t x, uint8_t* out) {
-    __m128i b[4];
-    Compute32(f, y + x, u + x / 2, v + x / 2, nullptr, o, b);
-    alignas(16) uint8_t px[64];
-    Store32(px, b[0], b[1], b[2], b[3]);
-    for (int k = 0; k < 16; ++k) {
-      out[3 * k] = px[4 * k];
-      out[3 * k + 1] = px[4 * k + 1];
-      out[3 * k + 2] = px[4 * k + 2];
-    }
+  const bool bgr = f->Pos[VELD_CH_R] == 16;
+  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+    if (bgr) Rgb24Blocks<true>(y + x, u + x / 2, v + x / 2, blocks, o, out);
+    else Rgb24Blocks<false>(y + x, u + x / 2, v + x / 2, blocks, o, out);
   });
 }
 
@@ -192,15 +220,24 @@ inline Packed16 Compute16(const uint8_t* y, const uint8_t* u, const uint8_t* v,
   return p;
 }
 
+template <bool kAlpha>
+void Rgb16Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uint8_t* a,
+                 int32_t blocks, const Offsets& o, const Layout16& l, uint8_t* out) {
+  for (int32_t i = 0; i < blocks; ++i) {
+    const Packed16 p = Compute16(y + 16 * i, u + 8 * i, v + 8 * i, kAlpha ? a + 16 * i : nullptr, o, l);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * i), p.lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * i) + 1, p.hi);
+  }
+}
+
 void Rgb16(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
            const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
   const Offsets o = RowOffsets(f, rowParity);
   const Layout16 l = MakeLayout16(f);
-  const uint8_t* alpha = f->Alpha ? a : nullptr;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, 16, [&](int32_t x, uint8_t* out) {
-    const Packed16 p = Compute16(y + x, u + x / 2, v + x / 2, alpha ? alpha + x : nullptr, o, l);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), p.lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + 1, p.hi);
+  const bool alpha = f->Alpha && a;
+  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+    if (alpha) Rgb16Blocks<true>(y + x, u + x / 2, v + x / 2, a + x, blocks, o, l, out);
+    else Rgb16Blocks<false>(y + x, u + x / 2, v + x / 2, nullptr, blocks, o, l, out);
   });
 }
 
@@ -208,9 +245,12 @@ void Pal8(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint
           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
   const Offsets o = RowOffsets(f, rowParity);
   const Layout16 l = MakeLayout16(f);
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, 16, [&](int32_t x, uint8_t* out) {
-    const Packed16 p = Compute16(y + x, u + x / 2, v + x / 2, nullptr, o, l);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(p.lo, p.hi));
+  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+    const uint8_t *yp = y + x, *up = u + x / 2, *vp = v + x / 2;
+    for (int32_t i = 0; i < blocks; ++i) {
+      const Packed16 p = Compute16(yp + 16 * i, up + 8 * i, vp + 8 * i, nullptr, o, l);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm_packus_epi16(p.lo, p.hi));
+    }
   });
 }
 
