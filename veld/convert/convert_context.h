@@ -31,6 +31,11 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
                     int32_t dstHeight, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
                     int32_t rw, int32_t rh, uint32_t flags);
 
+// The rectangle (rx, ry, rw, rh) in output coordinates scaled to frame coordinates (x, y,
+// width, height), kept inside the frame. False when it is empty.
+bool FrameRect(const VeldConvertContext* ctx, int32_t rx, int32_t ry, int32_t rw, int32_t rh,
+               int32_t out[4]);
+
 // The caller's flags with the movie's display mode, chroma swap and grayscale bits added
 // and show-alpha cleared when there is no alpha plane.
 uint32_t CombineFlags(const VeldConvertContext* ctx, uint32_t flags);

@@ -130,6 +130,25 @@ bool PlaneUsable(const VeldPlane& p, int32_t minPitch) {
 
 }  // namespace
 
+bool FrameRect(const VeldConvertContext* ctx, int32_t rx, int32_t ry, int32_t rw, int32_t rh,
+               int32_t out[4]) {
+  out[0] = out[1] = out[2] = out[3] = 0;
+  const int32_t fw = ctx->FrameWidth, fh = ctx->FrameHeight;
+  if (fw <= 0 || fh <= 0 || ctx->OutWidth <= 0 || ctx->OutHeight <= 0) return false;
+  auto scale = [](int32_t value, int32_t num, int32_t den) {
+    return int64_t(value) * num / den;
+  };
+  const int64_t x = std::clamp<int64_t>(scale(rx, fw, ctx->OutWidth), 0, fw);
+  const int64_t y = std::clamp<int64_t>(scale(ry, fh, ctx->OutHeight), 0, fh);
+  const int64_t w = std::clamp<int64_t>(scale(rw, fw, ctx->OutWidth), 0, fw - x);
+  const int64_t h = std::clamp<int64_t>(scale(rh, fh, ctx->OutHeight), 0, fh - y);
+  out[0] = int32_t(x);
+  out[1] = int32_t(y);
+  out[2] = int32_t(w);
+  out[3] = int32_t(h);
+  return w > 0 && h > 0;
+}
+
 uint32_t CombineFlags(const VeldConvertContext* ctx, uint32_t flags) {
   flags |= ctx->EffectiveFlags & (VELD_COPY_DISPLAY | VELD_COPY_SWAPUV | VELD_COPY_GRAYSCALE);
   const VeldPlaneSet* ps = ctx->PlaneSet;
@@ -150,15 +169,9 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
   const VeldPlane* planes = ps->Sets[ps->Current];
   if (!PlaneUsable(planes[VELD_PLANE_LUMA], fw) || ps->LumaHeight < fh) return 0;
 
-  // The rectangle in frame coordinates, kept inside the frame.
-  auto scale = [](int32_t value, int32_t num, int32_t den) {
-    return int64_t(value) * num / den;
-  };
-  const int64_t x = std::clamp<int64_t>(scale(rx, fw, ctx->OutWidth), 0, fw);
-  const int64_t y = std::clamp<int64_t>(scale(ry, fh, ctx->OutHeight), 0, fh);
-  const int64_t w = std::clamp<int64_t>(scale(rw, fw, ctx->OutWidth), 0, fw - x);
-  const int64_t h = std::clamp<int64_t>(scale(rh, fh, ctx->OutHeight), 0, fh - y);
-  if (w == 0 || h == 0 || dx < 0) return 0;
+  int32_t rect[4];
+  if (!FrameRect(ctx, rx, ry, rw, rh, rect) || dx < 0) return 0;
+  const int64_t x = rect[0], y = rect[1], w = rect[2], h = rect[3];
 
   flags = CombineFlags(ctx, flags);
   const bool hasAlpha = PlaneUsable(planes[VELD_PLANE_ALPHA], fw) && ps->LumaHeight >= fh;
