@@ -19,7 +19,7 @@ TestBuffer Whole(TestFrame& f, uint32_t flags, int32_t extraRows = 0) {
 }
 
 TEST(ConvertRect, ChangedAreasMatchWholeConversionAndLeaveTheRest) {
-  for (uint32_t mode : {0u, 1u, 3u, 4u, 5u, 6u})
+  for (uint32_t mode = 0; mode <= 6; ++mode)
     for (uint32_t type : {uint32_t(Bgrx32), uint32_t(Rgb565), uint32_t(Yuy2), uint32_t(Palette8)}) {
       TestFrame f(100, 70, false, mode);  // 7 x 5 cells, the last ones partial
       f.Randomise(mode * 16 + type);
