@@ -1,4 +1,4 @@
-// Frame conversion at 1280x720 against libyuv on the same planes. The "ratio" counter is
+// VeldConvertFrame at 1280x720 against libyuv on the same planes. The "ratio" counter is
 // libyuv's time divided by ours, measured alternately in the same run (above 1: we are faster).
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
@@ -9,6 +9,8 @@
 
 #include "platform/cpu.h"
 #include "veld/convert/convert_context.h"
+#include "veld/convert/veld_convert.h"
+#include "veld/format/veld_movie.h"
 
 namespace {
 
@@ -33,10 +35,16 @@ struct Planes {
     ctx.PlaneSet = &set;
     ctx.FrameWidth = ctx.OutWidth = kW;
     ctx.FrameHeight = ctx.OutHeight = kH;
+    movie.PlaneSet = &set;
+    movie.FileWidth = kW;
+    movie.FileHeight = kH;
+    movie.OutWidth = kW;
+    movie.OutHeight = kH;
   }
   std::vector<uint8_t> luma, cr, cb;
   VeldPlaneSet set{};
   VeldConvertContext ctx{};
+  VeldMovie movie{};
 };
 
 int64_t ThreadNanos() {
@@ -54,6 +62,10 @@ void Ours(Planes& p, uint8_t* dst, int32_t pitch, uint32_t type, VeldKernels k) 
   veld::convert::ConvertRect(&p.ctx, dst, pitch, kH, 0, 0, 0, 0, kW, kH, type | VELD_COPY_WHOLE, k);
 }
 
+void OursFrame(Planes& p, uint8_t* dst, int32_t pitch, uint32_t type) {
+  VeldConvertFrame(&p.movie, dst, pitch, kH, 0, 0, 0, 0, kW, kH, type | VELD_COPY_WHOLE);
+}
+
 void Theirs(Planes& p, uint8_t* dst, int32_t pitch, uint32_t type) {
   if (type == Bgrx32)
     libyuv::I420ToARGB(p.luma.data(), kW, p.cb.data(), kW / 2, p.cr.data(), kW / 2, dst, pitch, kW, kH);
@@ -65,14 +77,13 @@ void Compare(benchmark::State& state, uint32_t type) {
   Planes& p = Shared();
   const int32_t bpp = type == Bgrx32 ? 4 : 2;
   std::vector<uint8_t> a(size_t(kW) * kH * bpp), b(a.size());
-  const VeldKernels k = veld::convert::KernelsForFeatures(platform::CpuFeatures());
   // Thread CPU time: the machine may be busy with other work while this runs.
   int64_t ours = 0, theirs = 0;
   bool oursFirst = true;
   for (auto _ : state) {
     if (oursFirst) {
       const int64_t t0 = ThreadNanos();
-      Ours(p, a.data(), kW * bpp, type, k);
+      OursFrame(p, a.data(), kW * bpp, type);
       const int64_t t1 = ThreadNanos();
       Theirs(p, b.data(), kW * bpp, type);
       ours += t1 - t0;
@@ -81,7 +92,7 @@ void Compare(benchmark::State& state, uint32_t type) {
       const int64_t t0 = ThreadNanos();
       Theirs(p, b.data(), kW * bpp, type);
       const int64_t t1 = ThreadNanos();
-      Ours(p, a.data(), kW * bpp, type, k);
+      OursFrame(p, a.data(), kW * bpp, type);
       theirs += t1 - t0;
       ours += ThreadNanos() - t1;
     }
