@@ -15,7 +15,10 @@ TEST(SdlAudioDevice, QueuedBlocksAndLoopingCursorMoveInRealTime) {
   if (!platform::AudioSystemAttach()) GTEST_SKIP() << "no audio output";
   const platform::AudioFormat format{22050, 16, 1};
   platform::QueuedAudio* queue = platform::QueuedAudioOpen(format);
-  ASSERT_NE(queue, nullptr);
+  if (!queue) {
+    platform::AudioSystemDetach();
+    GTEST_SKIP() << "no output device";
+  }
   std::vector<uint8_t> data(2 * 2205, 0);  // two 50 ms blocks
   platform::AudioTransfer blocks[2];
   const auto start = Clock::now();

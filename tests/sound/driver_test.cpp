@@ -310,10 +310,10 @@ TEST_F(RingTrack, EightBitOutputTakesTheHighBytePlus128) {
   // transfers (the eighth would leave nothing above the minimum).
   auto s = veld::sound::QueuedTrackState(&track);
   EXPECT_EQ(s.queued, 7u * 512);
-  EXPECT_EQ(veld::sound::RingFill(&track), 8000 - 7 * 1024);
+  EXPECT_EQ(veld::sound::RingFill(&track), 8000u - 7 * 1024);
   // In the last stretch every byte goes.
   veld::sound::FeedTrack(&track, true);
-  EXPECT_EQ(veld::sound::RingFill(&track), 0);
+  EXPECT_EQ(veld::sound::RingFill(&track), 0u);
   EXPECT_EQ(veld::sound::QueuedTrackState(&track).queued, 4000u);
   EXPECT_TRUE(veld::sound::QueuedTrackState(&track).playing);
 }
@@ -351,7 +351,7 @@ TEST_F(RingTrack, CopiesWrapAtTheRingEnd) {
   ASSERT_EQ(track.CanAccept(&track), 1);
   ASSERT_TRUE(track.NextRegion(&track, &region, &size));
   veld::sound::FeedTrack(&track, true);
-  EXPECT_EQ(veld::sound::RingFill(&track), 0);
+  EXPECT_EQ(veld::sound::RingFill(&track), 0u);
   EXPECT_EQ(std::memcmp(region, data.data(), 3000), 0);
   veld::sound::RingAppend(&track, data.data(), 3000);
   veld::sound::FeedTrack(&track, true);
@@ -364,7 +364,7 @@ TEST_F(RingTrack, OverwriteKeepsTheNewestBytes) {
   std::vector<uint8_t> a(800, 0xAA), b(600, 0xBB);
   veld::sound::RingAppend(&track, a.data(), 800);
   veld::sound::RingAppend(&track, b.data(), 600);
-  EXPECT_EQ(veld::sound::RingFill(&track), 1024);
+  EXPECT_EQ(veld::sound::RingFill(&track), 1024u);
   // The oldest 376 bytes were dropped: reading starts at byte 376.
   EXPECT_EQ(track.ReadPos - track.RingStart, 376);
   EXPECT_EQ(track.WritePos - track.RingStart, 376);
@@ -372,10 +372,10 @@ TEST_F(RingTrack, OverwriteKeepsTheNewestBytes) {
   EXPECT_EQ(ring[376], 0xAA);
   // Silence pre-fill tops up to the prebuffer amount and reports its length.
   veld::sound::EmptyRing(&track);
-  track.PrebufferBytes = 800;
+  track.PrebufferAmount = 800;
   veld::sound::RingAppend(&track, a.data(), 160);
   EXPECT_EQ(veld::sound::PrefillSilence(&track), 40u);  // 640 bytes at 16000 bytes/s
-  EXPECT_EQ(veld::sound::RingFill(&track), 800);
+  EXPECT_EQ(veld::sound::RingFill(&track), 800u);
   EXPECT_EQ(veld::sound::PrefillSilence(&track), 0u);
 }
 

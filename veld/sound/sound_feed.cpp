@@ -8,7 +8,7 @@
 namespace veld::sound {
 namespace {
 
-std::atomic_ref<int32_t> FillOf(VeldSoundTrack* t) { return std::atomic_ref<int32_t>(t->Fill); }
+std::atomic_ref<uint32_t> FillOf(VeldSoundTrack* t) { return std::atomic_ref<uint32_t>(t->Fill); }
 
 // Copies `count` ring bytes from the read position; 8-bit output takes the high byte of each
 // 16-bit sample plus 128.
@@ -38,24 +38,24 @@ void CopyOut(VeldSoundTrack* t, uint8_t* out, uint32_t count) {
 
 }  // namespace
 
-int32_t RingFill(const VeldSoundTrack* t) {
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(t->Fill)).load(std::memory_order_acquire);
+uint32_t RingFill(const VeldSoundTrack* t) {
+  return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(t->Fill)).load(std::memory_order_acquire);
 }
 
 void FeedTrack(VeldSoundTrack* t, bool final_stretch) {
   if (!t->CanAccept || !t->RingStart) return;
   while (t->CanAccept(t) == 1) {
-    const int32_t fill = RingFill(t);
-    if (fill <= 0 || (uint32_t(fill) <= t->MinTransfer && !final_stretch)) break;
+    const uint32_t fill = RingFill(t);
+    if (fill == 0 || (fill <= t->MinTransfer && !final_stretch)) break;
     uint8_t* region = nullptr;
     uint32_t size = 0;
     if (!t->NextRegion(t, &region, &size) || !region) break;
     uint64_t count = t->EightBit ? uint64_t(size) * 2 : size;
-    if (count > uint32_t(fill)) count = uint32_t(fill);
+    if (count > fill) count = fill;
     // 8-bit output goes out in whole 16-bit samples.
     if (t->EightBit) count &= ~uint64_t(1);
     if (count == 0) break;
-    FillOf(t).fetch_sub(int32_t(count), std::memory_order_acq_rel);
+    FillOf(t).fetch_sub(uint32_t(count), std::memory_order_acq_rel);
     CopyOut(t, region, uint32_t(count));
     t->Submit(t, t->EightBit ? uint32_t(count / 2) : uint32_t(count));
   }
@@ -63,9 +63,9 @@ void FeedTrack(VeldSoundTrack* t, bool final_stretch) {
 
 uint32_t PrefillSilence(VeldSoundTrack* t) {
   if (!t->RingStart) return 0;
-  const int32_t fill = RingFill(t);
-  if (fill < 0 || uint32_t(fill) >= t->PrebufferBytes) return 0;
-  uint32_t bytes = t->PrebufferBytes - uint32_t(fill);
+  const uint32_t fill = RingFill(t);
+  if (fill >= t->PrebufferAmount) return 0;
+  uint32_t bytes = t->PrebufferAmount - fill;
   const uint32_t total = bytes;
   uint8_t* wp = t->WritePos;
   while (bytes > 0) {
@@ -77,7 +77,7 @@ uint32_t PrefillSilence(VeldSoundTrack* t) {
     if (wp >= t->RingEnd) wp = t->RingStart;
   }
   t->WritePos = wp;
-  FillOf(t).fetch_add(int32_t(total), std::memory_order_acq_rel);
+  FillOf(t).fetch_add(total, std::memory_order_acq_rel);
   // The ring holds 16-bit samples whatever the output width.
   const uint64_t ring_bps = uint64_t(t->SampleRate) * 2 * t->Channels;
   return ring_bps ? uint32_t(uint64_t(total) * 1000 / ring_bps) : 0;
@@ -85,7 +85,7 @@ uint32_t PrefillSilence(VeldSoundTrack* t) {
 
 void EmptyRing(VeldSoundTrack* t) {
   t->ReadPos = t->WritePos = t->RingStart;
-  FillOf(t).store(0, std::memory_order_release);
+  FillOf(t).store(0u, std::memory_order_release);
 }
 
 void RingAppend(VeldSoundTrack* t, const uint8_t* data, uint32_t bytes) {
@@ -95,15 +95,15 @@ void RingAppend(VeldSoundTrack* t, const uint8_t* data, uint32_t bytes) {
     data += bytes - t->RingSize;
     bytes = t->RingSize;
   }
-  const int32_t fill = RingFill(t);
-  const uint32_t room = t->RingSize - uint32_t(fill < 0 ? 0 : fill);
+  const uint32_t fill = RingFill(t);
+  const uint32_t room = fill < t->RingSize ? t->RingSize - fill : 0;
   if (bytes > room) {
     // Drop the oldest bytes so the newest fit.
     const uint32_t drop = bytes - room;
     uint32_t at = uint32_t(t->ReadPos - t->RingStart) + drop;
     if (at >= t->RingSize) at -= t->RingSize;
     t->ReadPos = t->RingStart + at;
-    FillOf(t).fetch_sub(int32_t(drop), std::memory_order_acq_rel);
+    FillOf(t).fetch_sub(drop, std::memory_order_acq_rel);
   }
   uint8_t* wp = t->WritePos;
   while (bytes > 0) {
@@ -113,7 +113,7 @@ void RingAppend(VeldSoundTrack* t, const uint8_t* data, uint32_t bytes) {
     wp += n;
     data += n;
     bytes -= n;
-    FillOf(t).fetch_add(int32_t(n), std::memory_order_acq_rel);
+    FillOf(t).fetch_add(n, std::memory_order_acq_rel);
     if (wp >= t->RingEnd) wp = t->RingStart;
   }
   t->WritePos = wp;

@@ -23,6 +23,6 @@ void EmptyRing(VeldSoundTrack* track);
 // always fit. Call with the movie's sound client held.
 void RingAppend(VeldSoundTrack* track, const uint8_t* data, uint32_t bytes);
 
-int32_t RingFill(const VeldSoundTrack* track);
+uint32_t RingFill(const VeldSoundTrack* track);
 
 }  // namespace veld::sound

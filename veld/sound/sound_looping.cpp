@@ -45,7 +45,7 @@ std::mutex g_lock;
 bool g_owns_device = true;
 int32_t g_open_tracks = 0;
 
-LoopingState* State(const VeldSoundTrack* t) { return static_cast<LoopingState*>(t->Driver); }
+LoopingState* State(const VeldSoundTrack* t) { return static_cast<LoopingState*>(t->DriverData); }
 
 uint32_t RoundUp(uint32_t v, uint32_t m) { return (v + m - 1) / m * m; }
 
@@ -222,7 +222,7 @@ void Shutdown(VeldSoundTrack* t) {
   s->stopped = 1;
   platform::LoopingAudioClose(s->buffer);
   delete s;
-  t->Driver = nullptr;
+  t->DriverData = nullptr;
   t->On = 0;
   std::lock_guard<std::mutex> hold(g_lock);
   --g_open_tracks;
@@ -267,7 +267,7 @@ int32_t LoopingTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32
     Detach(owns);
     return 0;
   }
-  t->Driver = s;
+  t->DriverData = s;
   t->MinTransfer = bits == 8 ? s->chunk * 2 : s->chunk;
   s->initial = total_bytes < s->size ? total_bytes : s->size;
   if (s->initial == 0) s->initial = s->chunk < s->size ? s->chunk : s->size;

@@ -7,11 +7,6 @@
 
 extern "C" {
 
-// A sound system's track open: fills the record's operations and opens the device output.
-// Arguments: record, output sample rate, bits (8 or 16), channels (1 or 2), effective open
-// flags, movie. Non-zero on success.
-typedef int32_t (*VeldTrackOpenFn)(VeldSoundTrack* track, uint32_t rate, uint32_t bits,
-                                   uint32_t channels, uint32_t flags, VeldMovie* movie);
 // Prepares a sound system with its parameter; returns its track open, or null.
 typedef VeldTrackOpenFn (*VeldSoundProvider)(void* parameter);
 

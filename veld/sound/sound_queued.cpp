@@ -31,7 +31,7 @@ struct QueuedState {
   uint8_t* memory;
 };
 
-QueuedState* State(const VeldSoundTrack* t) { return static_cast<QueuedState*>(t->Driver); }
+QueuedState* State(const VeldSoundTrack* t) { return static_cast<QueuedState*>(t->DriverData); }
 
 uint32_t RoundUp(uint32_t v, uint32_t m) { return (v + m - 1) / m * m; }
 
@@ -171,7 +171,7 @@ void Shutdown(VeldSoundTrack* t) {
   CloseDevice(s);
   t->On = 0;
   delete s;
-  t->Driver = nullptr;
+  t->DriverData = nullptr;
 }
 
 int32_t OpenTrack(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels,
@@ -196,7 +196,7 @@ int32_t QueuedTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_
     delete s;
     return 0;
   }
-  t->Driver = s;
+  t->DriverData = s;
   t->MinTransfer = bits == 8 ? s->transfer * 2 : s->transfer;
   t->On = 1;
   t->CanAccept = CanAccept;

@@ -1,10 +1,12 @@
-// The record of one playing sound track: the operations of the installed sound system
-// first, then the track's sound ring and the state the feeding code shares with it.
+// The record of one playing sound track, as the movie library defines it.
 #pragma once
+#if __has_include("veld/format/sound_track.h")
+#include "veld/format/sound_track.h"
+#else
+// Stand-in with the same layout until the movie library provides the record.
 #include <cstdint>
 
-#include "veld/audio/audio_decoder.h"
-
+typedef struct VeldAudioDecoder VeldAudioDecoder;
 typedef struct VeldMovie VeldMovie;
 typedef struct VeldSoundTrack VeldSoundTrack;
 
@@ -21,13 +23,18 @@ struct VeldSoundTrack {
   uint8_t* WritePos;
   uint8_t* ReadPos;
   VeldAudioDecoder* Decoder;
-  int32_t Fill;            // decoded bytes in the ring; changed with atomic additions
-  int32_t EightBit;        // output is 8-bit (the ring always holds 16-bit samples)
-  int32_t LastSyncFrame;   // after this frame every remaining byte is sent
-  uint32_t PrebufferBytes; // three quarters of a second of decoded sound
-  uint32_t MinTransfer;    // ring bytes that fill one device transfer
-  int32_t Underrun;        // set by the driver, cleared by the frame cycle
-  int32_t On;              // the device output is open
+  uint32_t Fill;
+  int32_t EightBit;
+  int32_t LastSyncFrame;
+  uint32_t PrebufferAmount;
+  uint32_t MinTransfer;
+  int32_t Underrun;
+  int32_t On;
   uint32_t SampleRate, Bits, Channels;
-  void* Driver;            // the sound system's own state
+  void* DriverData;
+  uint64_t DriverState[32];
 };
+
+typedef int32_t (*VeldTrackOpenFn)(VeldSoundTrack* track, uint32_t sampleRate, uint32_t bits, uint32_t channels,
+                                   uint32_t flags, VeldMovie* movie);
+#endif
