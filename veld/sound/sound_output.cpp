@@ -1,5 +1,5 @@
 // A movie's sound output: feeding its tracks and switching their device output.
-#include "veld/io/service_thread.h"
+#include "veld/sound/client_lock.h"
 #include "veld/sound/sound_feed.h"
 #include "veld/sound/sound_movie.h"
 #include "veld/sound/sound_output.h"
@@ -8,19 +8,19 @@ namespace veld::sound {
 
 void FeedMovie(VeldMovie* m) {
   if (!m || !m->PlayingCount) return;
-  if (!veld::io::ClientTryLock(&m->SoundClient)) return;
+  if (!veld::sound::TryLockClient(&m->SoundClient)) return;
   for (uint32_t i = 0; i < m->PlayingCount; ++i) {
     VeldSoundTrack* t = &m->Tracks[i];
     if (t->CanAccept) FeedTrack(t, m->CurrentFrame > t->LastSyncFrame);
   }
-  veld::io::ClientUnlock(&m->SoundClient);
+  veld::sound::UnlockClient(&m->SoundClient);
 }
 
 }  // namespace veld::sound
 
 extern "C" int32_t VeldEnableSound(VeldMovie* m, int32_t on) {
   if (!m || !m->PlayingCount) return 0;
-  veld::io::ClientLock(&m->SoundClient);
+  veld::sound::LockClient(&m->SoundClient);
   const bool was_started = m->SoundStarted != 0;
   bool any_on = false, clock_cleared = false;
   for (uint32_t i = 0; i < m->PlayingCount; ++i) {
@@ -42,6 +42,6 @@ extern "C" int32_t VeldEnableSound(VeldMovie* m, int32_t on) {
     }
   }
   if (!any_on && was_started) m->SoundStarted = 0;
-  veld::io::ClientUnlock(&m->SoundClient);
+  veld::sound::UnlockClient(&m->SoundClient);
   return any_on ? 1 : 0;
 }

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "veld/io/reader_atomic.h"
-#include "veld/io/service_thread.h"
+#include "veld/sound/client_lock.h"
 #include "veld/sound/sound_output.h"
 #include "veld/timing/timing.h"
 #include "veld/timing/timing_internal.h"
@@ -27,8 +27,8 @@ void RecoverFromUnderrun(VeldMovie* m) {
   using veld::io::AtomicLoad;
   m->Underruns += 1;
   VeldReader* r = &m->Reader;
-  veld::io::ClientLock(&m->SoundClient);
-  veld::io::ClientLock(&r->ReadClient);
+  veld::sound::LockClient(&m->SoundClient);
+  veld::sound::LockClient(&r->ReadClient);
   VeldEnableSound(m, 0);
   if (!m->Preload && r->FillStep) {
     while (uint64_t(AtomicLoad(r->Fill)) * 32 < uint64_t(AtomicLoad(r->TargetFill)) * 29) {
@@ -39,8 +39,8 @@ void RecoverFromUnderrun(VeldMovie* m) {
   m->LatenessOffset = 0;
   m->PausedElapsed = 0;
   VeldEnableSound(m, 1);
-  veld::io::ClientUnlock(&r->ReadClient);
-  veld::io::ClientUnlock(&m->SoundClient);
+  veld::sound::UnlockClient(&r->ReadClient);
+  veld::sound::UnlockClient(&m->SoundClient);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "veld/audio/audio_decoder.h"
 #include "veld/format/frame_payload.h"
 #include "veld/io/reader_atomic.h"
-#include "veld/io/service_thread.h"
+#include "veld/sound/client_lock.h"
 #include "veld/sound/sound_feed.h"
 #include "veld/sound/sound_output.h"
 #include "veld/timing/timing.h"
@@ -61,12 +61,12 @@ void DecodeSound(VeldMovie* m) {
     if (!VeldMovieSoundPacket(m, i, &packet)) break;  // damaged layout: no more packets
     if (packet.Length == 0) continue;
     if (!locked) {
-      veld::io::ClientLock(&m->SoundClient);
+      veld::sound::LockClient(&m->SoundClient);
       locked = true;
     }
     DecodePacket(m, i, &m->Tracks[slot], packet);
   }
-  if (locked) veld::io::ClientUnlock(&m->SoundClient);
+  if (locked) veld::sound::UnlockClient(&m->SoundClient);
 }
 
 void DecodeVideo(VeldMovie* m) {
