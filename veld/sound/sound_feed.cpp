@@ -44,9 +44,12 @@ uint32_t RingFill(const VeldSoundTrack* t) {
 
 void FeedTrack(VeldSoundTrack* t, bool final_stretch) {
   if (!t->CanAccept || !t->RingStart) return;
+  // Whole transfers only; but a ring too small to ever hold more than one transfer sends
+  // whenever it is half full, or it would never send at all.
+  const uint32_t minimum = t->MinTransfer < t->RingSize / 2 ? t->MinTransfer : t->RingSize / 2;
   while (t->CanAccept(t) == 1) {
     const uint32_t fill = RingFill(t);
-    if (fill == 0 || (fill <= t->MinTransfer && !final_stretch)) break;
+    if (fill == 0 || (fill <= minimum && !final_stretch)) break;
     uint8_t* region = nullptr;
     uint32_t size = 0;
     if (!t->NextRegion(t, &region, &size) || !region) break;
