@@ -101,9 +101,14 @@ int32_t Compute(uint32_t flags, VeldMovie* m) {
       }
     }
   }
-  std::sort(rects, rects + count, [](const Rect& a, const Rect& b) {
-    return a.y != b.y ? a.y < b.y : a.x < b.x;
-  });
+  // Top edge, then left edge (insertion sort of at most 8).
+  for (int i = 1; i < count; ++i) {
+    const Rect r = rects[i];
+    int j = i;
+    for (; j > 0 && (rects[j - 1].y > r.y || (rects[j - 1].y == r.y && rects[j - 1].x > r.x)); --j)
+      rects[j] = rects[j - 1];
+    rects[j] = r;
+  }
   const uint32_t option = (m->LastCopyFlags & VELD_OPEN_DOUBLING) >> 28;
   const bool double_y = option == 1 || option == 2 || option == 4 || option == 5;
   const bool double_x = option == 3 || option == 4 || option == 5;
