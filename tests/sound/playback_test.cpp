@@ -8,6 +8,7 @@
 
 #include "platform/audio_sdl.h"
 #include "platform/clock.h"
+#include "veld/audio/audio_decoder.h"
 #include "veld/format/movie_writer.h"
 #include "veld/sound/sound_drivers.h"
 #include "veld/sound/sound_install.h"
@@ -49,6 +50,12 @@ struct SystemPlayback : ::testing::TestWithParam<VeldSoundProvider> {
   std::vector<uint8_t> bytes;
   VeldMovie* m = nullptr;
   void SetUp() override {
+    // Needs the sound decoder; without it no track opens.
+    if (VeldAudioDecoder* d = CreateAudioDecoder(22050, 1, 0)) {
+      FreeAudioDecoder(d);
+    } else {
+      GTEST_SKIP() << "no sound decoder";
+    }
     g_ms = 1000;
     platform::ClockSetSources(fine, coarse);
     TOVTimerRead();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "veld/audio/audio_decoder.h"
 #include "veld/format/movie_writer.h"
 #include "veld/sound/sound_install.h"
 #include "veld/sound/sound_output.h"
@@ -337,6 +338,12 @@ struct PlayingMovie : FakeClock {
   std::vector<uint8_t> bytes;
   VeldMovie* m = nullptr;
   void SetUp() override {
+    // Needs the sound decoder; without it no track opens.
+    if (VeldAudioDecoder* d = CreateAudioDecoder(22050, 1, 0)) {
+      FreeAudioDecoder(d);
+    } else {
+      GTEST_SKIP() << "no sound decoder";
+    }
     FakeClock::SetUp();
     veld::sound::ResetSoundOutputForTests();
     ASSERT_EQ(VeldInstallSoundOutput(DoubleProvider, nullptr), 1);
@@ -416,6 +423,22 @@ TEST_F(PlayingMovie, UnderrunRestartsSoundAndClock) {
   std::atomic_ref<int32_t>(m->Tracks[0].Underrun).store(1);
   VeldAdvanceFrame(m);
   EXPECT_EQ(m->Underruns, 1u);
+}
+
+TEST_F(PlayingMovie, LoopRestartResynchronisesSoundAndClock) {
+  ASSERT_EQ(VeldDecodeFrame(m), 0);
+  Pass(40);
+  VeldAdvanceFrame(m);
+  ASSERT_NE(m->TimingBase, 0u);
+  m->RestartFlag = 1;  // set when frame 1 is loaded five minutes after the last restart
+  const uint32_t before = m->TimingBase;
+  ASSERT_EQ(VeldDecodeFrame(m), 0);
+  EXPECT_EQ(m->RestartFlag, 0);
+  EXPECT_EQ(g_calls.switches_off, 1);
+  EXPECT_EQ(g_calls.switches_on, 1);
+  EXPECT_EQ(m->TimingBase, TOVTimerRead());  // set again at the end of the decode
+  EXPECT_NE(m->TimingBase, before);
+  EXPECT_EQ(m->BaseFrame, m->FramesDecoded - 1);
 }
 
 TEST_F(PlayingMovie, SoundMustStartBeforeTheClockRuns) {
