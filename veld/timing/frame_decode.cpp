@@ -115,6 +115,7 @@ void ReadTopUp(VeldMovie* m) {
 extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
   using namespace veld::timing;
   if (!m || m->CurrentFrame < 1) return m ? 1 : 0;
+  InstallCopyHooks();
   if (m->CurrentFrame == m->DecodedFrame) return 0;
   if (m->RestartFlag) {
     m->RestartFlag = 0;

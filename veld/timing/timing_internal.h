@@ -18,5 +18,7 @@ void CloseFrameTimer(VeldMovie* m, uint32_t now);
 uint32_t DueMs(const VeldMovie* m);
 void SetBusy(VeldMovie* m, int32_t busy);
 void Feed(VeldMovie* m);
+// Makes the copy step ask the frame cycle whether to skip a late blit (once per process).
+void InstallCopyHooks();
 
 }  // namespace veld::timing
