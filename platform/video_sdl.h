@@ -1,0 +1,85 @@
+// Windows, display modes, renderers, streaming textures and window surfaces over SDL.
+//
+// A window is shown either through its window surface (pixels written straight into the
+// window's own framebuffer) or through a renderer; the two are never used on one window at
+// the same time. Renderers are shared per window and counted.
+#pragma once
+#include <cstdint>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
+
+namespace platform {
+
+// The SDL video subsystem, counted. The first acquire also asks for window surfaces that
+// live in plain memory, so that a window can switch between its surface and a renderer.
+bool VideoAcquire();
+void VideoRelease();
+
+// --- displays -------------------------------------------------------------------------
+
+struct DisplayInfo {
+  int32_t Width, Height;
+  int32_t Bits;     // 8, 16, 24 or 32 (bytes per pixel x 8; 15-bit layouts count as 16)
+  uint32_t Format;  // SDL pixel format of the display
+};
+
+// The display showing the window (the first display when window is null).
+bool DisplayGetInfo(SDL_Window* window, DisplayInfo* out);
+
+// Bits per pixel as a display reports them: bytes per pixel x 8, or 0 for unknown layouts.
+int32_t DisplayFormatBits(uint32_t sdlFormat);
+
+// Makes the window full screen in a display mode of width x height at `bits` per pixel
+// (0: any depth). Returns the depth the display now has, or 0 when no such mode was set.
+int32_t DisplaySetMode(SDL_Window* window, int32_t width, int32_t height, int32_t bits);
+
+// Leaves full screen and gives the display its desktop mode back.
+void DisplayRestoreMode(SDL_Window* window);
+
+// --- windows ---------------------------------------------------------------------------
+
+enum : uint32_t {
+  WINDOW_HIDDEN = 1u << 0,
+  WINDOW_BORDERLESS = 1u << 1,
+  WINDOW_TOPMOST = 1u << 2,
+};
+
+// A window with a client area of width x height at (x, y) (x or y < 0: centred).
+SDL_Window* WindowCreate(const char* title, int32_t x, int32_t y, int32_t width,
+                         int32_t height, uint32_t flags);
+void WindowDestroy(SDL_Window* window);
+
+struct WindowGeometry {
+  int32_t ClientX, ClientY;  // the client area's top-left corner on the screen
+  int32_t ClientWidth, ClientHeight;
+  int32_t BorderLeft, BorderTop, BorderRight, BorderBottom;  // 0 where the system has none
+  bool Visible;
+};
+void WindowGetGeometry(SDL_Window* window, WindowGeometry* out);
+
+// --- window surface ---------------------------------------------------------------------
+
+// The window's own framebuffer, or null (also while a renderer of ours is in use on the
+// window). The pointer changes when the window changes size.
+SDL_Surface* WindowSurfaceGet(SDL_Window* window);
+bool WindowSurfaceUpdate(SDL_Window* window, const SDL_Rect* rects, int32_t count);
+
+// --- renderers and textures -------------------------------------------------------------
+
+// The window's renderer, created on first use (accelerated when possible, else software).
+SDL_Renderer* RendererAcquire(SDL_Window* window);
+void RendererRelease(SDL_Window* window);
+int32_t RendererUsers(SDL_Window* window);
+
+// Whether the renderer handles this pixel format itself (no conversion on upload).
+bool RendererHasNativeFormat(SDL_Renderer* renderer, uint32_t sdlFormat);
+
+// A streaming texture drawn without blending.
+SDL_Texture* TextureCreateStreaming(SDL_Renderer* renderer, uint32_t sdlFormat, int32_t width,
+                                    int32_t height);
+
+}  // namespace platform
