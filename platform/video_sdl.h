@@ -61,12 +61,32 @@ struct WindowGeometry {
 };
 void WindowGetGeometry(SDL_Window* window, WindowGeometry* out);
 
+// Places the client area at (x, y) on the screen with the given size.
+void WindowSetClientRect(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height);
+void WindowShow(SDL_Window* window, bool show);
+
 // --- window surface ---------------------------------------------------------------------
 
 // The window's own framebuffer, or null (also while a renderer of ours is in use on the
 // window). The pointer changes when the window changes size.
 SDL_Surface* WindowSurfaceGet(SDL_Window* window);
 bool WindowSurfaceUpdate(SDL_Window* window, const SDL_Rect* rects, int32_t count);
+
+// --- a picture on top ------------------------------------------------------------------
+
+// Keeps a copy of width x height pixels (0xRRGGBB, `pitch` bytes a row) to be shown at (x, y)
+// of the client area on top of everything else, until replaced or removed.
+void WindowSetPicture(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const uint32_t* xrgb, int32_t pitch);
+void WindowRemovePicture(SDL_Window* window);
+// Draws the picture: into the renderer's frame (before it is presented), or without a
+// renderer into the window surface and onto the screen (only when it changed, or `force`).
+bool WindowDrawPicture(SDL_Window* window, SDL_Renderer* renderer, bool force);
+// Frees the picture's texture (before its renderer goes away).
+void PictureDropTexture(SDL_Window* window);
+
+// Paints the whole client area black (with a renderer: its next frame starts black).
+void WindowFillBlack(SDL_Window* window);
 
 // --- renderers and textures -------------------------------------------------------------
 

@@ -37,6 +37,7 @@ void RendererRelease(SDL_Window* window) {
   SetUsers(window, users - 1);
   // The last user gives the window back, so that its window surface may be used again.
   if (users == 1) {
+    PictureDropTexture(window);
     if (SDL_Renderer* r = SDL_GetRenderer(window)) SDL_DestroyRenderer(r);
   }
 }

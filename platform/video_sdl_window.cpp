@@ -22,6 +22,7 @@ SDL_Window* WindowCreate(const char* title, int32_t x, int32_t y, int32_t width,
 
 void WindowDestroy(SDL_Window* window) {
   if (!window) return;
+  WindowRemovePicture(window);
   if (SDL_Renderer* r = SDL_GetRenderer(window)) SDL_DestroyRenderer(r);
   SDL_DestroyWindow(window);
   VideoRelease();
@@ -41,6 +42,21 @@ void WindowGetGeometry(SDL_Window* window, WindowGeometry* out) {
   }
   Uint32 f = SDL_GetWindowFlags(window);
   out->Visible = (f & SDL_WINDOW_SHOWN) && !(f & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+}
+
+void WindowSetClientRect(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!window) return;
+  SDL_SetWindowPosition(window, x, y);
+  if (width > 0 && height > 0) SDL_SetWindowSize(window, width, height);
+}
+
+void WindowShow(SDL_Window* window, bool show) {
+  if (!window) return;
+  if (show) {
+    SDL_ShowWindow(window);
+  } else {
+    SDL_HideWindow(window);
+  }
 }
 
 SDL_Surface* WindowSurfaceGet(SDL_Window* window) {

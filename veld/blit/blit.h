@@ -72,6 +72,8 @@ typedef struct BlitSurface {
   // Drawing objects: the window surface (style 1), or the renderer and its texture with,
   // except for style 9, a buffer in plain memory uploaded on present.
   SDL_Surface* WindowSurface;
+  void* FramebufferPixels;  // the window surface as last locked, to notice a new one
+  int32_t FramebufferWidth, FramebufferHeight;
   SDL_Renderer* Renderer;
   SDL_Texture* Texture;
   uint32_t PixelFormat;  // SDL pixel format of the buffer

@@ -226,6 +226,7 @@ bool PresentTextureStyle(BlitSurface* s, const BlitRect* rects, int32_t count) {
     SDL_Rect dst{s->OffsetX, s->OffsetY, s->DestWidth, s->DestHeight};
     ok = SDL_RenderCopy(s->Renderer, s->Texture, nullptr, &dst) == 0 && ok;
   }
+  ok = platform::WindowDrawPicture(s->Window, s->Renderer, true) && ok;
   SDL_RenderPresent(s->Renderer);
   return ok;
 }

@@ -26,6 +26,9 @@ bool CreateWindowStyle(BlitSurface* s, const Device& d, uint32_t request, bool* 
   if (format == 0) return false;
   s->WindowSurface = ws;
   s->PixelFormat = ws->format->format;
+  s->FramebufferPixels = ws->pixels;
+  s->FramebufferWidth = ws->w;
+  s->FramebufferHeight = ws->h;
   s->StretchCaps = 0;
   s->Flags = static_cast<uint32_t>(format) | BLIT_FLAG_DIRECT;
   return true;
@@ -34,13 +37,17 @@ bool CreateWindowStyle(BlitSurface* s, const Device& d, uint32_t request, bool* 
 bool LockWindowStyle(BlitSurface* s) {
   SDL_Surface* ws = platform::WindowSurfaceGet(s->Window);
   if (!ws) return false;
-  if (ws != s->WindowSurface || ws->format->format != s->PixelFormat) {
+  if (ws != s->WindowSurface || ws->pixels != s->FramebufferPixels || ws->w != s->FramebufferWidth ||
+      ws->h != s->FramebufferHeight || ws->format->format != s->PixelFormat) {
     // A new framebuffer (the window changed size): nothing of the old picture is in it.
     if (BlitSurfaceFormat(ws->format->format) != static_cast<int32_t>(s->Flags & BLIT_FLAG_FORMAT)) {
       return false;
     }
     s->WindowSurface = ws;
     s->PixelFormat = ws->format->format;
+    s->FramebufferPixels = ws->pixels;
+    s->FramebufferWidth = ws->w;
+    s->FramebufferHeight = ws->h;
     s->Flags |= BLIT_FLAG_REDRAW;
   }
   // The copy writes the whole movie area; it must lie inside the framebuffer.
@@ -64,7 +71,10 @@ void UnlockWindowStyle(BlitSurface* s) {
 bool PresentWindowStyle(BlitSurface* s, const BlitRect* rects, int32_t count) {
   SDL_Surface* ws = platform::WindowSurfaceGet(s->Window);
   if (!ws) return false;
-  if (count <= 0 || !rects) return platform::WindowSurfaceUpdate(s->Window, nullptr, 0);
+  if (count <= 0 || !rects) {
+    bool ok = platform::WindowDrawPicture(s->Window, nullptr, true);
+    return platform::WindowSurfaceUpdate(s->Window, nullptr, 0) && ok;
+  }
   SDL_Rect out[16];
   int32_t n = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -82,7 +92,8 @@ bool PresentWindowStyle(BlitSurface* s, const BlitRect* rects, int32_t count) {
       n = 0;
     }
   }
-  return n == 0 || platform::WindowSurfaceUpdate(s->Window, out, n);
+  bool ok = n == 0 || platform::WindowSurfaceUpdate(s->Window, out, n);
+  return platform::WindowDrawPicture(s->Window, nullptr, false) && ok;
 }
 
 void DestroyWindowStyle(BlitSurface* s) { s->WindowSurface = nullptr; }
