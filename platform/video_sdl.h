@@ -51,7 +51,14 @@ enum : uint32_t {
 // A window with a client area of width x height at (x, y) (x or y < 0: centred).
 SDL_Window* WindowCreate(const char* title, int32_t x, int32_t y, int32_t width,
                          int32_t height, uint32_t flags);
+// Runs the window's destroy hooks (newest first), then frees its picture, renderer and
+// window. Windows drawn on by blit surfaces must go through here, not SDL_DestroyWindow.
 void WindowDestroy(SDL_Window* window);
+
+// Called while the window still exists, so that what is drawn on it can let go in time.
+using WindowHook = void (*)(SDL_Window* window, void* context);
+void WindowAddDestroyHook(SDL_Window* window, WindowHook hook, void* context);
+void WindowRemoveDestroyHook(SDL_Window* window, WindowHook hook, void* context);
 
 struct WindowGeometry {
   int32_t ClientX, ClientY;  // the client area's top-left corner on the screen

@@ -1,9 +1,43 @@
 // Windows and their window surfaces.
 #include <SDL.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/video_sdl.h"
 
 namespace platform {
+
+namespace {
+const char kHooksKey[] = "veld.destroy.hooks";
+using HookList = std::vector<std::pair<WindowHook, void*>>;
+
+HookList* Hooks(SDL_Window* window) {
+  return static_cast<HookList*>(SDL_GetWindowData(window, kHooksKey));
+}
+}  // namespace
+
+void WindowAddDestroyHook(SDL_Window* window, WindowHook hook, void* context) {
+  if (!window || !hook) return;
+  HookList* list = Hooks(window);
+  if (!list) {
+    list = new HookList;
+    SDL_SetWindowData(window, kHooksKey, list);
+  }
+  list->emplace_back(hook, context);
+}
+
+void WindowRemoveDestroyHook(SDL_Window* window, WindowHook hook, void* context) {
+  if (!window) return;
+  HookList* list = Hooks(window);
+  if (!list) return;
+  for (auto it = list->begin(); it != list->end(); ++it) {
+    if (it->first == hook && it->second == context) {
+      list->erase(it);
+      break;
+    }
+  }
+}
 
 SDL_Window* WindowCreate(const char* title, int32_t x, int32_t y, int32_t width,
                          int32_t height, uint32_t flags) {
@@ -22,6 +56,17 @@ SDL_Window* WindowCreate(const char* title, int32_t x, int32_t y, int32_t width,
 
 void WindowDestroy(SDL_Window* window) {
   if (!window) return;
+  // Hooks may remove themselves (or others) while they run: take them one at a time.
+  while (HookList* list = Hooks(window)) {
+    if (list->empty()) {
+      SDL_SetWindowData(window, kHooksKey, nullptr);
+      delete list;
+      break;
+    }
+    auto [hook, context] = list->back();
+    list->pop_back();
+    hook(window, context);
+  }
   WindowRemovePicture(window);
   if (SDL_Renderer* r = SDL_GetRenderer(window)) SDL_DestroyRenderer(r);
   SDL_DestroyWindow(window);

@@ -89,3 +89,34 @@ TEST(BlitOtherDriver, OffscreenDriverShowsSurfaces) {
   platform::WindowDestroy(w);
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
 }
+
+TEST_F(BlitWindowTest, WindowDestroyedBeforeItsSurfacesAreClosed) {
+  // The player's exit path: the window goes first, the surfaces are closed afterwards.
+  SDL_Window* w = platform::WindowCreate("short-lived", 0, 0, 320, 240, platform::WINDOW_HIDDEN);
+  ASSERT_NE(w, nullptr);
+  platform::DisplayInfo info;
+  ASSERT_TRUE(platform::DisplayGetInfo(w, &info));
+  BlitRequestDisplayMode(info.Width, info.Height, 2);
+  BlitSurface* a = BlitOpen(w, 64, 64, BLIT_STYLE_OFFSCREEN_SYSTEM | BLIT_REQ_CHANGE_MODE);
+  BlitSurface* b = BlitOpen(w, 64, 64, BLIT_STYLE_DIB);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->ChangedMode, 1);
+  ASSERT_TRUE(BlitLock(b));  // even while locked
+  platform::WindowDestroy(w);
+  EXPECT_EQ(a->Window, nullptr);
+  EXPECT_FALSE(blit::GlobalState().mode_changed);  // full screen left with the window
+  EXPECT_STREQ(BlitStyleName(a), "DirectDraw RGB off-screen system surface");
+  EXPECT_STREQ(BlitStyleName(b), "DIB Section");
+  EXPECT_EQ(BlitLock(a), 0);
+  EXPECT_EQ(BlitPresent(b, nullptr, 0), 0);
+  BlitMove(a, 1, 1);
+  BlitClear(a);
+  BlitClose(b);
+  BlitClose(a);
+  // The window on the fixture still works after all this.
+  BlitSurface* c = BlitOpen(window_, 64, 64, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Style, BLIT_STYLE_PRIMARY);
+  BlitClose(c);
+}

@@ -21,6 +21,20 @@ namespace {
 constexpr int32_t kMaxSide = 16384;
 constexpr int32_t kAutoOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
+// The window goes away before the surface is closed: let go of everything drawn on it now.
+// The surface stays valid (its style name and sizes can still be read) until BlitClose.
+void ReleaseDrawing(BlitSurface* s) {
+  if (s->Locked) BlitUnlock(s);
+  if (const StyleOps* ops = StyleTable(s->Style)) ops->destroy(s);
+  s->Window = nullptr;
+}
+
+void DetachSurface(SDL_Window* window, void* context) {
+  ReleaseDrawing(static_cast<BlitSurface*>(context));
+  State& st = GlobalState();
+  if (st.mode_changed && st.mode_window == window) RestoreDisplayMode();
+}
+
 const char* NoStyleText(int32_t bits) {
   return bits >= 1 && bits <= 8 ? "256 color mode not supported." : "No capable blitting style available.";
 }
@@ -126,6 +140,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
   s->ScreenBits = used->ScreenBits;
   s->UploadAll = 1;
   ++st.surfaces;
+  platform::WindowAddDestroyHook(window, DetachSurface, s);
   BlitMove(s, 0, 0);
   s->DestWidth = width;
   s->DestHeight = height;
@@ -136,8 +151,10 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
 extern "C" void BlitClose(BlitSurface* s) {
   if (!s) return;
   State& st = GlobalState();
-  if (s->Locked) BlitUnlock(s);
-  if (const StyleOps* ops = StyleTable(s->Style)) ops->destroy(s);
+  if (s->Window) {
+    platform::WindowRemoveDestroyHook(s->Window, DetachSurface, s);
+    ReleaseDrawing(s);
+  }
   if (s->StartedDevice) StopDevice();
   if (st.surfaces > 0 && --st.surfaces == 0) RestoreDisplayMode();
   platform::VideoRelease();

@@ -18,7 +18,7 @@ extern "C" int32_t BlitSetDestSize(BlitSurface* s, int32_t width, int32_t height
 }
 
 extern "C" void BlitMove(BlitSurface* s, int32_t x, int32_t y) {
-  if (!s) return;
+  if (!s || !s->Window) return;
   platform::WindowGeometry g;
   platform::WindowGetGeometry(s->Window, &g);
   s->BorderLeft = g.BorderLeft;
@@ -51,7 +51,7 @@ extern "C" void BlitClampPosition(BlitSurface* s, int32_t* x, int32_t* y) {
 }
 
 extern "C" int32_t BlitLock(BlitSurface* s) {
-  if (!s) return 0;
+  if (!s || !s->Window) return 0;
   if (s->Locked) return 1;
   const StyleOps* ops = StyleTable(s->Style);
   if (!ops || !ops->lock(s)) {
@@ -73,7 +73,7 @@ extern "C" void BlitUnlock(BlitSurface* s) {
 }
 
 extern "C" int32_t BlitPresent(BlitSurface* s, const BlitRect* rects, int32_t count) {
-  if (!s) return 0;
+  if (!s || !s->Window) return 0;
   const StyleOps* ops = StyleTable(s->Style);
   return ops && ops->present(s, rects, count) ? 1 : 0;
 }
