@@ -16,8 +16,11 @@ namespace platform {
 
 // The SDL video subsystem, counted. The first acquire also asks for window surfaces that
 // live in plain memory, so that a window can switch between its surface and a renderer.
+// Video stays started without users until VideoShutdown (which does nothing while any
+// remain): some display drivers cannot be started twice in one process.
 bool VideoAcquire();
 void VideoRelease();
+void VideoShutdown();
 
 // --- displays -------------------------------------------------------------------------
 

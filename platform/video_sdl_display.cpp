@@ -9,21 +9,30 @@ namespace platform {
 
 namespace {
 int g_video_users = 0;
+bool g_video_started = false;
 }
 
 bool VideoAcquire() {
-  if (g_video_users == 0) {
+  if (!g_video_started) {
     // Window surfaces in plain memory: a renderer can later be made for the same window.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    g_video_started = true;
   }
   ++g_video_users;
   return true;
 }
 
+// Video stays started when its last user goes: starting some display drivers a second time
+// in one process fails. VideoShutdown ends it.
 void VideoRelease() {
-  if (g_video_users <= 0) return;
-  if (--g_video_users == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (g_video_users > 0) --g_video_users;
+}
+
+void VideoShutdown() {
+  if (!g_video_started || g_video_users > 0) return;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  g_video_started = false;
 }
 
 int32_t DisplayFormatBits(uint32_t sdlFormat) {

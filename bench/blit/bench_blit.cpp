@@ -53,5 +53,5 @@ void BM_BlitQuarterRect(benchmark::State& state) { Frame(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_BlitWholeFrame)->DenseRange(1, 10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlitQuarterRect)->Arg(2)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitWholeFrame)->DenseRange(1, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlitQuarterRect)->Arg(2)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,27 +15,37 @@ struct Expect {
 
 }  // namespace
 
-// Every explicit style on the headless display: the software renderer shows no YUV layout
-// itself, so the overlays are missing and are not replaced by another style.
-TEST_F(BlitWindowTest, ExplicitStylesOnTheHeadlessDisplay) {
+// Every explicit style. Overlays are the YUV layouts the renderer shows itself (none with
+// the headless driver's software renderer); a missing one is not replaced by another style.
+TEST_F(BlitWindowTest, ExplicitStyles) {
   const Expect cases[] = {
       {1, "DirectDraw primary surface", 3, BLIT_FLAG_DIRECT},
       {2, "DIB Section", 3, 0},
-      {3, nullptr, -1, 0},
-      {4, nullptr, -1, 0},
-      {5, nullptr, -1, 0},
+      {3, "DirectDraw YV12 overlay", 15, BLIT_FLAG_DIRECT},
+      {4, "DirectDraw YUY2 overlay", 13, BLIT_FLAG_DIRECT},
+      {5, "DirectDraw UYVY overlay", 14, BLIT_FLAG_DIRECT},
       {6, "DirectDraw YV12 off-screen surface", 15, 0},
       {7, "DirectDraw YUY2 off-screen surface", 13, 0},
       {8, "DirectDraw UYVY off-screen surface", 14, 0},
       {9, "DirectDraw RGB off-screen video surface", 3, 0},
       {10, "DirectDraw RGB off-screen system surface", 3, 0},
   };
+  const uint32_t yuv[3] = {SDL_PIXELFORMAT_YV12, SDL_PIXELFORMAT_YUY2, SDL_PIXELFORMAT_UYVY};
+  bool native[3];
+  SDL_Renderer* r = platform::RendererAcquire(window_);
+  ASSERT_NE(r, nullptr);
+  for (int i = 0; i < 3; ++i) native[i] = platform::RendererHasNativeFormat(r, yuv[i]);
+  platform::RendererRelease(window_);
+  if (std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
+    EXPECT_FALSE(native[0] || native[1] || native[2]);
+  }
   for (const Expect& c : cases) {
     SCOPED_TRACE(c.style);
     BlitSurface* s = BlitOpen(window_, 176, 144, static_cast<uint32_t>(c.style));
-    if (c.format < 0) {
+    if (c.style >= 3 && c.style <= 5 && !native[c.style - 3]) {
       EXPECT_EQ(s, nullptr);
       EXPECT_STREQ(BlitGetError(), "No capable blitting style available.");
+      BlitClose(s);
       continue;
     }
     ASSERT_NE(s, nullptr) << BlitGetError();
@@ -44,8 +54,10 @@ TEST_F(BlitWindowTest, ExplicitStylesOnTheHeadlessDisplay) {
     EXPECT_EQ(s->Flags & ~BLIT_FLAG_REDRAW, static_cast<uint32_t>(c.format) | c.extra);
     EXPECT_EQ(s->DestWidth, 176);
     EXPECT_EQ(s->DestHeight, 144);
-    EXPECT_EQ(s->ScreenWidth, 1024);
-    EXPECT_EQ(s->ScreenBits, 32);
+    platform::DisplayInfo info;
+    ASSERT_TRUE(platform::DisplayGetInfo(window_, &info));
+    EXPECT_EQ(s->ScreenWidth, info.Width);
+    EXPECT_EQ(s->ScreenBits, info.Bits);
     BlitClose(s);
   }
 }

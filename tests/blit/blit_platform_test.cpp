@@ -76,7 +76,10 @@ TEST(BlitOtherDriver, OffscreenDriverShowsSurfaces) {
   } else {
     unsetenv("SDL_VIDEODRIVER");
   }
-  if (!w) GTEST_SKIP() << "offscreen driver does not start here: " << SDL_GetError();
+  if (!w) {
+    platform::VideoShutdown();
+    GTEST_SKIP() << "offscreen driver does not start here: " << SDL_GetError();
+  }
   EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
   for (int32_t style : {BLIT_STYLE_PRIMARY, BLIT_STYLE_DIB, BLIT_STYLE_OFFSCREEN_YV12, BLIT_STYLE_OFFSCREEN_VIDEO}) {
     SCOPED_TRACE(style);
@@ -87,6 +90,7 @@ TEST(BlitOtherDriver, OffscreenDriverShowsSurfaces) {
     BlitClose(s);
   }
   platform::WindowDestroy(w);
+  platform::VideoShutdown();  // later tests of this process start the usual driver
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
 }
 
