@@ -1,6 +1,8 @@
 // Process-wide state of the blit layer: the drawing device, display-mode changes, errors.
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "platform/video_sdl.h"
 #include "veld/blit/blit_internal.h"
 
@@ -75,8 +77,13 @@ bool ChangeDisplayMode(SDL_Window* window, bool fallback_any_depth) {
     accepted = SetMode(window, st.request_width, st.request_height, 0) != 0;
   }
   if (accepted) {
-    st.mode_window = window;
+    st.mode_window = SDL_GetWindowID(window);
     st.mode_changed = true;
+    static bool at_exit = false;
+    if (!at_exit) {
+      at_exit = true;
+      std::atexit(RestoreDisplayMode);  // a player that exits without closing its surfaces
+    }
   }
   return accepted;
 }
@@ -84,14 +91,16 @@ bool ChangeDisplayMode(SDL_Window* window, bool fallback_any_depth) {
 void RestoreDisplayMode() {
   State& st = GlobalState();
   if (!st.mode_changed) return;
+  // Found by id: a window that no longer exists has taken its full-screen mode with it.
+  SDL_Window* window = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetWindowFromID(st.mode_window) : nullptr;
   if (g_override_set && g_override.RestoreMode) {
-    g_override.RestoreMode(st.mode_window);
-  } else {
-    platform::DisplayRestoreMode(st.mode_window);
+    g_override.RestoreMode(window);
+  } else if (window) {
+    platform::DisplayRestoreMode(window);
   }
   st.mode_changed = false;
   st.mode_changed_gdi = false;
-  st.mode_window = nullptr;
+  st.mode_window = 0;
 }
 
 bool StartDevice(SDL_Window* window, bool change_mode, bool* changed) {

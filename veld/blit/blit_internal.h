@@ -35,7 +35,7 @@ struct State {
   Device device;
   int32_t request_width = 0, request_height = 0, request_depth = 0;
   bool request_set = false;
-  SDL_Window* mode_window = nullptr;  // the window put into a changed display mode
+  uint32_t mode_window = 0;  // id of the window put into a changed display mode
   bool mode_changed = false;
   bool mode_changed_gdi = false;      // changed on the path that does not use the device
   int32_t surfaces = 0;               // open surfaces

@@ -1,5 +1,7 @@
 // Creating and closing blit surfaces: the style choice, the capability checks and the
 // display-mode change that goes with full-screen play.
+#include <SDL.h>
+
 #include <new>
 
 #include "platform/video_sdl.h"
@@ -32,7 +34,7 @@ void ReleaseDrawing(BlitSurface* s) {
 void DetachSurface(SDL_Window* window, void* context) {
   ReleaseDrawing(static_cast<BlitSurface*>(context));
   State& st = GlobalState();
-  if (st.mode_changed && st.mode_window == window) RestoreDisplayMode();
+  if (st.mode_changed && st.mode_window == SDL_GetWindowID(window)) RestoreDisplayMode();
 }
 
 const char* NoStyleText(int32_t bits) {
