@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tests/blit/blit_fixture.h"
+#include "veld/blit/blit_movie.h"
 
 namespace {
 
@@ -252,4 +253,28 @@ TEST_F(BlitWindowTest, SurfacesOfBothKindsFollowEachOtherOnOneWindow) {
   BlitUnlock(d);
   EXPECT_TRUE(BlitPresent(d, nullptr, 0));
   BlitClose(d);
+}
+
+TEST_F(BlitWindowTest, MovieSizedSurfacePresentsTheMoviesDirtyRectangles) {
+  VeldMovie movie{};
+  movie.OutWidth = 48;
+  movie.OutHeight = 40;
+  movie.DirtyRects[0][0] = 16;
+  movie.DirtyRects[0][1] = 0;
+  movie.DirtyRects[0][2] = 16;
+  movie.DirtyRects[0][3] = 40;
+  movie.DirtyRectCount = 1;
+  BlitSurface* s = BlitOpenMovie(window_, &movie, BLIT_STYLE_OFFSCREEN_SYSTEM);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->MovieWidth, 48);
+  EXPECT_EQ(s->MovieHeight, 40);
+  ASSERT_TRUE(BlitPresentMovie(s, &movie, 0));
+  ASSERT_TRUE(BlitLock(s));
+  FillRgb32(s, 0, 0, 48, 40, 0xFFFFFF);
+  BlitUnlock(s);
+  ASSERT_TRUE(BlitPresentMovie(s, &movie, movie.DirtyRectCount));
+  EXPECT_EQ(Shown(s, 20, 20), 0xFFFFFFu);  // inside the changed rectangle
+  EXPECT_EQ(Shown(s, 5, 20), 0u);          // outside: not brought over yet
+  BlitClose(s);
+  EXPECT_EQ(BlitOpenMovie(window_, nullptr, 0), nullptr);
 }
