@@ -269,6 +269,7 @@ bool OpenNextMovie(PlayerApp& app) {
   LayOutWindow(app);
   const int32_t shown = static_cast<int32_t>((m->EffectiveFlags & VELD_OPEN_DOUBLING) >> 28);
   if (shown == 2 || shown == 5 || shown == 6) BlitClear(app.surface);
+  if (app.hooks && app.hooks->on_movie) app.hooks->on_movie(name);
   return true;
 }
 

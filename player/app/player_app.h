@@ -14,6 +14,8 @@ struct PlayerApp;
 // open) and whether the closing logo shows.
 struct PlayerHooks {
   std::function<void(int32_t frame, bool logo)> on_turn;
+  // Called after each movie of the list has been opened, with its name.
+  std::function<void(const std::string& name)> on_movie;
 };
 
 struct PlayerLaunch {
