@@ -9,7 +9,7 @@
 #include "veld/video/plane_alloc.h"
 #include "veld/video/video_decoder.h"
 #if VELD_HAVE_AUDIO_ENCODER
-#include "output/audio_encoder.h"
+#include "output/audio_track_encoder.h"
 #endif
 
 namespace veldplay {
@@ -81,43 +81,19 @@ std::vector<EncBlock> Blocks(const std::vector<uint8_t>& plane, int32_t w, int32
 }
 
 #if VELD_HAVE_AUDIO_ENCODER
-// A sine tone coded into one packet per frame; each packet holds whole blocks and says how
-// many sound bytes it yields.
-struct ToneTrack {
-  VeldAudioEncoder* enc = nullptr;
-  uint32_t rate, hz, sample = 0;
-  uint64_t delivered = 0;
-  uint32_t largest = 0;
-  ToneTrack(uint32_t r, uint32_t h) : rate(r), hz(h) { enc = CreateAudioEncoder(r, 1, 1); }
-  ~ToneTrack() {
-    if (enc) FreeAudioEncoder(enc);
-  }
-  int16_t Next() {
-    const double t = static_cast<double>(sample++) / rate;
+// A sine tone of the movie's length, faded in over the first eighth of a second.
+output::WaveSound Tone(uint32_t rate, uint32_t hz, uint64_t samples) {
+  output::WaveSound sound;
+  sound.sampleRate = rate;
+  sound.channels = 1;
+  sound.samples.resize(samples);
+  for (uint64_t i = 0; i < samples; ++i) {
+    const double t = static_cast<double>(i) / rate;
     const double fade = std::min(1.0, t * 8.0);
-    return static_cast<int16_t>(std::lround(6000.0 * fade * std::sin(2.0 * M_PI * hz * t)));
+    sound.samples[i] = static_cast<int16_t>(std::lround(6000.0 * fade * std::sin(2.0 * M_PI * hz * t)));
   }
-  // Blocks until `until` bytes of sound are delivered in total.
-  std::vector<uint8_t> Packet(uint64_t until) {
-    std::vector<uint8_t> bits;
-    uint32_t yielded = 0;
-    while (enc && delivered < until) {
-      const uint32_t first = enc->FirstBlock ? 1u : 0u;
-      const uint32_t fresh = first ? enc->BlockBytes : enc->BlockBytes - enc->OverlapBytes;
-      int16_t* dst = enc->Window + (first ? 0 : enc->OverlapBytes / 2);
-      for (uint32_t i = 0; i < fresh / 2; ++i) dst[i] = Next();
-      const uint8_t* out = nullptr;
-      uint32_t decoded = 0;
-      const uint32_t n = EncodeAudioBlock(enc, 10, fresh, &out, &decoded);
-      if (n == 0 || decoded == 0) break;
-      bits.insert(bits.end(), out, out + n);
-      yielded += decoded;
-      delivered += decoded;
-    }
-    largest = std::max(largest, yielded);
-    return veld::SoundPacket(yielded, bits);
-  }
-};
+  return sound;
+}
 #endif
 
 }  // namespace
@@ -140,10 +116,14 @@ std::vector<uint8_t> MakeMovie(const MovieRecipe& r) {
   spec.RateNum = r.rate_num;
   spec.RateDen = r.rate_den;
 #if VELD_HAVE_AUDIO_ENCODER
-  std::unique_ptr<ToneTrack> tone;
-  if (r.tone_hz != 0) tone = std::make_unique<ToneTrack>(r.sample_rate, r.tone_hz);
-  if (tone && !tone->enc) tone.reset();
-  if (tone) spec.Tracks.push_back(veld::WriterTrack{0, r.sample_rate | veld::kTrackDct | veld::kTrack16Bit, 0});
+  output::EncodedAudioTrack track;
+  bool tone = false;
+  if (r.tone_hz != 0 && r.rate_num != 0) {
+    const uint64_t samples = static_cast<uint64_t>(r.frames) * r.sample_rate * r.rate_den / r.rate_num;
+    tone = output::EncodeAudioTrack(Tone(r.sample_rate, r.tone_hz, samples), 10, true, r.rate_num,
+                                    r.rate_den, track);
+  }
+  if (tone) spec.Tracks.push_back(veld::WriterTrack{track.largestPacketBytes, track.descriptor, 0});
 #endif
   veld::MovieWriter writer(spec);
   bool ok = true;
@@ -162,15 +142,12 @@ std::vector<uint8_t> MakeMovie(const MovieRecipe& r) {
     std::vector<std::vector<uint8_t>> packets;
 #if VELD_HAVE_AUDIO_ENCODER
     if (tone) {
-      const uint64_t until = (static_cast<uint64_t>(i) + 1) * r.sample_rate * 2 * r.rate_den / r.rate_num;
-      packets.push_back(tone->Packet(until));
+      packets.push_back(static_cast<size_t>(i) < track.packets.size() ? track.packets[static_cast<size_t>(i)]
+                                                                     : std::vector<uint8_t>());
     }
 #endif
     writer.AddFrame(std::move(video), true, std::move(packets));
   }
-#if VELD_HAVE_AUDIO_ENCODER
-  if (tone) writer.Spec().Tracks[0].BufferSize = tone->largest;
-#endif
   video::PlaneSetFree(&model);
   (void)streams;
   if (!ok) return {};

@@ -41,7 +41,7 @@ void PushMotion(int x, int y) {
   SDL_PushEvent(&e);
 }
 
-struct Run {
+struct PlayRecord {
   std::vector<std::string> movies;  // names in the order opened
   int32_t max_frame = 0;
   bool saw_logo = false;
@@ -51,7 +51,7 @@ struct Run {
 
 // Runs the player on `line` with `step` called at every turn of its loop; `run` is filled
 // as the program goes, so that the step can look at it.
-void Play(Run& run, const std::string& line, std::function<void(int32_t frame, bool logo)> step,
+void Play(PlayRecord& run, const std::string& line, std::function<void(int32_t frame, bool logo)> step,
           const std::string& settings = std::string(512, '~'),
           const std::string& program = "/nonexistent/veldplay") {
   veldplay::PlayerHooks hooks;
@@ -89,7 +89,7 @@ TEST_F(PlayerKeys, SpacePausesEnterStepsOneFrameSpaceResumes) {
   int state = 0;
   uint32_t since = 0;
   int32_t paused_at = -1, after_wait = -1, after_step = -1;
-  Run run;
+  PlayRecord run;
   Play(run, Path("a.vel"), [&](int32_t frame, bool) {
     const uint32_t now = Now();
     if (state == 0 && frame >= 3) {
@@ -117,7 +117,7 @@ TEST_F(PlayerKeys, SpacePausesEnterStepsOneFrameSpaceResumes) {
 
 TEST_F(PlayerKeys, DisabledControlsIgnoreEveryKey) {
   bool pushed = false;
-  Run run;
+  PlayRecord run;
   Play(run, Path("a.vel") + " /U7", [&](int32_t frame, bool) {
     if (!pushed && frame >= 3) {
       for (SDL_Keycode k : {SDLK_SPACE, SDLK_RETURN, SDLK_PERIOD, SDLK_ESCAPE}) PushKey(k);
@@ -131,7 +131,7 @@ TEST_F(PlayerKeys, DisabledControlsIgnoreEveryKey) {
 
 TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndEscapeEndsTheLogoAtOnce) {
   int state = 0;
-  Run run;
+  PlayRecord run;
   Play(run, Path("a.vel") + " " + Path("b.vel"), [&](int32_t frame, bool logo) {
     if (state == 0 && frame >= 2) {
       PushKey(SDLK_PERIOD);  // skip the first movie
@@ -152,7 +152,7 @@ TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndEscapeEndsTheLogoAtOnce) {
 }
 
 TEST_F(PlayerKeys, ListLoopsPlayEachMovieOncePerPass) {
-  Run run;
+  PlayRecord run;
   Play(run, Path("short.vel") + " " + Path("a.vel") + " /L3 /F", nullptr);
   EXPECT_EQ(run.exit_code, 0);
   const std::vector<std::string> want = {Path("short.vel"), Path("a.vel"), Path("short.vel"),
@@ -165,7 +165,7 @@ TEST_F(PlayerKeys, FocusLossPausesUnlessTold) {
     int state = 0;
     uint32_t since = 0;
     int32_t lost_at = -1, later = -1;
-    Run run;
+    PlayRecord run;
     Play(run, Path("a.vel") + (keep_playing ? " /J" : ""), [&](int32_t frame, bool) {
       const uint32_t now = Now();
       if (state == 0 && frame >= 3) {
@@ -195,7 +195,7 @@ TEST_F(PlayerKeys, ScreenSaverEndsAfterSixMouseMovesNotFive) {
     int state = 0;
     uint32_t since = 0;
     bool logo_after_moves = false;
-    Run run;
+    PlayRecord run;
     Play(
         run, "/s",
         [&](int32_t frame, bool logo) {
