@@ -101,7 +101,16 @@ void WindowEvent(PlayerApp& app, const SDL_WindowEvent& w) {
       PaintWindow(app);
       break;
     case SDL_WINDOWEVENT_MOVED:
-      if (app.surface) BlitMove(app.surface, app.movie_x, app.movie_y);
+      if (app.surface) {
+        // A surface that is the screen itself may only sit where the display can show it.
+        const int32_t x = w.data1 + app.movie_x, y = w.data2 + app.movie_y;
+        int32_t cx = x, cy = y;
+        BlitClampPosition(app.surface, &cx, &cy);
+        if ((cx != x || cy != y) && !app.preview) {
+          SDL_SetWindowPosition(app.window, cx - app.movie_x, cy - app.movie_y);
+        }
+        BlitMove(app.surface, app.movie_x, app.movie_y);
+      }
       break;
     default:
       break;
