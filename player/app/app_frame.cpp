@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/video_sdl.h"
 #include "player/app/app_state.h"
 #include "player/bitmap_font.h"
 
@@ -50,35 +51,12 @@ void DrawStatistics(PlayerApp& app) {
   std::memcpy(&numbers, &recent, sizeof numbers);
   const std::string line = BuildStatisticsLine(numbers);
 
+  // Yellow on black, centred on the line, shown on top of the window's next frame.
   const int32_t w = app.stats_width, h = app.stats_height;
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0xFF000000u);
-  FontDrawText(pixels.data(), w, h, w, w / 2 - FontTextWidth(line) / 2, 1, line, 0xFFFFFF00u, 0xFF000000u);
-  const SDL_Rect dst{app.stats_x, app.stats_y, w, h};
-
-  if (s->Style == BLIT_STYLE_PRIMARY) {
-    SDL_Surface* ws = s->WindowSurface;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (ws && src) {
-      SDL_Rect d = dst;
-      SDL_BlitSurface(src, nullptr, ws, &d);
-      SDL_UpdateWindowSurfaceRects(s->Window, &dst, 1);
-    }
-    if (src) SDL_FreeSurface(src);
-    return;
-  }
-  if (!s->Renderer) return;
-  if (!app.stats_texture) {
-    app.stats_texture = SDL_CreateTexture(s->Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!app.stats_texture) return;
-  }
-  SDL_UpdateTexture(app.stats_texture, nullptr, pixels.data(), w * 4);
-  // The renderer's frame was already presented without the line: draw both again.
-  SDL_SetRenderDrawColor(s->Renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s->Renderer);
-  const SDL_Rect movie{s->OffsetX, s->OffsetY, s->DestWidth, s->DestHeight};
-  SDL_RenderCopy(s->Renderer, s->Texture, nullptr, &movie);
-  SDL_RenderCopy(s->Renderer, app.stats_texture, nullptr, &dst);
-  SDL_RenderPresent(s->Renderer);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0x000000u);
+  FontDrawText(pixels.data(), w, h, w, w / 2 - FontTextWidth(line) / 2, 1, line, 0xFFFF00u, 0x000000u);
+  platform::WindowSetPicture(s->Window, app.stats_x, app.stats_y, w, h, pixels.data(), w * 4);
+  if (!s->Renderer) platform::WindowDrawPicture(s->Window, nullptr, false);
 }
 
 void TakeSummary(PlayerApp& app) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/video_sdl.h"
 #include "player/app/app_state.h"
 
 namespace veldplay {
@@ -23,6 +24,8 @@ void StartLogo(PlayerApp& app) {
   app.loop_count = -1;
   app.logo_end = TOVTimerRead() + 2250;
   app.statistics = false;
+  platform::WindowRemovePicture(app.window);
+  platform::WindowFillBlack(app.window);
   app.user_paused = false;
 
   const int32_t lw = logo->OutWidth, lh = logo->OutHeight;
@@ -41,17 +44,12 @@ void StartLogo(PlayerApp& app) {
       app.logo_end = 0;
       return;
     }
-    if (app.stats_texture) {
-      SDL_DestroyTexture(app.stats_texture);
-      app.stats_texture = nullptr;
-    }
     if (s) BlitClose(s);
     app.surface = s = fresh;
     BlitMove(s, 0, 0);
     if (!set.black_background && !app.preview) {
-      SDL_SetWindowSize(app.window, lw, lh);
-      SDL_SetWindowPosition(app.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-      SDL_ShowWindow(app.window);
+      platform::WindowSetClientRect(app.window, (s->ScreenWidth - lw) / 2, (s->ScreenHeight - lh) / 2, lw, lh);
+      platform::WindowShow(app.window, true);
     }
     app.movie_x = app.movie_y = 0;
   } else {

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/message_box_sdl.h"
+#include "platform/video_sdl.h"
 #include "platform/profile.h"
 #include "platform/web_page.h"
 #include "player/app/app_state.h"
@@ -122,7 +123,6 @@ void LayOutWindow(PlayerApp& app) {
     app.movie_y += app.stats_height;
     if (!s.black_background) client_h += app.stats_height;
   }
-  if (!app.preview) SDL_SetWindowSize(app.window, client_w, client_h);
 
   const int32_t outer_w = client_w + b->FrameWidth, outer_h = client_h + b->FrameHeight;
   int32_t wx, wy;
@@ -139,8 +139,8 @@ void LayOutWindow(PlayerApp& app) {
     if (y == kPositionCentre) wy = outer_h > app.screen_height ? -b->BorderTop : (app.screen_height - outer_h) / 2;
   }
   if (!app.preview) {
-    SDL_SetWindowPosition(app.window, wx + b->BorderLeft, wy + b->BorderTop);
-    SDL_ShowWindow(app.window);
+    platform::WindowSetClientRect(app.window, wx + b->BorderLeft, wy + b->BorderTop, client_w, client_h);
+    platform::WindowShow(app.window, true);
     SDL_RaiseWindow(app.window);
   }
   BlitMove(b, app.movie_x, app.movie_y);
@@ -160,10 +160,6 @@ void CloseCurrentMovieOnly(PlayerApp& app) {
 }
 
 void CloseCurrentMovie(PlayerApp& app, bool keep_surface) {
-  if (app.stats_texture) {
-    SDL_DestroyTexture(app.stats_texture);
-    app.stats_texture = nullptr;
-  }
   CloseCurrentMovieOnly(app);
   if (app.surface) {
     if (keep_surface) {
@@ -263,7 +259,10 @@ bool OpenNextMovie(PlayerApp& app) {
     BlitClose(app.kept_surface);
     app.kept_surface = nullptr;
   }
-  if (app.surface->ChangedMode) ScreenSize(app);
+  if (app.surface->ChangedMode) {
+    app.screen_width = app.surface->ScreenWidth;
+    app.screen_height = app.surface->ScreenHeight;
+  }
   BlitSetDestSize(app.surface, out.width, out.height);
   app.frame_x = app.frame_y = 0;
   LayOutWindow(app);

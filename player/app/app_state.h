@@ -11,7 +11,6 @@
 #include "player/summary_text.h"
 
 struct SDL_Window;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace veldplay {
@@ -52,7 +51,6 @@ struct PlayerApp {
   int32_t stats_x = 0, stats_y = 0, stats_width = 0, stats_height = 0;
   int32_t movie_x = 0, movie_y = 0;  // the movie's offset in the client area
   int32_t frame_x = 0, frame_y = 0;  // where the frame goes inside the surface's buffer
-  SDL_Texture* stats_texture = nullptr;
 
   int32_t mouse_x = -1, mouse_y = -1, mouse_moves = 0;
   bool password_verified = false;

@@ -1,6 +1,7 @@
 // The player window: creation and what it does with each window event.
 #include <SDL.h>
 
+#include "platform/video_sdl.h"
 #include "platform/web_page.h"
 #include "player/app/app_state.h"
 #include "player/texts.h"
@@ -147,9 +148,8 @@ void DestroyPlayerWindow(PlayerApp& app) {
     BlitClose(app.kept_surface);
     app.kept_surface = nullptr;
   }
+  platform::WindowRemovePicture(app.window);
   if (app.surface) {
-    if (app.stats_texture) SDL_DestroyTexture(app.stats_texture);
-    app.stats_texture = nullptr;
     BlitClose(app.surface);
     app.surface = nullptr;
   }
@@ -168,23 +168,9 @@ void Quit(PlayerApp& app) {
 }
 
 void PaintWindow(PlayerApp& app) {
+  if (app.black_fill) platform::WindowFillBlack(app.window);
   app.settings.copy_flags |= kCopyFullRedraw;
-  if (!app.surface) return;
-  if (app.black_fill && app.surface->Style == BLIT_STYLE_PRIMARY && app.surface->WindowSurface) {
-    // Everything around the movie; the movie area is redrawn by the present.
-    SDL_Surface* ws = app.surface->WindowSurface;
-    const BlitSurface* b = app.surface;
-    const SDL_Rect around[4] = {
-        {0, 0, ws->w, b->OffsetY},
-        {0, b->OffsetY + b->DestHeight, ws->w, ws->h - b->OffsetY - b->DestHeight},
-        {0, b->OffsetY, b->OffsetX, b->DestHeight},
-        {b->OffsetX + b->DestWidth, b->OffsetY, ws->w - b->OffsetX - b->DestWidth, b->DestHeight}};
-    for (const SDL_Rect& r : around) {
-      if (r.w > 0 && r.h > 0) SDL_FillRect(ws, &r, 0);
-    }
-  }
-  if (app.black_fill || app.movie) BlitPresent(app.surface, nullptr, 0);
-  if (app.statistics) DrawStatistics(app);
+  if (app.surface) BlitPresent(app.surface, nullptr, 0);
 }
 
 void HandleEvent(PlayerApp& app, const SDL_Event& e) {

@@ -5,4 +5,4 @@
 #include "veld/format/veld_movie.h"
 #include "veld/sound/sound_drivers.h"
 #include "veld/sound/sound_output.h"
-#include "veld/timing/veld_timing.h"
+#include "veld/timing/timing.h"
