@@ -7,7 +7,7 @@
   VELD_TILDE16 VELD_TILDE16 VELD_TILDE16 VELD_TILDE16
 
 extern "C" {
-__attribute__((used)) extern const char VeldPlayerSettingsBlock[];
+extern const char VeldPlayerSettingsBlock[];
 __attribute__((used)) const char VeldPlayerSettingsBlock[] =
     VELD_SETTINGS_MARKER VELD_TILDE128 VELD_TILDE128 VELD_TILDE128 VELD_TILDE128;
 }
