@@ -1,5 +1,7 @@
 // veldplay: plays Veld movies. See PlayerMain for what the program does; this file only
 // gathers the command line, the program's own file and its settings block.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/self_file.h"
@@ -33,7 +35,10 @@ int main(int argc, char** argv) {
   veldplay::PlayerLaunch launch;
   launch.program_path = platform::SelfExecutablePath();
   if (launch.program_path.empty() && argc > 0) launch.program_path = argv[0];
-  launch.command_line = veldplay::JoinArguments(argc - 1, argv + 1);
+  launch.command_line = veldplay::JoinArguments(argc - 1, argv + 1, [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  });
   const std::string marker = Marker();
   launch.settings_block = veldplay::ReadSettingsBlock(launch.program_path, marker.data(), marker.size());
   if (launch.settings_block.empty()) launch.settings_block = BlockInMemory();

@@ -97,6 +97,12 @@ StartupResult ParseStartup(const StartupInput& in);
 bool IsSaverName(const std::string& program_path);
 
 // Joins program arguments into one command line: arguments holding blanks are quoted.
-std::string JoinArguments(int argc, const char* const* argv);
+// The switch syntax takes every '/' for the start of a switch, so file names travel with
+// '\' as their folder separator: an argument is a file name (and has its '/' turned into
+// '\') unless it starts with '/', holds no other '/' and `exists` says there is no such
+// file. MovieFilePath turns such a name back.
+std::string JoinArguments(int argc, const char* const* argv,
+                          const std::function<bool(const std::string&)>& exists = nullptr);
+std::string MovieFilePath(const std::string& name);
 
 }  // namespace veldplay

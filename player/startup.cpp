@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -203,16 +204,26 @@ bool IsSaverName(const std::string& program_path) {
   return tail == "scr";
 }
 
-std::string JoinArguments(int argc, const char* const* argv) {
+std::string JoinArguments(int argc, const char* const* argv,
+                          const std::function<bool(const std::string&)>& exists) {
   std::string line;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i] ? argv[i] : "";
+    const bool switch_like = !a.empty() && a[0] == '/' && a.find('/', 1) == std::string::npos &&
+                             !(exists && exists(a));
+    if (!switch_like) std::replace(a.begin(), a.end(), '/', '\\');
     bool blank = a.empty();
     for (char c : a) blank = blank || static_cast<unsigned char>(c) <= ' ';
     if (!line.empty()) line += ' ';
     line += blank ? "\"" + a + "\"" : a;
   }
   return line;
+}
+
+std::string MovieFilePath(const std::string& name) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 StartupResult ParseStartup(const StartupInput& in) {

@@ -187,6 +187,7 @@ bool OpenNextMovie(PlayerApp& app) {
   const MovieSource src = ResolveMovieName(name);
   uint32_t flags = s.open_flags;
   const void* source = nullptr;
+  std::string file_name;
   if (src.kind == MovieSourceKind::kOwnFile) {
     app.file_fd = OpenAt(app.program_path, src.offset);
     if (app.file_fd < 0) {
@@ -202,7 +203,7 @@ bool OpenNextMovie(PlayerApp& app) {
       return false;
     }
     if (src.kind == MovieSourceKind::kFileAt) {
-      app.file_fd = OpenAt(src.path, src.offset);
+      app.file_fd = OpenAt(MovieFilePath(src.path), src.offset);
       if (app.file_fd < 0) {
         Fail(app, kErrorOpeningFile);
         return false;
@@ -210,7 +211,8 @@ bool OpenNextMovie(PlayerApp& app) {
       flags |= VELD_OPEN_FROM_HANDLE;
       source = VELD_FD_SOURCE(app.file_fd);
     } else {
-      source = src.path.c_str();
+      file_name = MovieFilePath(src.path);
+      source = file_name.c_str();
     }
   }
   app.movie = VeldOpen(source, flags);

@@ -172,5 +172,20 @@ TEST(Startup, SaverNames) {
   EXPECT_EQ(JoinArguments(3, args), "\"a b.vel\" /L2 \"\"");
 }
 
+TEST(Startup, FileNamesTravelWithBackslashes) {
+  const char* args[] = {"/tmp/s/m.vel", "dir/x", "/S", "/srv", "/L3", "/Q"};
+  const auto exists = [](const std::string& p) { return p == "/srv"; };
+  const std::string line = JoinArguments(6, args, exists);
+  EXPECT_EQ(line, "\\tmp\\s\\m.vel dir\\x /S \\srv /L3 /Q");
+  const StartupResult r = Parse(std::string(512, '~'), line);
+  EXPECT_EQ(r.action, StartAction::kPlay);
+  EXPECT_TRUE(r.settings.summary && r.settings.statistics);
+  EXPECT_EQ(r.settings.loop_count, 3);
+  std::string list = r.movies;
+  EXPECT_EQ(MovieFilePath(ResolveMovieName(TakeNextMovie(&list)).path), "/tmp/s/m.vel");
+  EXPECT_EQ(MovieFilePath(ResolveMovieName(TakeNextMovie(&list)).path), "dir/x.vel");
+  EXPECT_EQ(MovieFilePath(ResolveMovieName(TakeNextMovie(&list)).path), "/srv.vel");
+}
+
 }  // namespace
 }  // namespace veldplay
