@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "player/app/player_app.h"
+#include "player/player_settings.h"
 #include "tests/player/player_fixture.h"
 
 namespace veldplay_test {
@@ -51,11 +52,11 @@ struct PlayRecord {
 
 // Runs the player on `line` with `step` called at every turn of its loop; `run` is filled
 // as the program goes, so that the step can look at it.
-void Play(PlayRecord& run, const std::string& line, std::function<void(int32_t frame, bool logo)> step,
+void Play(PlayRecord& run, const std::vector<std::string>& args, std::function<void(int32_t frame, bool logo)> step,
           const std::string& settings = std::string(512, '~'),
           const std::string& program = "/nonexistent/veldplay") {
   veldplay::PlayerHooks hooks;
-  hooks.on_movie = [&run](const std::string& name) { run.movies.push_back(name); };
+  hooks.on_movie = [&run](const std::string& name) { run.movies.push_back(veldplay::MovieFilePath(name)); };
   hooks.on_turn = [&](int32_t frame, bool logo) {
     if (!logo) run.max_frame = std::max(run.max_frame, frame);
     if (logo && !run.saw_logo) {
@@ -65,7 +66,9 @@ void Play(PlayRecord& run, const std::string& line, std::function<void(int32_t f
     if (step) step(frame, logo);
   };
   veldplay::PlayerLaunch launch;
-  launch.command_line = line;
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  launch.command_line = veldplay::JoinArguments(static_cast<int>(argv.size()), argv.data());
   launch.program_path = program;
   launch.settings_block = settings;
   launch.hooks = &hooks;
@@ -90,7 +93,7 @@ TEST_F(PlayerKeys, SpacePausesEnterStepsOneFrameSpaceResumes) {
   uint32_t since = 0;
   int32_t paused_at = -1, after_wait = -1, after_step = -1;
   PlayRecord run;
-  Play(run, Path("a.vel"), [&](int32_t frame, bool) {
+  Play(run, {Path("a.vel")}, [&](int32_t frame, bool) {
     const uint32_t now = Now();
     if (state == 0 && frame >= 3) {
       PushKey(SDLK_SPACE);
@@ -118,7 +121,7 @@ TEST_F(PlayerKeys, SpacePausesEnterStepsOneFrameSpaceResumes) {
 TEST_F(PlayerKeys, DisabledControlsIgnoreEveryKey) {
   bool pushed = false;
   PlayRecord run;
-  Play(run, Path("a.vel") + " /U7", [&](int32_t frame, bool) {
+  Play(run, {Path("a.vel"), "/U7"}, [&](int32_t frame, bool) {
     if (!pushed && frame >= 3) {
       for (SDL_Keycode k : {SDLK_SPACE, SDLK_RETURN, SDLK_PERIOD, SDLK_ESCAPE}) PushKey(k);
       pushed = true;
@@ -132,7 +135,7 @@ TEST_F(PlayerKeys, DisabledControlsIgnoreEveryKey) {
 TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndEscapeEndsTheLogoAtOnce) {
   int state = 0;
   PlayRecord run;
-  Play(run, Path("a.vel") + " " + Path("b.vel"), [&](int32_t frame, bool logo) {
+  Play(run, {Path("a.vel"), Path("b.vel")}, [&](int32_t frame, bool logo) {
     if (state == 0 && frame >= 2) {
       PushKey(SDLK_PERIOD);  // skip the first movie
       state = 1;
@@ -153,7 +156,7 @@ TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndEscapeEndsTheLogoAtOnce) {
 
 TEST_F(PlayerKeys, ListLoopsPlayEachMovieOncePerPass) {
   PlayRecord run;
-  Play(run, Path("short.vel") + " " + Path("a.vel") + " /L3 /F", nullptr);
+  Play(run, {Path("short.vel"), Path("a.vel"), "/L3", "/F"}, nullptr);
   EXPECT_EQ(run.exit_code, 0);
   const std::vector<std::string> want = {Path("short.vel"), Path("a.vel"), Path("short.vel"),
                                          Path("a.vel"), Path("short.vel"), Path("a.vel")};
@@ -166,7 +169,9 @@ TEST_F(PlayerKeys, FocusLossPausesUnlessTold) {
     uint32_t since = 0;
     int32_t lost_at = -1, later = -1;
     PlayRecord run;
-    Play(run, Path("a.vel") + (keep_playing ? " /J" : ""), [&](int32_t frame, bool) {
+    std::vector<std::string> args = {Path("a.vel")};
+    if (keep_playing) args.push_back("/J");
+    Play(run, args, [&](int32_t frame, bool) {
       const uint32_t now = Now();
       if (state == 0 && frame >= 3) {
         PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
@@ -190,14 +195,16 @@ TEST_F(PlayerKeys, FocusLossPausesUnlessTold) {
 }
 
 TEST_F(PlayerKeys, ScreenSaverEndsAfterSixMouseMovesNotFive) {
-  const std::string settings = Path("a.vel") + std::string(512 - Path("a.vel").size(), '~');
+  std::string name = Path("a.vel");
+  std::replace(name.begin(), name.end(), '/', '\\');
+  const std::string settings = name + std::string(512 - name.size(), '~');
   for (const int moves : {5, 6}) {
     int state = 0;
     uint32_t since = 0;
     bool logo_after_moves = false;
     PlayRecord run;
     Play(
-        run, "/s",
+        run, {"/s"},
         [&](int32_t frame, bool logo) {
           const uint32_t now = Now();
           if (state == 0 && frame >= 2) {
