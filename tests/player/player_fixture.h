@@ -28,8 +28,9 @@ struct RunResult {
 
 // Runs a program with the arguments (headless SDL drivers) and waits for it, killing it
 // after `timeout_ms`.
+// `env` adds or replaces environment variables ("NAME=value").
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     uint32_t timeout_ms = 60000);
+                     uint32_t timeout_ms = 60000, const std::vector<std::string>& env = {});
 
 bool CopyFile(const std::string& from, const std::string& to);
 

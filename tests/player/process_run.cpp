@@ -39,7 +39,8 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return true;
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, uint32_t timeout_ms) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, uint32_t timeout_ms,
+                     const std::vector<std::string>& env) {
   RunResult r;
   int out_pipe[2], err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return r;
@@ -53,9 +54,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   for (std::string& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env_s = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  env_s.insert(env_s.end(), env.begin(), env.end());
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
-    if (v.rfind("SDL_VIDEODRIVER=", 0) != 0 && v.rfind("SDL_AUDIODRIVER=", 0) != 0) env_s.push_back(v);
+    bool replaced = false;
+    for (const std::string& mine : env_s) replaced = replaced || v.substr(0, v.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+    if (!replaced) env_s.push_back(v);
   }
   std::vector<char*> envp;
   for (std::string& e : env_s) envp.push_back(e.data());

@@ -2,7 +2,9 @@
 // the summary, screen-saver arguments and a self-playing copy.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tests/player/player_fixture.h"
 
@@ -91,6 +93,35 @@ TEST(PlayerRun, SelfPlayingCopyFromTheBindingTool) {
   EXPECT_EQ(refused.exit_code, 1);
   const RunResult not_player = RunProgram(kBind, {dir / "m.vel", dir / "y", "--player", dir / "m.vel"});
   EXPECT_EQ(not_player.exit_code, 1);
+}
+
+TEST(PlayerRun, ProfileQuickPlayAndVersionReminder) {
+  TestDir dir("player_run_profile");
+  ASSERT_TRUE(WriteTestMovie(dir / "m.vel", 16, 16, 2, 30));
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir / "config")};
+  std::filesystem::create_directories(dir / "config/tov");
+  std::ofstream(dir / "config/tov/profile.ini") << "[TOV Video Tools]\nVeldQuickPlay=/L2 /S\n";
+
+  // The quick-play switches of the profile join the command line.
+  const RunResult quick = RunProgram(kPlayer, {dir / "m.vel", "/!"}, 60000, env);
+  EXPECT_EQ(quick.exit_code, 0) << quick.err;
+  EXPECT_NE(quick.err.find("Total frames played: 4\n"), std::string::npos) << quick.err;
+  EXPECT_EQ(quick.err.find("New version check"), std::string::npos);
+
+  // With the tools beside the player the reminder comes once; without a display it is
+  // answered "No" and the date is kept, so the next run is quiet.
+  const std::string player = dir / "veldplay";
+  ASSERT_TRUE(CopyFile(kPlayer, player));
+  std::ofstream(dir / "tovvideo") << "tools";
+  const RunResult first = RunProgram(player, {dir / "m.vel"}, 60000, env);
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(first.err.find("[New version check...]\nIt's been a while since you checked"), 0u) << first.err;
+  std::ifstream profile(dir / "config/tov/profile.ini");
+  const std::string text((std::istreambuf_iterator<char>(profile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("LastVersionCheckDate=20"), std::string::npos) << text;
+  const RunResult second = RunProgram(player, {dir / "m.vel"}, 60000, env);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.err.find("New version check"), std::string::npos) << second.err;
 }
 
 }  // namespace
