@@ -81,7 +81,7 @@ LoopResult PlaybackLoop(PlayerApp& app) {
 // The quit path: everything is closed; with /S the summary box comes last.
 int Finish(PlayerApp& app) {
   std::string summary_text;
-  if (app.settings.summary) {
+  if (app.settings.summary && app.exit_code == 0) {
     if (!app.summary_taken && app.movie && !app.logo_showing) TakeSummary(app);
     if (app.summary_taken) summary_text = BuildSummaryText(app.summary, app.summary_display);
   }
