@@ -1,0 +1,89 @@
+#include "veld/format/frame_payload.h"
+
+#include <cstring>
+
+#include "veld/format/veld_movie.h"
+
+namespace {
+
+bool Word(const uint8_t* p, const uint8_t* end, uint32_t* v) {
+  if (end - p < 4) return false;
+  std::memcpy(v, p, 4);
+  return true;
+}
+
+// Reads a section length word at p: the distance from the word to the section's end,
+// which must cover the word itself and stay inside the frame.
+bool Section(const uint8_t* p, const uint8_t* end, const uint8_t** sectionEnd) {
+  uint32_t distance;
+  if (!Word(p, end, &distance) || distance < 4 || distance > static_cast<uint64_t>(end - p)) return false;
+  *sectionEnd = p + distance;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int32_t VeldFrameNextPacket(const uint8_t** cursor, const uint8_t* frameEnd, VeldSoundPacket* packet) {
+  const uint8_t* p = *cursor;
+  uint32_t length;
+  if (!p || !Word(p, frameEnd, &length) || length > static_cast<uint64_t>(frameEnd - p - 4)) return 0;
+  packet->Data = p + 4;
+  packet->Length = length;
+  *cursor = p + 4 + length;
+  return 1;
+}
+
+extern "C" int32_t VeldFrameSoundPacket(const uint8_t* frame, uint32_t frameBytes, uint32_t trackCount, uint32_t track,
+                                        VeldSoundPacket* packet) {
+  if (!frame || track >= trackCount) return 0;
+  const uint8_t* cursor = frame;
+  const uint8_t* end = frame + frameBytes;
+  for (uint32_t t = 0; t <= track; ++t)
+    if (!VeldFrameNextPacket(&cursor, end, packet)) return 0;
+  return 1;
+}
+
+extern "C" int32_t VeldFrameVideo(const uint8_t* frame, uint32_t frameBytes, uint32_t trackCount, uint32_t headerFlags,
+                                  int32_t oldCodes, VeldVideoSections* v) {
+  std::memset(v, 0, sizeof *v);
+  if (!frame) return 0;
+  const uint8_t* end = frame + frameBytes;
+  const uint8_t* p = frame;
+  VeldSoundPacket packet;
+  for (uint32_t t = 0; t < trackCount; ++t)
+    if (!VeldFrameNextPacket(&p, end, &packet)) return 0;
+  v->Start = p;
+  v->End = end;
+  if (headerFlags & VELD_HEADER_ALPHA) {
+    const uint8_t* alphaEnd;
+    if (!Section(p, end, &alphaEnd)) return 0;
+    v->Alpha = p + 4;
+    v->AlphaEnd = alphaEnd;
+    p = alphaEnd;
+  } else {
+    v->AlphaEnd = p;
+  }
+  if (oldCodes) {
+    v->Luma = p;
+    v->LumaEnd = end;
+    v->Chroma = nullptr;
+  } else {
+    const uint8_t* lumaEnd;
+    if (!Section(p, end, &lumaEnd)) return 0;
+    v->Luma = p + 4;
+    v->LumaEnd = lumaEnd;
+    v->Chroma = lumaEnd;
+  }
+  return 1;
+}
+
+extern "C" int32_t VeldMovieSoundPacket(const VeldMovie* m, uint32_t track, VeldSoundPacket* packet) {
+  if (!m || m->ReadFailed) return 0;
+  return VeldFrameSoundPacket(m->FrameData, m->FrameBytes, m->TrackCount, track, packet);
+}
+
+extern "C" int32_t VeldMovieVideo(const VeldMovie* m, VeldVideoSections* v) {
+  if (!m || m->ReadFailed) return 0;
+  return VeldFrameVideo(m->FrameData, m->FrameBytes, m->TrackCount, m->HeaderFlags,
+                        (m->EffectiveFlags & VELD_REV_OLDCODES) != 0, v);
+}

@@ -1,0 +1,124 @@
+#include "veld/format/movie_writer.h"
+
+#include <cstdio>
+
+namespace veld {
+namespace {
+
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint64_t UnpaddedBytes(const WriterFrame& f, size_t tracks) {
+  uint64_t n = f.Video.size();
+  for (size_t t = 0; t < tracks; ++t) n += 4 + (t < f.Packets.size() ? f.Packets[t].size() : 0);
+  return n;
+}
+
+// Frames are padded with zero bytes to a multiple of 4, so that every frame starts on a
+// word boundary and bit 0 of each position is free for the keyframe flag.
+uint64_t FrameBytes(const WriterFrame& f, size_t tracks) { return (UnpaddedBytes(f, tracks) + 3) & ~uint64_t{3}; }
+
+void AppendFrame(std::vector<uint8_t>* out, const WriterFrame& f, size_t tracks) {
+  static const std::vector<uint8_t> kEmpty;
+  for (size_t t = 0; t < tracks; ++t) {
+    const auto& p = t < f.Packets.size() ? f.Packets[t] : kEmpty;
+    Put32(out, static_cast<uint32_t>(p.size()));
+    out->insert(out->end(), p.begin(), p.end());
+  }
+  out->insert(out->end(), f.Video.begin(), f.Video.end());
+  out->resize(out->size() + (FrameBytes(f, tracks) - UnpaddedBytes(f, tracks)), 0);
+}
+
+}  // namespace
+
+uint32_t MovieWriter::FirstFramePosition() const {
+  uint64_t entries = spec_.IndexCount ? uint64_t{*spec_.IndexCount} + 1 : frames_.size() + 1;
+  return static_cast<uint32_t>(44 + spec_.Tracks.size() * 12 + entries * 4);
+}
+
+void MovieWriter::Index(std::vector<uint32_t>* index, uint32_t* maxFrame) const {
+  uint64_t entries = spec_.IndexCount ? uint64_t{*spec_.IndexCount} + 1 : frames_.size() + 1;
+  index->assign(entries, 0);
+  uint64_t pos = FirstFramePosition();
+  uint64_t largest = 0;
+  for (size_t i = 0; i < entries; ++i) {
+    if (i < frames_.size()) {
+      (*index)[i] = static_cast<uint32_t>(pos) | (frames_[i].Key ? 1u : 0u);
+      uint64_t n = FrameBytes(frames_[i], spec_.Tracks.size());
+      if (n > largest) largest = n;
+      pos += n;
+    } else {
+      (*index)[i] = static_cast<uint32_t>(pos);
+    }
+  }
+  for (auto& [i, v] : spec_.IndexPatches)
+    if (i < index->size()) (*index)[i] = v;
+  *maxFrame = static_cast<uint32_t>(largest);
+}
+
+std::vector<uint8_t> MovieWriter::Header(uint32_t sizeField, uint32_t maxFrame) const {
+  std::vector<uint8_t> h;
+  h.push_back('V');
+  h.push_back('E');
+  h.push_back('L');
+  h.push_back(static_cast<uint8_t>(spec_.Revision));
+  Put32(&h, spec_.SizeField.value_or(sizeField));
+  Put32(&h, spec_.FrameCount.value_or(static_cast<uint32_t>(frames_.size())));
+  Put32(&h, spec_.MaxFrameBytes.value_or(maxFrame));
+  Put32(&h, spec_.IndexCount.value_or(static_cast<uint32_t>(frames_.size())));
+  Put32(&h, spec_.Width);
+  Put32(&h, spec_.Height);
+  Put32(&h, spec_.RateNum);
+  Put32(&h, spec_.RateDen);
+  Put32(&h, spec_.VideoFlags);
+  Put32(&h, static_cast<uint32_t>(spec_.Tracks.size()));
+  return h;
+}
+
+std::vector<uint8_t> MovieWriter::Build() const {
+  std::vector<uint32_t> index;
+  uint32_t maxFrame = 0;
+  Index(&index, &maxFrame);
+  uint64_t total = FirstFramePosition();
+  for (auto& f : frames_) total += FrameBytes(f, spec_.Tracks.size());
+  std::vector<uint8_t> out = Header(static_cast<uint32_t>(total - 8), maxFrame);
+  out.reserve(static_cast<size_t>(total));
+  for (auto& t : spec_.Tracks) Put32(&out, t.BufferSize);
+  for (auto& t : spec_.Tracks) Put32(&out, t.Desc);
+  for (auto& t : spec_.Tracks) Put32(&out, t.Identifier);
+  for (uint32_t e : index) Put32(&out, e);
+  for (auto& f : frames_) AppendFrame(&out, f, spec_.Tracks.size());
+  return out;
+}
+
+bool MovieWriter::WriteFile(const std::string& path, const std::vector<uint8_t>& prefix) const {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = prefix.empty() || std::fwrite(prefix.data(), 1, prefix.size(), f) == prefix.size();
+  std::vector<uint8_t> bytes = Build();
+  ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> SoundPacket(uint32_t decodedBytes, const std::vector<uint8_t>& bits) {
+  std::vector<uint8_t> p;
+  Put32(&p, decodedBytes);
+  p.insert(p.end(), bits.begin(), bits.end());
+  return p;
+}
+
+std::vector<uint8_t> VideoData(char revision, bool withAlpha, const std::vector<uint8_t>& alpha,
+                               const std::vector<uint8_t>& luma, const std::vector<uint8_t>& chroma) {
+  std::vector<uint8_t> v;
+  if (withAlpha) {
+    Put32(&v, static_cast<uint32_t>(alpha.size() + 4));
+    v.insert(v.end(), alpha.begin(), alpha.end());
+  }
+  if (revision == 'i') Put32(&v, static_cast<uint32_t>(luma.size() + 4));
+  v.insert(v.end(), luma.begin(), luma.end());
+  v.insert(v.end(), chroma.begin(), chroma.end());
+  return v;
+}
+
+}  // namespace veld

@@ -1,0 +1,498 @@
+// Opening a movie: header checks, effective flags, the bookkeeping block, tables, peak
+// span, planes, the read ring or whole-file reading, sound tracks and service threads.
+#include <bit>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "veld/audio/audio_decoder.h"
+#include "veld/format/format_internal.h"
+#include "veld/format/stream_buffers.h"
+#include "veld/format/veld_heap.h"
+#include "veld/io/reader_atomic.h"
+
+static_assert(std::endian::native == std::endian::little, "Veld files are little-endian; so is this build");
+
+namespace veld::format {
+namespace {
+
+constexpr uint32_t kMagicF = 0x664C4556u;  // "VELf"
+// Largest frame width or height accepted; larger values only come from damaged headers.
+constexpr uint32_t kMaxDimension = 32768;
+constexpr uint32_t kPlayableBits = 0x90000000u;
+
+const char kNotVeld[] = "Not a Veld file.";
+const char kNoFrames[] = "The file doesn't contain any compressed frames yet.";
+const char kOpenError[] = "Error opening file.";
+const char kHeaderError[] = "Error reading Veld header.";
+const char kNoMemory[] = "Out of memory.";
+
+uint32_t Word(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+struct Header {
+  uint32_t magic, sizeField, frameCount, maxFrame, indexCount, width, height, rateNum, rateDen, flags, tracks;
+};
+
+Header ParseHeader(const uint8_t* h) {
+  Header x;
+  x.magic = Word(h);
+  x.sizeField = Word(h + 4);
+  x.frameCount = Word(h + 8);
+  x.maxFrame = Word(h + 12);
+  x.indexCount = Word(h + 16);
+  x.width = Word(h + 20);
+  x.height = Word(h + 24);
+  x.rateNum = Word(h + 28);
+  x.rateDen = Word(h + 32);
+  x.flags = Word(h + 36);
+  x.tracks = Word(h + 40);
+  return x;
+}
+
+// Revision bits for the letters f to i; false for any other letter or magic.
+bool RevisionBits(uint32_t magic, uint32_t* bits) {
+  if ((magic & 0x00FFFFFFu) != (kMagicF & 0x00FFFFFFu)) return false;
+  switch (magic >> 24) {
+    case 'f':
+    case 'g': *bits = VELD_REV_OLDCODES | VELD_REV_SWAPUV; return true;
+    case 'h': *bits = VELD_REV_OLDCODES; return true;
+    case 'i': *bits = 0; return true;
+    default: return false;
+  }
+}
+
+uint32_t Clear0(uint32_t e) { return e & ~1u; }
+
+// The largest byte count of any one second of frames (W frames), from the index as stored.
+void ScanIndex(VeldMovie* m) {
+  const uint32_t* e = m->FrameIndex;
+  uint64_t f = m->FrameCount, w = m->HistoryLength;
+  auto span = [](uint32_t a, uint32_t b) -> uint64_t { return b > a ? uint64_t{b} - a : 0; };
+  uint64_t best = 0, bestAt = 0;
+  if (f > w) {
+    for (uint64_t i = 0; i + w < f; ++i) {
+      uint64_t s = span(e[i], e[i + w]);
+      if (s > best) {
+        best = s;
+        bestAt = i;
+      }
+    }
+  }
+  if (!best) {
+    best = span(e[0], e[f]) * w / f;
+    bestAt = 0;
+  }
+  m->PeakSpan = best > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(best);
+  m->PeakSpanFrame = static_cast<uint32_t>(bestAt);
+  int32_t all = 1;
+  for (uint64_t i = 0; i < f; ++i)
+    if (!(e[i] & 1)) {
+      all = 0;
+      break;
+    }
+  m->AllKeyframes = all;
+}
+
+// Index entries 0 to F must lie between the end of the tables and the end of the movie
+// and never go backwards.
+bool IndexIsSound(const VeldMovie* m, uint64_t tablesEnd) {
+  const uint32_t* e = m->FrameIndex;
+  if (Clear0(e[0]) < tablesEnd) return false;
+  for (uint32_t i = 0; i < m->FrameCount; ++i)
+    if (Clear0(e[i + 1]) < Clear0(e[i])) return false;
+  return Clear0(e[m->FrameCount]) <= m->MovieEnd;
+}
+
+bool AllocatePlanes(VeldMovie* m) {
+  uint64_t lw = (uint64_t{m->FileWidth} + 7) & ~uint64_t{7};
+  uint64_t lh = (uint64_t{m->FileHeight} + 7) & ~uint64_t{7};
+  uint64_t cw = ((uint64_t{m->FileWidth} + 1) / 2 + 7) & ~uint64_t{7};
+  uint64_t ch = ((uint64_t{m->FileHeight} + 1) / 2 + 7) & ~uint64_t{7};
+  int sets = m->AllKeyframes ? 1 : 2;
+  bool alpha = (m->EffectiveFlags & VELD_OPEN_WITH_ALPHA) != 0;
+  VeldPlaneSet* ps = nullptr;
+  HeapGroup group;
+  uint8_t* planes[2][4] = {};
+  for (int s = 0; s < sets; ++s) {
+    group.Add(&planes[s][VELD_PLANE_LUMA], lw * lh);
+    group.Add(&planes[s][VELD_PLANE_SLOT2], cw * ch);
+    group.Add(&planes[s][VELD_PLANE_SLOT3], cw * ch);
+    if (alpha) group.Add(&planes[s][VELD_PLANE_ALPHA], lw * lh);
+  }
+  uint64_t bytes = 0;
+  ps = static_cast<VeldPlaneSet*>(group.Allocate(sizeof(VeldPlaneSet), &bytes));
+  if (!ps) return false;
+  ps->SetCount = sets;
+  ps->LumaWidth = static_cast<int32_t>(lw);
+  ps->LumaHeight = static_cast<int32_t>(lh);
+  ps->ChromaWidth = static_cast<int32_t>(cw);
+  ps->ChromaHeight = static_cast<int32_t>(ch);
+  ps->Current = 0;
+  for (int s = 0; s < sets; ++s) {
+    for (int p = 0; p < 4; ++p) {
+      if (p == VELD_PLANE_ALPHA && !alpha) continue;
+      bool luma = p == VELD_PLANE_LUMA || p == VELD_PLANE_ALPHA;
+      ps->Sets[s][p].Present = 1;
+      ps->Sets[s][p].Data = planes[s][p];
+      ps->Sets[s][p].Pitch = static_cast<int32_t>(luma ? lw : cw);
+    }
+  }
+  m->PlaneSet = ps;
+  m->PlaneBlock = ps;
+  m->MemoryUsed += static_cast<uint32_t>(bytes);
+  return true;
+}
+
+// Output rate that keeps sound in pace with an overridden frame rate, rounded.
+uint32_t OutputRate(const VeldMovie* m, uint32_t rate) {
+  if (!m->RateNum || !m->RateDen || !m->FileRateNum) return rate;
+  uint64_t num = uint64_t{rate} * m->RateNum * m->FileRateDen;
+  uint64_t den = uint64_t{m->FileRateNum} * m->RateDen;
+  // rate (16 bits) x two 32-bit values may pass 64 bits only for absurd rates; divide first then.
+  if (uint64_t{rate} * m->RateNum > (~uint64_t{0}) / (m->FileRateDen ? m->FileRateDen : 1)) {
+    long double v = static_cast<long double>(rate) * m->RateNum * m->FileRateDen / den + 0.5L;
+    return v > 4294967295.0L ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+  }
+  uint64_t v = (num + den / 2) / den;
+  return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+// Opens the tracks of the play list; failed entries are dropped and their records reused.
+void OpenTracks(VeldMovie* m, uint32_t listed) {
+  VeldTrackOpenFn open = VeldGetTrackOpen();
+  uint32_t playing = 0;
+  for (uint32_t j = 0; j < listed; ++j) {
+    uint32_t idx = static_cast<uint32_t>(m->PlayList[j]);
+    uint32_t desc = m->TrackDescs[idx];
+    VeldSoundTrack* t = &m->Tracks[playing];
+    std::memset(t, 0, sizeof *t);
+    if (!(desc & kPlayableBits) || !open) continue;
+    uint32_t rate = desc & 0xFFFFu;
+    uint32_t outRate = OutputRate(m, rate);
+    uint32_t bits = (desc & 0x40000000u) ? 16 : 8;
+    uint32_t channels = (desc & 0x20000000u) ? 2 : 1;
+    if (!open(t, outRate, bits, channels, m->EffectiveFlags, m)) {
+      std::memset(t, 0, sizeof *t);
+      continue;
+    }
+    uint64_t ring = (uint64_t{m->TrackBufferSizes[idx]} + 255) & ~uint64_t{255};
+    auto* buffer = static_cast<uint8_t*>(VeldHeapAlloc(ring, 1));
+    VeldAudioDecoder* decoder = nullptr;
+    if (buffer) decoder = CreateAudioDecoder(rate, channels, (desc & 0x10000000u) && !(desc & 0x80000000u));
+    if (!buffer || !decoder) {
+      if (t->Shutdown) t->Shutdown(t);
+      VeldHeapFree(buffer);
+      std::memset(t, 0, sizeof *t);
+      continue;
+    }
+    m->MemoryUsed += static_cast<uint32_t>(ring);
+    m->SoundRingBytes += static_cast<uint32_t>(ring);
+    CountTrackOpened();
+    t->EightBit = bits == 8;
+    t->RingSize = static_cast<uint32_t>(ring);
+    t->RingStart = t->WritePos = t->ReadPos = buffer;
+    t->RingEnd = buffer + ring;
+    t->Fill = 0;
+    uint64_t prebuffer = (uint64_t{channels} * outRate * 2) * 750 / 1000;
+    prebuffer &= ~uint64_t{3};
+    if (prebuffer > ring) prebuffer = ring;
+    t->PrebufferAmount = static_cast<uint32_t>(prebuffer);
+    t->Decoder = decoder;
+    uint64_t tail = uint64_t{m->FileRateNum} * 3 / (uint64_t{m->FileRateDen} * 4);
+    t->LastSyncFrame = static_cast<int32_t>(static_cast<int64_t>(m->FrameCount) - static_cast<int64_t>(tail));
+    m->PlayList[playing++] = static_cast<int32_t>(idx);
+  }
+  m->PlayingCount = playing;
+}
+
+// Releases what an open set up before the movie block existed.
+VeldMovie* FailEarly(VeldReader* reader, bool memory, const char* text) {
+  if (!memory) reader->ReleaseFile(reader);
+  SetError(text);
+  ResetTrackList();
+  return nullptr;
+}
+
+VeldMovie* FailMovie(VeldMovie* m, const char* text) {
+  DestroyMovie(m);
+  SetError(text);
+  ResetTrackList();
+  return nullptr;
+}
+
+VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
+  using namespace veld::io;
+  if (!(flags & VELD_OPEN_TRACK_LIST)) ResetTrackList();
+  VeldMovie tmpl;
+  std::memset(&tmpl, 0, sizeof tmpl);
+  uint32_t start = TOVTimerRead();
+  ClearError();
+
+  bool memory = (flags & VELD_OPEN_IN_MEMORY) != 0;
+  const auto* bytes = static_cast<const uint8_t*>(source);
+  uint8_t head[VELD_HEADER_BYTES] = {};
+  if (memory) {
+    ReaderSetupNone(&tmpl.Reader);
+    if (!bytes || (sourceBytes && sourceBytes < VELD_HEADER_BYTES)) return FailEarly(&tmpl.Reader, true, kNotVeld);
+    std::memcpy(head, bytes, VELD_HEADER_BYTES);
+  } else {
+    bool ok = (flags & VELD_OPEN_FROM_HANDLE)
+                  ? ReaderSetupHandle(&tmpl.Reader, static_cast<int>(reinterpret_cast<intptr_t>(source)))
+                  : ReaderSetupFile(&tmpl.Reader, static_cast<const char*>(source));
+    if (!ok) {
+      SetError(kOpenError);
+      ResetTrackList();
+      return nullptr;
+    }
+    tmpl.Reader.ReadDirect(&tmpl.Reader, 0, head, VELD_HEADER_BYTES);
+  }
+
+  Header h = ParseHeader(head);
+  uint32_t revision = 0;
+  if (!RevisionBits(h.magic, &revision) || tmpl.Reader.ErrorFlag) return FailEarly(&tmpl.Reader, memory, kNotVeld);
+  if (!h.frameCount) return FailEarly(&tmpl.Reader, memory, kNoFrames);
+  if (h.width > kMaxDimension || h.height > kMaxDimension) return FailEarly(&tmpl.Reader, memory, kNotVeld);
+
+  // The tables must fit inside the movie (and inside a memory block of known size), and
+  // the index must cover every frame.
+  uint64_t movieEnd = uint64_t{h.sizeField} + 8;
+  uint64_t tablesEnd = VELD_HEADER_BYTES + uint64_t{h.tracks} * 12 + (uint64_t{h.indexCount} + 1) * 4;
+  if (h.indexCount < h.frameCount || tablesEnd > movieEnd || (memory && sourceBytes && tablesEnd > sourceBytes))
+    return FailEarly(&tmpl.Reader, memory, kHeaderError);
+
+  VeldMovie* m = &tmpl;
+  m->Revision = static_cast<char>(h.magic >> 24);
+  m->FrameCount = h.frameCount;
+  m->MaxFrameBytes = h.maxFrame;
+  m->IndexCount = h.indexCount;
+  m->FileWidth = h.width;
+  m->FileHeight = h.height;
+  m->HeaderFlags = h.flags;
+  m->SizeField = h.sizeField;
+  m->TrackCount = h.tracks;
+  m->MovieEnd = movieEnd;
+  m->SourceBytes = memory ? sourceBytes : 0;
+
+  // Effective flags and display option.
+  uint32_t eff = (flags | (h.flags & VELD_HEADER_GRAYSCALE)) & ~VELD_OPEN_DOUBLING;
+  if (!(h.flags & VELD_HEADER_ALPHA)) eff &= ~VELD_OPEN_WITH_ALPHA;
+  uint32_t option = (flags & VELD_OPEN_DOUBLING) >> 28;
+  if (option == 7)
+    option = 0;
+  else if (!option)
+    option = (h.flags & VELD_HEADER_DISPLAY) >> 28;
+  if (option == 7) option = 0;
+  eff |= option << 28;
+  eff |= revision;
+  m->EffectiveFlags = eff;
+  bool doubleHeight = option == 1 || option == 2 || option == 4 || option == 5;
+  bool doubleWidth = option == 3 || option == 4 || option == 5;
+  m->OutWidth = static_cast<int32_t>(h.width * (doubleWidth ? 2 : 1));
+  m->OutHeight = static_cast<int32_t>(h.height * (doubleHeight ? 2 : 1));
+
+  // Rate: a zero denominator plays as fast as possible (0/1).
+  if (!h.rateDen) {
+    h.rateNum = 0;
+    h.rateDen = 1;
+  }
+  m->FileRateNum = h.rateNum;
+  m->FileRateDen = h.rateDen;
+  m->RateNum = h.rateNum;
+  m->RateDen = h.rateDen;
+  uint32_t num, den;
+  if ((flags & VELD_OPEN_RATE_OVERRIDE) && TakePendingRate(&num, &den)) {
+    m->RateNum = num;
+    m->RateDen = den ? den : 1;
+  }
+  uint64_t history = (uint64_t{h.rateNum} + h.rateDen / 2) / h.rateDen;
+  if (!history) history = 1;
+  if (history > 0xFFFFFFFFu) history = 0xFFFFFFFFu;
+  m->HistoryLength = static_cast<uint32_t>(history);
+
+  // Block map geometry.
+  m->BlockColumns = (h.width + 15) / 16;
+  uint64_t rows = (uint64_t{h.height} + 15) / 16 * (doubleHeight ? 2 : 1);
+  m->Blocks = static_cast<uint32_t>(uint64_t{m->BlockColumns} * rows);
+  m->FullCopyLimit = m->Blocks / 4;
+
+  // One block for the record and its bookkeeping buffers.
+  uint32_t listed[VELD_MAX_TRACK_LIST];
+  uint32_t listCount = PendingTrackList(listed);
+  bool tablesInSource = memory && (reinterpret_cast<uintptr_t>(bytes) & 3) == 0;
+  HeapGroup group;
+  VeldMovie staged;  // pointer targets, copied into the record after the allocation
+  std::memset(&staged, 0, sizeof staged);
+  group.Add(&staged.BlockMap, uint64_t{m->Blocks} + 16);
+  uint32_t** historyArrays[7] = {&staged.HistoryDecodeStart, &staged.HistoryVideoMs, &staged.HistoryAudioMs,
+                                 &staged.HistoryBlitMs, &staged.HistoryForegroundReadMs, &staged.HistoryIdleReadMs,
+                                 &staged.HistoryBackgroundReadMs};
+  for (auto* a : historyArrays) group.Add(a, history * 4);
+  group.Add(&staged.Tracks, uint64_t{listCount ? listCount : 1} * sizeof(VeldSoundTrack));
+  group.Add(&staged.PlayList, uint64_t{listCount} * 4);
+  uint32_t streamSizes[VELD_STREAM_COUNT];
+  uint32_t roundedWidth = (static_cast<uint32_t>(m->OutWidth) + 15) & ~15u;
+  VeldStreamBufferSizes(roundedWidth, streamSizes);
+  for (int i = 0; i < VELD_STREAM_COUNT; ++i) {
+    staged.StreamBuffers.Size[i] = streamSizes[i];
+    group.Add(&staged.StreamBuffers.Buffer[i], streamSizes[i]);
+  }
+  uint32_t* ownIndex = nullptr;
+  uint32_t* ownSizes = nullptr;
+  uint32_t* ownDescs = nullptr;
+  uint32_t* ownIds = nullptr;
+  if (!tablesInSource) {
+    group.Add(&ownIndex, (uint64_t{h.indexCount} + 1) * 4);
+    group.Add(&ownSizes, uint64_t{h.tracks} * 4);
+    group.Add(&ownDescs, uint64_t{h.tracks} * 4);
+    group.Add(&ownIds, uint64_t{h.tracks} * 4);
+  }
+  uint64_t blockBytes = 0;
+  auto* movie = static_cast<VeldMovie*>(group.Allocate(sizeof(VeldMovie), &blockBytes));
+  if (!movie) return FailEarly(&tmpl.Reader, memory, kNoMemory);
+  std::memcpy(movie, &tmpl, sizeof tmpl);
+  m = movie;
+  m->BlockMap = staged.BlockMap;
+  for (int i = 0; i < 7; ++i) {
+    uint32_t** dst[7] = {&m->HistoryDecodeStart, &m->HistoryVideoMs, &m->HistoryAudioMs, &m->HistoryBlitMs,
+                         &m->HistoryForegroundReadMs, &m->HistoryIdleReadMs, &m->HistoryBackgroundReadMs};
+    *dst[i] = *historyArrays[i];
+  }
+  m->Tracks = staged.Tracks;
+  m->PlayList = staged.PlayList;
+  m->StreamBuffers = staged.StreamBuffers;
+  m->MemoryUsed = static_cast<uint32_t>(blockBytes);
+
+  // Tables.
+  if (tablesInSource) {
+    const auto* words = reinterpret_cast<const uint32_t*>(bytes + VELD_HEADER_BYTES);
+    m->TrackBufferSizes = words;
+    m->TrackDescs = words + h.tracks;
+    m->TrackIdentifiers = words + 2 * uint64_t{h.tracks};
+    m->FrameIndex = words + 3 * uint64_t{h.tracks};
+  } else if (memory) {
+    // A source that is not 4-byte aligned gets aligned copies of its tables.
+    const uint8_t* p = bytes + VELD_HEADER_BYTES;
+    std::memcpy(ownSizes, p, uint64_t{h.tracks} * 4);
+    std::memcpy(ownDescs, p + uint64_t{h.tracks} * 4, uint64_t{h.tracks} * 4);
+    std::memcpy(ownIds, p + uint64_t{h.tracks} * 8, uint64_t{h.tracks} * 4);
+    std::memcpy(ownIndex, p + uint64_t{h.tracks} * 12, (uint64_t{h.indexCount} + 1) * 4);
+  } else {
+    VeldReader* r = &m->Reader;
+    r->ReadDirect(r, VELD_HEADER_BYTES, ownSizes, h.tracks * 4);
+    r->ReadDirect(r, -1, ownDescs, h.tracks * 4);
+    r->ReadDirect(r, -1, ownIds, h.tracks * 4);
+    r->ReadDirect(r, -1, ownIndex, (h.indexCount + 1) * 4);
+    if (r->ErrorFlag) return FailMovie(m, kHeaderError);
+  }
+  if (!tablesInSource) {
+    m->TrackBufferSizes = ownSizes;
+    m->TrackDescs = ownDescs;
+    m->TrackIdentifiers = ownIds;
+    m->FrameIndex = ownIndex;
+  }
+  if (!IndexIsSound(m, tablesEnd)) return FailMovie(m, kHeaderError);
+
+  ScanIndex(m);
+  if (!AllocatePlanes(m)) return FailMovie(m, kNoMemory);
+
+  // Read-buffer size and simulated speed.
+  uint32_t requested = m->PeakSpan, speed = 0, pending;
+  if ((flags & VELD_OPEN_BUFFER_SIZE) && TakePendingReadBuffer(&pending)) requested = pending;
+  if ((flags & VELD_OPEN_READ_SPEED) && TakePendingReadSpeed(&pending)) speed = pending;
+
+  uint64_t firstFrame = m->FrameIndex[0] & ~1u;
+  VeldReader* r = &m->Reader;
+  if (memory) {
+    m->Preload = bytes + firstFrame;
+    uint64_t end = sourceBytes && sourceBytes < movieEnd ? sourceBytes : movieEnd;
+    m->PreloadBytes = end > firstFrame ? end - firstFrame : 0;
+  } else {
+    uint32_t ring = r->RoundBufferSize(r, requested);
+    if (uint64_t{ring} * 10 >= uint64_t{h.sizeField} * 9) m->EffectiveFlags |= VELD_OPEN_WHOLE_FILE;
+    if (m->EffectiveFlags & VELD_OPEN_WHOLE_FILE) {
+      uint64_t dataBytes = movieEnd - firstFrame;
+      auto* all = static_cast<uint8_t*>(dataBytes + 64 <= kHeapBlockLimit ? VeldHeapAlloc(dataBytes + 64, 0) : nullptr);
+      if (!all) return FailMovie(m, kNoMemory);
+      m->PreloadBlock = all;
+      m->MemoryUsed += static_cast<uint32_t>(dataBytes + 64);
+      r->AttachBuffer(r, nullptr, 0, movieEnd, 0);
+      uint32_t got = r->ReadBuffered(r, static_cast<int64_t>(firstFrame), all, static_cast<uint32_t>(dataBytes));
+      std::memset(all + got, 0, static_cast<size_t>(dataBytes - got + 64));
+      // A truncated file keeps what it has; frames past the end fail when they are loaded.
+      r->ErrorFlag = 0;
+      m->Preload = all;
+      m->PreloadBytes = got;
+      r->ReleaseFile(r);
+      r->ForegroundReadMs = 0;
+    } else {
+      uint64_t frameBuffer = m->MaxFrameBytes;
+      if (frameBuffer > movieEnd - firstFrame) frameBuffer = movieEnd - firstFrame;
+      HeapGroup ringGroup;
+      ringGroup.Add(&m->FrameBuffer, frameBuffer + 64);
+      uint64_t ringBytes = 0;
+      void* block = ringGroup.Allocate(ring, &ringBytes);
+      if (!block) return FailMovie(m, kNoMemory);
+      m->ReadBlock = block;
+      m->FrameBufferSize = static_cast<uint32_t>(frameBuffer);
+      m->ReadBuffer = ring ? static_cast<uint8_t*>(block) : nullptr;
+      m->ReadBufferSize = ring;
+      m->MemoryUsed += static_cast<uint32_t>(ringBytes);
+      r->AttachBuffer(r, m->ReadBuffer, ring, movieEnd, speed);
+    }
+  }
+
+  m->CurrentFrame = -1;
+  m->DirtyRectCount = -1;
+  m->LatenessLimit =
+      m->RateNum ? static_cast<uint32_t>(uint64_t{2000} * m->RateDen / m->RateNum) : 2000;
+  m->VideoEnabled = 1;
+  VeldLoadFrameData(m, 1);
+  m->OpenMillis = TOVTimerRead() - start;
+
+  // Play list: the first track of each requested identifier.
+  uint32_t count = 0;
+  for (uint32_t j = 0; j < listCount; ++j) {
+    for (uint32_t t = 0; t < h.tracks; ++t) {
+      if (m->TrackIdentifiers[t] == listed[j]) {
+        m->PlayList[count++] = static_cast<int32_t>(t);
+        break;
+      }
+    }
+  }
+  ResetTrackList();
+  OpenTracks(m, count);
+
+  ReaderInstallClientLocks(r);
+  InitReadClient(m);
+  InitSoundClient(m);
+  if (m->PlayingCount) {
+    m->SoundStarted = 1;
+    ServiceAddClient(kSoundService, &m->SoundClient);
+  }
+  if (!(m->EffectiveFlags & VELD_OPEN_NO_BG_READ) && !m->Preload) ServiceAddClient(kReadService, &r->ReadClient);
+
+  if (!m->Preload && !(flags & VELD_OPEN_NO_PREFILL)) {
+    while (r->FillStep(r) != 0) {
+    }
+  }
+  return m;
+}
+
+}  // namespace
+}  // namespace veld::format
+
+extern "C" VeldMovie* VeldOpen(const void* source, uint32_t flags) {
+  return veld::format::Open(source, 0, flags);
+}
+
+extern "C" VeldMovie* VeldOpenMemory(const void* data, uint64_t size, uint32_t flags) {
+  if (!size) {
+    veld::format::SetError("Not a Veld file.");
+    veld::format::ResetTrackList();
+    return nullptr;
+  }
+  return veld::format::Open(data, size, flags | VELD_OPEN_IN_MEMORY);
+}
