@@ -33,13 +33,16 @@ function(veld_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  # The environment list passes through several list expansions on its way into the
-  # discovered tests; escaped deeply enough it stays one property value and the labels
-  # after it survive.
-  string(REPLACE ";" [=[\\\\\\\\;]=] _env "${VELD_TEST_ENV}")
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${_env}" LABELS "${A_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  # List-valued properties do not survive gtest_discover_tests (each element would become an
+  # argument of its own), so a second file, read after the discovered tests, sets the test
+  # environment and the labels on each of them.
+  set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${props_file}"
+    "foreach(t IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${VELD_TEST_ENV}\" LABELS \"${A_LABELS}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
 endfunction()
 
 function(veld_bench name)
@@ -82,8 +85,6 @@ function(veld_make_tovutil)
   endforeach()
   add_library(tovutil SHARED ${objects})
   target_link_libraries(tovutil PRIVATE PkgConfig::SDL2 PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF Threads::Threads)
-  if(NOT VELD_FUZZ)  # clang leaves the sanitizer runtime out of shared objects
-    target_link_options(tovutil PRIVATE -Wl,--no-undefined)
-  endif()
+  target_link_options(tovutil PRIVATE -Wl,--no-undefined)
   set_target_properties(tovutil PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1 LINKER_LANGUAGE CXX)
 endfunction()

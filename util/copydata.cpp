@@ -1,0 +1,8 @@
+// Data blocks go through the platform's window registry.
+#include "util/copydata.h"
+
+#include "platform/copydata.h"
+
+extern "C" intptr_t CopyData(void* window, uintptr_t sender, uintptr_t tag, uint32_t size, const void* data) {
+  return platform::CopyDataSend(window, sender, tag, size, data);
+}

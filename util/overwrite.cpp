@@ -1,0 +1,46 @@
+// The "overwrite?" question and the same-file check of input and output.
+#include "util/overwrite.h"
+
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/ask.h"
+#include "util/paths.h"
+#include "util/tovfile.h"
+
+namespace {
+
+// A file that exists but cannot be read would still be destroyed by writing it.
+bool Exists(const char* name) {
+  if (TOVFile* f = TOVFileOpen(0, name, TOVFILE_MODE_READ)) {
+    TOVFileClose(f);
+    return true;
+  }
+  struct stat st;
+  return name && lstat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+extern "C" int overwrite(const char* name, int use_message_box) {
+  if (!Exists(name)) return 1;
+  const std::string question = std::string("File ") + name + " exists, overwrite?";
+  // Both styles default to No: a stray Enter never destroys a file.
+  (void)use_message_box;
+  return platform::AskYesNo("", question.c_str(), true) ? 1 : 0;
+}
+
+extern "C" int CheckForDup(const char* input, const char* output) {
+  char a[util::kPathBuffer] = {0}, b[util::kPathBuffer] = {0};
+  if (input) std::string(input).copy(a, sizeof a - 1);
+  if (output) std::string(output).copy(b, sizeof b - 1);
+  ExpandFileName(a);
+  ExpandFileName(b);
+  bool same = std::string(a) == b;
+  // Two names can also reach one file through links or a case-blind file system.
+  struct stat sa, sb;
+  if (!same && stat(a, &sa) == 0 && stat(b, &sb) == 0) same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (!same) return 1;
+  platform::ShowMessage("", "Output filename must be different than the input filename.", true);
+  return 0;
+}

@@ -1,0 +1,13 @@
+// Everything the utility library exports.
+#pragma once
+#include "util/alloc.h"
+#include "util/copydata.h"
+#include "util/elapsed.h"
+#include "util/log.h"
+#include "util/numbers.h"
+#include "util/overwrite.h"
+#include "util/paths.h"
+#include "util/switches.h"
+#include "util/tempname.h"
+#include "util/text.h"
+#include "util/tovfile.h"
