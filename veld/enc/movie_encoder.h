@@ -29,7 +29,9 @@ class EncMovie {
   bool ok() const { return ok_; }
   // Adds one frame; false when its decisions cannot be coded or a non-key frame is added
   // to an all-key-frame movie. `count` receives the count the decoder will return.
-  bool AddFrame(const EncFrame& frame, bool key, uint32_t* count = nullptr);
+  // `packets` are the frame's sound packets, one per track of the writer's spec.
+  bool AddFrame(const EncFrame& frame, bool key, uint32_t* count = nullptr,
+                std::vector<std::vector<uint8_t>> packets = {});
 
   // The decoder's planes after the last frame, and the movie flags the decoder uses.
   const VeldPlaneSet& Model() const { return model_; }
