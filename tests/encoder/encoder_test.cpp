@@ -113,7 +113,9 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   EXPECT_TRUE(keys[cut]) << "scene cut";
   // Key frames at the cut and every keyint frames counted from the last key frame.
   for (int i = 1, last = 0; i < frames; ++i) {
-    if (i != cut) EXPECT_EQ(keys[i], i - last == c.keyint) << "frame " << i;
+    if (i != cut) {
+      EXPECT_EQ(keys[i], i - last == c.keyint) << "frame " << i;
+    }
     if (keys[i]) last = i;
   }
   const double psnr = 10 * std::log10(255.0 * 255.0 * samples / std::max(sse, 1.0));
