@@ -1,6 +1,7 @@
 #include "veld/enc/encoder_video.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -121,7 +122,20 @@ uint32_t Ssd(const uint8_t a[64], const uint8_t b[64]) {
 }
 
 uint32_t CoefBits(const int16_t scanCoef[64]) {
-  BitList bl;
+  static const uint32_t zeroBits = [] {
+    BitList z;
+    int16_t none[64] = {};
+    EncWriteCoefficients(z, none);
+    uint32_t n = 0;
+    for (uint8_t w : z.widths) n += w;
+    return n;
+  }();
+  bool any = false;
+  for (int k = 1; k < 64; ++k) any |= scanCoef[k] != 0;
+  if (!any) return zeroBits;
+  static thread_local BitList bl;
+  bl.values.clear();
+  bl.widths.clear();
   EncWriteCoefficients(bl, scanCoef);
   uint32_t n = 0;
   for (uint8_t w : bl.widths) n += w;
@@ -182,8 +196,12 @@ uint32_t Sad(const uint8_t* s, const uint8_t* ref, int32_t pitch, int32_t w, int
 }
 
 double VectorBits(int dx, int dy) {
-  auto one = [](int d) { return d == 0 ? 1.0 : 2.0 + 1.5 * std::log2(std::abs(d) + 1.0); };
-  return one(dx) + one(dy);
+  static const auto table = [] {
+    std::array<double, 31> t{};
+    for (int d = -15; d <= 15; ++d) t[static_cast<size_t>(d + 15)] = d == 0 ? 1.0 : 2.0 + 1.5 * std::log2(std::abs(d) + 1.0);
+    return t;
+  }();
+  return table[static_cast<size_t>(dx + 15)] + table[static_cast<size_t>(dy + 15)];
 }
 
 struct Vec {
@@ -279,34 +297,6 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
         }
       };
       uint8_t rec[64];
-      // Fill.
-      {
-        EncBlock b;
-        b.type = kFill;
-        b.colours[0] = static_cast<uint8_t>((sum + 32) / 64);
-        std::memset(rec, b.colours[0], 64);
-        consider(b, Ssd(s, rec), kTypeBits + kColourBits);
-      }
-      // Intra DCT; a block whose reconstruction wraps around is retried with its range narrowed.
-      for (int attempt = 0; attempt < 2; ++attempt) {
-        EncBlock b;
-        b.type = kIntra;
-        int32_t in[64];
-        for (int k = 0; k < 64; ++k) in[k] = attempt ? std::clamp(si[k], 24, 231) : si[k];
-        uint32_t bits = Quantise(in, 0, q, b);
-        Reconstruct(b, 0, nullptr, rec);
-        bool wrapped = false;
-        for (int k = 0; k < 64; ++k) wrapped |= std::abs(rec[k] - s[k]) > 96;
-        consider(b, Ssd(s, rec), kTypeBits + kIntraDcBits + 4 + bits);
-        if (!wrapped) break;
-      }
-      // Raw samples.
-      {
-        EncBlock b;
-        b.type = kRaw;
-        std::memcpy(b.colours, s, 64);
-        consider(b, 0, kTypeBits + 64 * kColourBits);
-      }
       if (ref) {
         uint8_t pred[64];
         Fetch(ref, refPitch, w, h, x, y, 0, 0, pred);
@@ -314,6 +304,10 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
           EncBlock b;
           b.type = kSkip;
           consider(b, Ssd(s, pred), kSkipBits);
+        }
+        if (bestJ <= lambda * kTypeBits) {  // nothing else can be cheaper
+          out[r * cols + c] = best;
+          continue;
         }
         Vec preds[3];
         int np = 0;
@@ -330,7 +324,7 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
           b.dy = static_cast<int8_t>(v.dy);
           consider(b, Ssd(s, pred), kTypeBits + vb);
         }
-        {
+        if (bestJ > lambda * (kTypeBits + vb + kInterDcBits + 4)) {
           EncBlock b;
           b.type = kInter;
           b.dx = static_cast<int8_t>(v.dx);
@@ -341,6 +335,34 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
           Reconstruct(b, 1, pred, rec);
           consider(b, Ssd(s, rec), kTypeBits + vb + kInterDcBits + 4 + bits);
         }
+      }
+      // Fill, intra and raw, each tried only when it can beat the best so far.
+      if (bestJ > lambda * (kTypeBits + kColourBits)) {
+        EncBlock b;
+        b.type = kFill;
+        b.colours[0] = static_cast<uint8_t>((sum + 32) / 64);
+        std::memset(rec, b.colours[0], 64);
+        consider(b, Ssd(s, rec), kTypeBits + kColourBits);
+      }
+      // Intra DCT; a block whose reconstruction wraps around is retried with its range narrowed.
+      for (int attempt = 0; attempt < 2 && bestJ > lambda * (kTypeBits + kIntraDcBits + 4); ++attempt) {
+        EncBlock b;
+        b.type = kIntra;
+        int32_t in[64];
+        for (int k = 0; k < 64; ++k) in[k] = attempt ? std::clamp(si[k], 24, 231) : si[k];
+        uint32_t bits = Quantise(in, 0, q, b);
+        Reconstruct(b, 0, nullptr, rec);
+        bool wrapped = false;
+        for (int k = 0; k < 64; ++k) wrapped |= std::abs(rec[k] - s[k]) > 96;
+        consider(b, Ssd(s, rec), kTypeBits + kIntraDcBits + 4 + bits);
+        if (!wrapped) break;
+      }
+      // Raw samples.
+      if (bestJ > lambda * (kTypeBits + 64 * kColourBits)) {
+        EncBlock b;
+        b.type = kRaw;
+        std::memcpy(b.colours, s, 64);
+        consider(b, 0, kTypeBits + 64 * kColourBits);
       }
       if (best.type == kIntra || best.type == kFill || best.type == kRaw) ++fresh;
       out[r * cols + c] = best;
