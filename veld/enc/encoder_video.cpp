@@ -297,6 +297,7 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
         }
       };
       uint8_t rec[64];
+      bool tryIntra = true;
       if (ref) {
         uint8_t pred[64];
         Fetch(ref, refPitch, w, h, x, y, 0, 0, pred);
@@ -317,6 +318,17 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
         mv[static_cast<size_t>(r * cols + c)] = v;
         Fetch(ref, refPitch, w, h, x, y, v.dx, v.dy, pred);
         const double vb = VectorBits(v.dx, v.dy);
+        // Intra coding rarely wins where the prediction is closer than the block's own
+        // mean: those blocks are not tried with it.
+        {
+          uint32_t motionSad = 0, activity = 0;
+          const int mean = (sum + 32) / 64;
+          for (int k = 0; k < 64; ++k) {
+            motionSad += static_cast<uint32_t>(std::abs(s[k] - pred[k]));
+            activity += static_cast<uint32_t>(std::abs(s[k] - mean));
+          }
+          tryIntra = motionSad > activity;
+        }
         if (v.dx || v.dy) {
           EncBlock b;
           b.type = kMotion;
@@ -345,7 +357,7 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
         consider(b, Ssd(s, rec), kTypeBits + kColourBits);
       }
       // Intra DCT; a block whose reconstruction wraps around is retried with its range narrowed.
-      for (int attempt = 0; attempt < 2 && bestJ > lambda * (kTypeBits + kIntraDcBits + 4); ++attempt) {
+      for (int attempt = 0; attempt < 2 && tryIntra && bestJ > lambda * (kTypeBits + kIntraDcBits + 4); ++attempt) {
         EncBlock b;
         b.type = kIntra;
         int32_t in[64];
