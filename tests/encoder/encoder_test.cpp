@@ -73,6 +73,7 @@ void AppendCropped(std::vector<uint8_t>& out, const VeldPlane& p, int32_t w, int
 
 struct Case {
   int w, h, quality, keyint;
+  bool gray = false;
 };
 
 class EncoderRoundTrip : public ::testing::TestWithParam<Case> {};
@@ -82,6 +83,7 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   EncMovieSpec spec;
   spec.width = c.w;
   spec.height = c.h;
+  if (c.gray) spec.videoFlags = VELD_HEADER_GRAYSCALE;
   EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
   EncVideoSettings set;
@@ -106,8 +108,10 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
     const VeldPlaneSet& m = movie.Model();
     const VeldPlane* s = m.Sets[m.SetCount == 2 ? m.Current : 0];
     AppendCropped(planes, s[VELD_PLANE_LUMA], c.w, c.h);
-    AppendCropped(planes, s[VELD_PLANE_SLOT3], (c.w + 1) / 2, (c.h + 1) / 2);
-    AppendCropped(planes, s[VELD_PLANE_SLOT2], (c.w + 1) / 2, (c.h + 1) / 2);
+    if (!c.gray) {
+      AppendCropped(planes, s[VELD_PLANE_SLOT3], (c.w + 1) / 2, (c.h + 1) / 2);
+      AppendCropped(planes, s[VELD_PLANE_SLOT2], (c.w + 1) / 2, (c.h + 1) / 2);
+    }
   }
   EXPECT_TRUE(keys[0]);
   EXPECT_TRUE(keys[cut]) << "scene cut";
@@ -141,7 +145,7 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
 
 INSTANTIATE_TEST_SUITE_P(Clips, EncoderRoundTrip,
                          ::testing::Values(Case{64, 48, 75, 5}, Case{57, 35, 40, 100}, Case{48, 32, 100, 3},
-                                           Case{80, 64, 5, 4}));
+                                           Case{80, 64, 5, 4}, Case{40, 24, 75, 4, true}));
 
 // Smooth content is coded close to the source at high quality, and the bits shrink as
 // the quality drops.

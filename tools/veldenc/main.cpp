@@ -28,6 +28,7 @@ int Usage() {
                "  --keyint N       a key frame at least every N frames (default 60)\n"
                "  --no-scene-cuts  key frames only every --keyint frames\n"
                "  --frames N       encode at most N frames\n"
+               "  --gray           a grayscale movie (luma only)\n"
                "  --audio FILE.wav[:ID]  a sound track (repeatable; ID is a number, default its position)\n"
                "  --audio-level L  sound quality level 0 (best) to 99, default 20\n"
                "  --audio-fft      code sound with the FFT variant (default: DCT)\n"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   EncVideoSettings vs;
   long maxFrames = -1;
   uint32_t audioLevel = 20;
-  bool fft = false, quiet = false;
+  bool fft = false, quiet = false, gray = false;
   std::vector<Track> tracks;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v || std::atoi(v) < 0 || std::atoi(v) > 99) return Usage();
       audioLevel = static_cast<uint32_t>(std::atoi(v));
+    } else if (a == "--gray") {
+      gray = true;
     } else if (a == "--audio-fft") {
       fft = true;
     } else if (a == "-q") {
@@ -125,6 +128,7 @@ int main(int argc, char** argv) {
   spec.height = in->height;
   spec.rateNum = rateNum;
   spec.rateDen = rateDen;
+  if (gray) spec.videoFlags |= VELD_HEADER_GRAYSCALE;
   EncMovie movie(spec);
   if (!movie.ok()) {
     std::fprintf(stderr, "veldenc: cannot make a %dx%d movie\n", in->width, in->height);
@@ -200,13 +204,19 @@ int main(int argc, char** argv) {
   auto psnr = [](uint64_t e, uint64_t n) {
     return e ? 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / static_cast<double>(e)) : 99.0;
   };
+  char psnrText[96];
+  if (gray)
+    std::snprintf(psnrText, sizeof(psnrText), "PSNR Y %.2f dB", psnr(sse[0], samples[0]));
+  else
+    std::snprintf(psnrText, sizeof(psnrText), "PSNR Y %.2f Cb %.2f Cr %.2f dB", psnr(sse[0], samples[0]),
+                  psnr(sse[1], samples[1]), psnr(sse[2], samples[2]));
   if (!quiet)
     std::fprintf(stderr,
-                 "%s%s: %u frames (%u key) %dx%d at %u/%u, %llu bytes, %.1f kbit/s, %.3f bits/pixel, "
-                 "PSNR Y %.2f Cb %.2f Cr %.2f dB, %.1f fps encoding\n",
+                 "%s%s: %u frames (%u key) %dx%d at %u/%u, %llu bytes, %.1f kbit/s, %.3f bits/pixel, %s, "
+                 "%.1f fps encoding\n",
                  tty ? "\n" : "", outPath.c_str(), frames, keys, in->width, in->height, rateNum, rateDen,
                  static_cast<unsigned long long>(size), size * 8.0 / duration / 1000.0,
-                 size * 8.0 / (static_cast<double>(frames) * in->width * in->height), psnr(sse[0], samples[0]),
-                 psnr(sse[1], samples[1]), psnr(sse[2], samples[2]), frames / std::max(secs, 1e-9));
+                 size * 8.0 / (static_cast<double>(frames) * in->width * in->height), psnrText,
+                 frames / std::max(secs, 1e-9));
   return 0;
 }

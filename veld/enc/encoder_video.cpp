@@ -401,7 +401,8 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   const int32_t pitch[3] = {pic.yPitch, pic.cPitch, pic.cPitch};
   // Plane slots: luma, Cb in slot 3, Cr in slot 2.
   const int slot[3] = {VELD_PLANE_LUMA, VELD_PLANE_SLOT3, VELD_PLANE_SLOT2};
-  for (int p = 0; p < 3; ++p) {
+  const int planes = (movie_.MovieFlags() & VELD_OPEN_LUMA_ONLY) ? 1 : 3;  // grayscale movies: luma only
+  for (int p = 0; p < planes; ++p) {
     PadPlane(in[p], pitch[p], vw[p], vh[p], src_[p], pw[p], ph[p]);
     blocks_[p].resize(static_cast<size_t>(pw[p] / 8) * static_cast<size_t>(ph[p] / 8));
   }
@@ -409,7 +410,7 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   const VeldPlane* refSet = m.Sets[m.SetCount == 2 ? m.Current : 0];
   for (int pass = 0; pass < 2; ++pass) {
     uint32_t fresh = 0, total = 0;
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < planes; ++p) {
       const VeldPlane& r = refSet[slot[p]];
       fresh += EncDecidePlane(src_[p].data(), pw[p], key ? nullptr : r.Data, r.Pitch, pw[p], ph[p], q_, lambda_,
                               blocks_[p].data());
@@ -421,8 +422,8 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   }
   EncFrame f;
   f.luma = blocks_[0].data();
-  f.slot3 = blocks_[1].data();
-  f.slot2 = blocks_[2].data();
+  f.slot3 = planes == 3 ? blocks_[1].data() : nullptr;
+  f.slot2 = planes == 3 ? blocks_[2].data() : nullptr;
   if (!movie_.AddFrame(f, key, nullptr, std::move(packets))) return false;
   ++frame_;
   sinceKey_ = key ? 0 : sinceKey_ + 1;
@@ -430,7 +431,7 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     *stats = EncFrameStats{};
     stats->key = key;
     const VeldPlane* set = m.Sets[m.SetCount == 2 ? m.Current : 0];
-    for (int p = 0; p < 3; ++p) {
+    for (int p = 0; p < planes; ++p) {
       const VeldPlane& d = set[slot[p]];
       for (int32_t y = 0; y < vh[p]; ++y)
         for (int32_t x = 0; x < vw[p]; ++x) {

@@ -14,7 +14,8 @@ struct EncVideoSettings {
   bool sceneCuts = true;   // key frames where most blocks would be coded afresh
 };
 
-// One picture: luma width x height, chroma (width + 1) / 2 x (height + 1) / 2.
+// One picture: luma width x height, chroma (width + 1) / 2 x (height + 1) / 2 (not read
+// for grayscale movies).
 struct EncPicture {
   const uint8_t* y = nullptr;
   const uint8_t* cb = nullptr;
