@@ -176,3 +176,38 @@ TEST(EncoderQuality, SmoothPictureAndRateOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a bit rate the quantiser follows the buffer: a target far below what the quality
+// costs coarsens it and makes a smaller movie, a generous one refines it.
+TEST(EncoderRate, QuantiserFollowsTheTarget) {
+  const int w = 96, h = 64, frames = 20;
+  Clip clip{w, h, {}, {}, {}};
+  int finalQ[2];
+  size_t size[2];
+  const uint32_t targets[2] = {20000, 4000000};
+  for (int t = 0; t < 2; ++t) {
+    EncMovieSpec spec;
+    spec.width = w;
+    spec.height = h;
+    EncMovie movie(spec);
+    EncVideoSettings set;
+    set.quality = 50;
+    set.bitrate = targets[t];
+    set.fps = 30;
+    EncVideoEncoder enc(movie, w, h, set);
+    for (int i = 0; i < frames; ++i) {
+      clip.Make(i, frames);
+      ASSERT_TRUE(enc.Encode({clip.y.data(), clip.cb.data(), clip.cr.data(), w, w / 2}, {}, nullptr));
+    }
+    finalQ[t] = enc.Quantiser();
+    size[t] = movie.Build().size();
+  }
+  const int start = EncQuantiserForQuality(50);
+  EXPECT_GT(finalQ[0], start);
+  EXPECT_LT(finalQ[1], start);
+  EXPECT_LT(size[0], size[1]);
+}
+
+}  // namespace

@@ -25,6 +25,7 @@ int Usage() {
                "  -o FILE          output movie\n"
                "  --rate N/D       frame rate (default: from the input, else 30/1)\n"
                "  --quality Q      0 (smallest) to 100 (best), default 75\n"
+               "  --bitrate K      aim at K kbit/s (the quantiser follows a one-second buffer)\n"
                "  --keyint N       a key frame at least every N frames (default 60)\n"
                "  --no-scene-cuts  key frames only every --keyint frames\n"
                "  --frames N       encode at most N frames\n"
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
       if (!v) return Usage();
       vs.quality = std::atoi(v);
       if (vs.quality < 0 || vs.quality > 100) return Usage();
+    } else if (a == "--bitrate") {
+      const char* v = value();
+      if (!v || std::atol(v) <= 0 || std::atol(v) > 4000000) return Usage();
+      vs.bitrate = static_cast<uint32_t>(std::atol(v)) * 1000u;
     } else if (a == "--keyint") {
       const char* v = value();
       if (!v || std::atoi(v) < 1) return Usage();
@@ -148,6 +153,7 @@ int main(int argc, char** argv) {
     movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{t.enc.largestPacketBytes, t.enc.descriptor, t.id});
   }
 
+  vs.fps = static_cast<double>(rateNum) / rateDen;
   EncVideoEncoder enc(movie, in->width, in->height, vs);
   const bool tty = !quiet && isatty(2);
   InputPicture pic;

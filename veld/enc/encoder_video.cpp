@@ -384,7 +384,11 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
 
 EncVideoEncoder::EncVideoEncoder(EncMovie& movie, int32_t width, int32_t height, const EncVideoSettings& settings)
     : movie_(movie), width_(width), height_(height), settings_(settings) {
-  q_ = EncQuantiserForQuality(settings.quality);
+  SetQuantiser(EncQuantiserForQuality(settings.quality));
+}
+
+void EncVideoEncoder::SetQuantiser(int q) {
+  q_ = std::clamp(q, 0, 15);
   double stepSum = 0;
   for (int n = 1; n < 64; ++n) stepSum += QuantSteps().step[1][q_][n];
   const double step = stepSum / 63;
@@ -427,6 +431,18 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   if (!movie_.AddFrame(f, key, nullptr, std::move(packets))) return false;
   ++frame_;
   sinceKey_ = key ? 0 : sinceKey_ + 1;
+  if (settings_.bitrate) {
+    // A one-second buffer drained at the target rate: a fuller buffer coarsens the
+    // quantiser, an empty one refines it.
+    const double perFrame = settings_.bitrate / std::max(settings_.fps, 1e-3);
+    const double bits = static_cast<double>(movie_.LastVideoBytes()) * 8.0;
+    bufferBits_ = std::max(0.0, bufferBits_ + bits - perFrame);
+    const double fullness = bufferBits_ / settings_.bitrate;
+    if (fullness > 0.5 || bits > 4 * perFrame)
+      SetQuantiser(q_ + (fullness > 0.8 ? 2 : 1));
+    else if (fullness < 0.1 && bits < 0.7 * perFrame)
+      SetQuantiser(q_ - 1);
+  }
   if (stats) {
     *stats = EncFrameStats{};
     stats->key = key;

@@ -12,6 +12,9 @@ struct EncVideoSettings {
   int quality = 75;        // 0 (smallest) to 100 (best)
   int keyint = 60;         // a key frame at least every keyint frames
   bool sceneCuts = true;   // key frames where most blocks would be coded afresh
+  uint32_t bitrate = 0;    // target bits a second (0: constant quality); the quantiser then
+                           // follows a one-second buffer
+  double fps = 30;         // frame rate, for the bit rate
 };
 
 // One picture: luma width x height, chroma (width + 1) / 2 x (height + 1) / 2 (not read
@@ -43,8 +46,11 @@ class EncVideoEncoder {
   EncMovie& movie_;
   int32_t width_, height_;
   EncVideoSettings settings_;
+  void SetQuantiser(int q);
+
   int q_ = 4;
   double lambda_ = 1.0;
+  double bufferBits_ = 0;  // bits beyond the target so far, for the bit rate
   uint32_t frame_ = 0;
   uint32_t sinceKey_ = 0;
   std::vector<uint8_t> src_[3];  // the picture padded to the model's plane sizes

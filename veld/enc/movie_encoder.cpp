@@ -43,6 +43,7 @@ bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count,
   if (!EncWriteVideoPayload(video, &model_, map_.data(), blockColumns_, frame, sizes_, movieFlags_, spec_.videoFlags,
                             opt, &c))
     return false;
+  lastVideoBytes_ = video.size();
   writer_.AddFrame(std::move(video), key, std::move(packets));
   ++frames_;
   if (count) *count = c;

@@ -35,6 +35,8 @@ class EncMovie {
 
   // The decoder's planes after the last frame, and the movie flags the decoder uses.
   const VeldPlaneSet& Model() const { return model_; }
+  // Bytes of the last frame's video payload.
+  size_t LastVideoBytes() const { return lastVideoBytes_; }
   uint32_t MovieFlags() const { return movieFlags_; }
   int32_t BlockColumns() const { return blockColumns_; }
 
@@ -51,5 +53,6 @@ class EncMovie {
   uint32_t movieFlags_ = 0;
   int32_t blockColumns_ = 0;
   uint32_t frames_ = 0;
+  size_t lastVideoBytes_ = 0;
   bool ok_ = false;
 };
