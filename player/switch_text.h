@@ -1,9 +1,8 @@
 // Switch readers used by the player's start-up. They work in place on a NUL-terminated
 // text: every switch that is read is cut out of it, so what remains is the list of movies.
 //
-// A switch is '/' followed by one letter (any case). The readers follow the toolkit's
-// common switch syntax; the player reaches them only through this header so that the
-// shared utility versions can take their place without touching the callers.
+// A switch is '/' followed by one letter (any case). These are the toolkit's common switch
+// readers (util/switches.h) under the names the player's start-up uses.
 #pragma once
 #include <cstdint>
 
