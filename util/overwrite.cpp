@@ -8,10 +8,22 @@
 #include "util/paths.h"
 #include "util/tovfile.h"
 
+namespace {
+
+// A file that exists but cannot be read would still be destroyed by writing it.
+bool Exists(const char* name) {
+  if (TOVFile* f = TOVFileOpen(0, name, TOVFILE_MODE_READ)) {
+    TOVFileClose(f);
+    return true;
+  }
+  struct stat st;
+  return name && lstat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 extern "C" int overwrite(const char* name, int use_message_box) {
-  TOVFile* f = TOVFileOpen(0, name, TOVFILE_MODE_READ);
-  if (!f) return 1;
-  TOVFileClose(f);
+  if (!Exists(name)) return 1;
   const std::string question = std::string("File ") + name + " exists, overwrite?";
   // Both styles default to No: a stray Enter never destroys a file.
   (void)use_message_box;

@@ -38,8 +38,9 @@ size_t PlainEnd(const char* line, size_t from) {
 }  // namespace
 
 extern "C" int GetSwitch(char* line, int letter) {
+  // Bytes are compared as signed numbers, as in the blank test, so high bytes end a flag.
   const long at = Find(line, char(letter), 0, [](const char* after) {
-    return *after == 0 || static_cast<unsigned char>(*after) <= '/';
+    return *after == 0 || static_cast<signed char>(*after) <= '/';
   });
   if (at < 0) return 0;
   Cut(line, size_t(at), size_t(at) + 2);
@@ -59,7 +60,7 @@ extern "C" int32_t GetSwitchNum(char* line, int letter, int32_t fallback) {
 }
 
 extern "C" int GetSwitchStr(char* line, int letter, char* dest, const char* fallback) {
-  const long at = Find(line, char(letter), 0, [](const char* after) { return util::IsBlank(*after) ? false : *after != 0; });
+  const long at = Find(line, char(letter), 0, [](const char* after) { return *after != 0 && !util::IsBlank(*after); });
   if (at < 0) {
     const char* src = fallback ? fallback : "";
     std::memmove(dest, src, std::strlen(src) + 1);

@@ -59,6 +59,7 @@ int TOVFileAtEnd(TOVFile* f);
 int TOVFileIsInBuffer(TOVFile* f, uint64_t position);
 
 char* TOVFileGetLine(TOVFile* f, char* dest, uint32_t capacity);
+// dest, when given, needs TOVFILE_NAME_SIZE bytes.
 char* TOVFileGetName(TOVFile* f, char* dest);
 uint32_t TOVFileGetTime(TOVFile* f);
 void TOVFileSetTime(TOVFile* f, uint32_t time);

@@ -17,7 +17,6 @@ using veldtest::TempDir;
 
 namespace {
 
-constexpr uint32_t kMem = VELD_OPEN_IN_MEMORY;
 
 void Put32(std::vector<uint8_t>* v, size_t at, uint32_t x) { std::memcpy(v->data() + at, &x, 4); }
 

@@ -23,7 +23,9 @@ TEST(Stress, OpenReadCloseFromSeveralThreads) {
     spec.RateNum = 10;
     veld::MovieWriter w(spec);
     for (uint32_t i = 0; i < 50; ++i) w.AddFrame(Payload(4000 + 1000 * f + (i % 7) * 4, i), i % 5 == 0);
-    paths.push_back(dir.File("s" + std::to_string(f) + ".veld"));
+    std::string name = std::to_string(f);
+    name += ".veld";
+    paths.push_back(dir.File(name));
     ASSERT_TRUE(w.WriteFile(paths.back()));
     memory.push_back(w.Build());
   }

@@ -98,16 +98,22 @@ TEST_F(Profile, WritesReplaceTheFileWholeAndLeaveNoTemporaries) {
   }
 }
 
+std::string Key(int n) {
+  std::string key = "k";
+  key += std::to_string(n);
+  return key;
+}
+
 TEST_F(Profile, ConcurrentWritersLoseNothing) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([t] {
-      for (int i = 0; i < 25; ++i) platform::ProfileSetInt("W", ("k" + std::to_string(t * 100 + i)).c_str(), i);
+      for (int i = 0; i < 25; ++i) platform::ProfileSetInt("W", Key(t * 100 + i).c_str(), i);
     });
   }
   for (auto& w : writers) w.join();
   for (int t = 0; t < 4; ++t) {
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(platform::ProfileGetInt("W", ("k" + std::to_string(t * 100 + i)).c_str(), -1), i);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(platform::ProfileGetInt("W", Key(t * 100 + i).c_str(), -1), i);
   }
 }
 

@@ -19,6 +19,10 @@ TEST(Switches, Flags) {
   EXPECT_STREQ(l.text, " x");
   EXPECT_EQ(GetSwitch(l.text, 'C'), 0);
 
+  Line high("/c\xA0x");  // high bytes count as blanks
+  EXPECT_EQ(GetSwitch(high.text, 'C'), 1);
+  EXPECT_STREQ(high.text, "\xA0x");
+
   Line word("/Cx /C");  // a letter followed by more letters is not this flag
   EXPECT_EQ(GetSwitch(word.text, 'C'), 1);
   EXPECT_STREQ(word.text, "/Cx ");

@@ -63,6 +63,14 @@ TEST_F(Questions, OverwriteAsksOnlyForExistingFiles) {
   }
   EXPECT_EQ(rec.text, "File " + name + " exists, overwrite?");
   EXPECT_TRUE(rec.default_no);
+  // Existing but unreadable (here: a link to nowhere) is still asked about.
+  const std::string dangling = tmp.File("dangling.avi");
+  ASSERT_EQ(symlink(tmp.File("nowhere").c_str(), dangling.c_str()), 0);
+  rec.asked = 0;
+  rec.answer = false;
+  EXPECT_EQ(overwrite(dangling.c_str(), 0), 0);
+  EXPECT_EQ(rec.asked, 1);
+  EXPECT_EQ(overwrite(tmp.path().c_str(), 0), 1);  // a folder is no file to overwrite
 }
 
 TEST_F(Questions, CheckForDupComparesExpandedNamesAndFiles) {

@@ -1,11 +1,95 @@
-// Placeholder until the transform decoder lands: creates nothing.
+// Transform-block sound decoder: coefficients in critical bands, inverse real FFT or DCT,
+// 16-bit PCM with a short linear cross-fade between blocks.
 #include "veld/audio/audio_decoder.h"
 
-extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t, uint32_t, uint32_t) { return nullptr; }
-extern "C" void FreeAudioDecoder(VeldAudioDecoder*) {}
-extern "C" const int16_t* DecodeAudioBlock(VeldAudioDecoder*, const uint8_t*, const uint8_t*, uint32_t* deliverBytes,
-                                           const uint8_t** next) {
-  if (deliverBytes) *deliverBytes = 0;
-  if (next) *next = nullptr;
-  return nullptr;
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "veld/audio/audio_bit_reader.h"
+#include "veld/audio/audio_coefficients.h"
+#include "veld/audio/audio_pcm.h"
+#include "veld/audio/audio_tables.h"
+#include "veld/audio/audio_transform.h"
+
+struct VeldAudioDecoder {
+  audio::BlockLayout layout;
+  float scale;
+  const audio::TransformTables* tables;
+  std::vector<float> coefficients;  // N per transform, then N + 2 of transform scratch
+  std::vector<float> scratch;
+  std::vector<int16_t> pcm;         // one output block
+  std::vector<int16_t> tail;        // last overlap samples of the previous block
+  bool firstBlock;
+};
+
+extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sampleRate, uint32_t channels, uint32_t dct) {
+  try {
+    auto* d = new VeldAudioDecoder();
+    d->layout = audio::MakeBlockLayout(sampleRate, channels, dct != 0);
+    const uint32_t n = d->layout.length;
+    d->scale = static_cast<float>(2.0 / std::sqrt(static_cast<double>(n)));
+    d->tables = audio::TransformTablesFor(n);
+    if (!d->tables) {
+      delete d;
+      return nullptr;
+    }
+    d->coefficients.assign(static_cast<size_t>(n) * d->layout.transforms, 0.0f);
+    d->scratch.assign(n + 2, 0.0f);
+    d->pcm.assign(d->layout.blockSamples, 0);
+    d->tail.assign(d->layout.overlapSamples, 0);
+    d->firstBlock = true;
+    return d;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+extern "C" void FreeAudioDecoder(VeldAudioDecoder* decoder) { delete decoder; }
+
+extern "C" const int16_t* DecodeAudioBlock(VeldAudioDecoder* decoder, const uint8_t* block, const uint8_t* end,
+                                           uint32_t* deliverBytes, const uint8_t** next) {
+  if (!decoder) {
+    if (deliverBytes) *deliverBytes = 0;
+    if (next) *next = block;
+    return nullptr;
+  }
+  const audio::BlockLayout& l = decoder->layout;
+  const uint32_t n = l.length;
+  audio::BlockBitReader reader(block, end);
+  if (l.dct) reader.Read(2);  // two unused bits
+
+  for (uint32_t t = 0; t < l.transforms; ++t) {
+    float* c = decoder->coefficients.data() + static_cast<size_t>(t) * n;
+    audio::ReadBlockCoefficients(reader, l, c);
+    if (l.dct)
+      audio::InverseCosineTransform(*decoder->tables, c, c, decoder->scratch.data());
+    else
+      audio::InverseRealTransform(*decoder->tables, c, c, decoder->scratch.data());
+  }
+
+  int16_t* pcm = decoder->pcm.data();
+  const float* c = decoder->coefficients.data();
+  if (l.transforms == 2) {
+    audio::FloatsToPcm(c, decoder->scale, n, pcm, 2);
+    audio::FloatsToPcm(c + n, decoder->scale, n, pcm + 1, 2);
+  } else {
+    audio::FloatsToPcm(c, decoder->scale, n, pcm, 1);
+  }
+
+  const uint32_t overlap = l.overlapSamples;
+  if (!decoder->firstBlock) audio::CrossFade(decoder->tail.data(), pcm, overlap);
+  std::memcpy(decoder->tail.data(), pcm + (l.blockSamples - overlap), overlap * sizeof(int16_t));
+  decoder->firstBlock = false;
+
+  if (deliverBytes) *deliverBytes = (l.blockSamples - overlap) * 2;
+  if (next) {
+    // Computed on the address so that a block running past its buffer yields an address
+    // past the end without forming an out-of-range pointer from the block pointer.
+    const uintptr_t a = reinterpret_cast<uintptr_t>(block) + reader.WordsUsed() * 4;
+    *next = reinterpret_cast<const uint8_t*>(a);
+  }
+  return pcm;
 }

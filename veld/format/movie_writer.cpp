@@ -1,12 +1,22 @@
 #include "veld/format/movie_writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace veld {
 namespace {
 
 void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  size_t at = out->size();
+  out->resize(at + 4);
+  for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void Append(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return;
+  size_t at = out->size();
+  out->resize(at + bytes.size());
+  std::memcpy(out->data() + at, bytes.data(), bytes.size());
 }
 
 uint64_t UnpaddedBytes(const WriterFrame& f, size_t tracks) {
@@ -24,9 +34,9 @@ void AppendFrame(std::vector<uint8_t>* out, const WriterFrame& f, size_t tracks)
   for (size_t t = 0; t < tracks; ++t) {
     const auto& p = t < f.Packets.size() ? f.Packets[t] : kEmpty;
     Put32(out, static_cast<uint32_t>(p.size()));
-    out->insert(out->end(), p.begin(), p.end());
+    Append(out, p);
   }
-  out->insert(out->end(), f.Video.begin(), f.Video.end());
+  Append(out, f.Video);
   out->resize(out->size() + (FrameBytes(f, tracks) - UnpaddedBytes(f, tracks)), 0);
 }
 
@@ -104,7 +114,7 @@ bool MovieWriter::WriteFile(const std::string& path, const std::vector<uint8_t>&
 std::vector<uint8_t> SoundPacket(uint32_t decodedBytes, const std::vector<uint8_t>& bits) {
   std::vector<uint8_t> p;
   Put32(&p, decodedBytes);
-  p.insert(p.end(), bits.begin(), bits.end());
+  Append(&p, bits);
   return p;
 }
 
@@ -113,11 +123,11 @@ std::vector<uint8_t> VideoData(char revision, bool withAlpha, const std::vector<
   std::vector<uint8_t> v;
   if (withAlpha) {
     Put32(&v, static_cast<uint32_t>(alpha.size() + 4));
-    v.insert(v.end(), alpha.begin(), alpha.end());
+    Append(&v, alpha);
   }
   if (revision == 'i') Put32(&v, static_cast<uint32_t>(luma.size() + 4));
-  v.insert(v.end(), luma.begin(), luma.end());
-  v.insert(v.end(), chroma.begin(), chroma.end());
+  Append(&v, luma);
+  Append(&v, chroma);
   return v;
 }
 

@@ -31,8 +31,11 @@ void DestroyMovie(VeldMovie* m) {
 extern "C" void VeldClose(VeldMovie* m) {
   if (!m) return;
   // Pause first so that no device keeps playing while the movie goes away.
+  // The sound client's mutex keeps the sound thread from feeding meanwhile.
   m->PauseState = 1;
+  veld::io::ClientLock(&m->SoundClient);
   for (uint32_t i = 0; i < m->PlayingCount; ++i)
     if (m->Tracks[i].Hold) m->Tracks[i].Hold(&m->Tracks[i], 1);
+  veld::io::ClientUnlock(&m->SoundClient);
   veld::format::DestroyMovie(m);
 }

@@ -256,12 +256,14 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   if (!h.frameCount) return FailEarly(&tmpl.Reader, memory, kNoFrames);
   if (h.width > kMaxDimension || h.height > kMaxDimension) return FailEarly(&tmpl.Reader, memory, kNotVeld);
 
-  // The tables must fit inside the movie (and inside a memory block of known size), and
-  // the index must cover every frame.
+  // The tables must fit inside the movie and inside the bytes that are really there, and
+  // the index must cover every frame. Buffers are never sized past the data that exists,
+  // whatever the header claims.
   uint64_t movieEnd = uint64_t{h.sizeField} + 8;
+  uint64_t available = memory ? (sourceBytes ? sourceBytes : movieEnd) : ReaderAvailableBytes(&tmpl.Reader, movieEnd);
+  uint64_t dataEnd = available < movieEnd ? available : movieEnd;
   uint64_t tablesEnd = VELD_HEADER_BYTES + uint64_t{h.tracks} * 12 + (uint64_t{h.indexCount} + 1) * 4;
-  if (h.indexCount < h.frameCount || tablesEnd > movieEnd || (memory && sourceBytes && tablesEnd > sourceBytes))
-    return FailEarly(&tmpl.Reader, memory, kHeaderError);
+  if (h.indexCount < h.frameCount || tablesEnd > dataEnd) return FailEarly(&tmpl.Reader, memory, kHeaderError);
 
   VeldMovie* m = &tmpl;
   m->Revision = static_cast<char>(h.magic >> 24);
@@ -407,13 +409,15 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   VeldReader* r = &m->Reader;
   if (memory) {
     m->Preload = bytes + firstFrame;
-    uint64_t end = sourceBytes && sourceBytes < movieEnd ? sourceBytes : movieEnd;
-    m->PreloadBytes = end > firstFrame ? end - firstFrame : 0;
+    m->PreloadBytes = dataEnd > firstFrame ? dataEnd - firstFrame : 0;
   } else {
     uint32_t ring = r->RoundBufferSize(r, requested);
     if (uint64_t{ring} * 10 >= uint64_t{h.sizeField} * 9) m->EffectiveFlags |= VELD_OPEN_WHOLE_FILE;
+    // A ring larger than the file's data would never be filled.
+    uint32_t dataRing = r->RoundBufferSize(r, static_cast<uint32_t>(dataEnd < 0xFFFF0000u ? dataEnd : 0xFFFF0000u));
+    if (ring > dataRing) ring = dataRing;
     if (m->EffectiveFlags & VELD_OPEN_WHOLE_FILE) {
-      uint64_t dataBytes = movieEnd - firstFrame;
+      uint64_t dataBytes = dataEnd > firstFrame ? dataEnd - firstFrame : 0;
       auto* all = static_cast<uint8_t*>(dataBytes + 64 <= kHeapBlockLimit ? VeldHeapAlloc(dataBytes + 64, 0) : nullptr);
       if (!all) return FailMovie(m, kNoMemory);
       m->PreloadBlock = all;
@@ -429,7 +433,8 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
       r->ForegroundReadMs = 0;
     } else {
       uint64_t frameBuffer = m->MaxFrameBytes;
-      if (frameBuffer > movieEnd - firstFrame) frameBuffer = movieEnd - firstFrame;
+      uint64_t dataBytes = dataEnd > firstFrame ? dataEnd - firstFrame : 0;
+      if (frameBuffer > dataBytes) frameBuffer = dataBytes;
       HeapGroup ringGroup;
       ringGroup.Add(&m->FrameBuffer, frameBuffer + 64);
       uint64_t ringBytes = 0;

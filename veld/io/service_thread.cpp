@@ -234,11 +234,24 @@ int ServiceClientCount(ServiceKind kind) {
   return g_threads[kind] ? g_threads[kind]->clientCount : 0;
 }
 
-void ClientLock(VeldServiceClient* client) { MutexOf(client)->lock(); }
-bool ClientTryLock(VeldServiceClient* client) { return MutexOf(client)->try_lock(); }
-bool ClientTryLockFor(VeldServiceClient* client, uint32_t ms) {
-  return MutexOf(client)->try_lock_for(std::chrono::milliseconds(ms));
+void ClientLock(VeldServiceClient* client) {
+  if (client->Mutex) MutexOf(client)->lock();
 }
-void ClientUnlock(VeldServiceClient* client) { MutexOf(client)->unlock(); }
+bool ClientTryLock(VeldServiceClient* client) { return !client->Mutex || MutexOf(client)->try_lock(); }
+bool ClientTryLockFor(VeldServiceClient* client, uint32_t ms) {
+  return !client->Mutex || MutexOf(client)->try_lock_for(std::chrono::milliseconds(ms));
+}
+void ClientUnlock(VeldServiceClient* client) {
+  if (client->Mutex) MutexOf(client)->unlock();
+}
+
+void ClientLockBoth(VeldServiceClient* a, VeldServiceClient* b) {
+  if (a->Mutex && b->Mutex && a->Mutex != b->Mutex) {
+    std::lock(*MutexOf(a), *MutexOf(b));
+    return;
+  }
+  ClientLock(a);
+  if (b->Mutex != a->Mutex) ClientLock(b);
+}
 
 }  // namespace veld::io

@@ -3,6 +3,7 @@
 #include "veld/io/veld_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -227,13 +228,11 @@ void InstallOperations(VeldReader* r) {
 }
 
 int32_t HookLock(VeldReader* r) {
-  if (r->ReadClient.Mutex) ClientLock(&r->ReadClient);
+  ClientLock(&r->ReadClient);
   return 1;
 }
-int32_t HookTryLock(VeldReader* r) { return r->ReadClient.Mutex ? ClientTryLock(&r->ReadClient) : 1; }
-void HookUnlock(VeldReader* r) {
-  if (r->ReadClient.Mutex) ClientUnlock(&r->ReadClient);
-}
+int32_t HookTryLock(VeldReader* r) { return ClientTryLock(&r->ReadClient); }
+void HookUnlock(VeldReader* r) { ClientUnlock(&r->ReadClient); }
 void HookYield(VeldReader*) { std::this_thread::yield(); }
 
 }  // namespace
@@ -270,6 +269,14 @@ void ReaderSetupNone(VeldReader* reader) {
   reader->FileHandle = -1;
   reader->HandleNotOwned = 1;
   InstallOperations(reader);
+}
+
+uint64_t ReaderAvailableBytes(const VeldReader* reader, uint64_t fallback) {
+  struct stat st;
+  if (reader->FileHandle < 0 || ::fstat(reader->FileHandle, &st) != 0 || !S_ISREG(st.st_mode)) return fallback;
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  uint64_t base = static_cast<uint64_t>(reader->BaseOffset);
+  return size > base ? size - base : 0;
 }
 
 void ReaderInstallClientLocks(VeldReader* reader) {

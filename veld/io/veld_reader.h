@@ -69,6 +69,10 @@ bool ReaderSetupHandle(VeldReader* reader, int fd);
 // Sets up a reader with no file (memory sources): every read comes up short.
 void ReaderSetupNone(VeldReader* reader);
 
+// Bytes the file holds from the movie's position 0 on; `fallback` when that cannot be
+// told (not a regular file).
+uint64_t ReaderAvailableBytes(const VeldReader* reader, uint64_t fallback);
+
 // Lock hooks working on the reader's read-client mutex; without one they succeed at once.
 void ReaderInstallClientLocks(VeldReader* reader);
 

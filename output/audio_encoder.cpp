@@ -1,0 +1,168 @@
+// Audio encoder: per block, window and fade, analysis spectrum, perceptual model, quantiser
+// choice, coding transform and bit packing.
+#include "output/audio_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "output/audio_bit_writer.h"
+#include "output/audio_block_coder.h"
+#include "output/audio_model.h"
+#include "veld/audio/audio_tables.h"
+#include "veld/audio/audio_transform.h"
+
+struct VeldAudioEncoderState {
+  audio::BlockLayout layout;
+  audio::ModelTables model;
+  audio::ModelHistory history[2];
+  const audio::TransformTables* tables;
+  float analysisScale;
+  std::vector<int16_t> window;
+  std::vector<uint8_t> output;
+  std::vector<float> signal, spectrum, coding, scratch;
+  std::vector<int32_t> values;
+};
+
+extern "C" VeldAudioEncoder* CreateAudioEncoder(uint32_t sampleRate, uint32_t channels, uint32_t dct) {
+  VeldAudioEncoder* e = nullptr;
+  try {
+    e = new VeldAudioEncoder{};
+    e->State = new VeldAudioEncoderState();
+    VeldAudioEncoderState& s = *e->State;
+    s.layout = audio::MakeBlockLayout(sampleRate, channels, dct != 0);
+    const audio::BlockLayout& l = s.layout;
+    const uint32_t n = l.length;
+    s.tables = audio::TransformTablesFor(n);
+    if (!s.tables) {
+      FreeAudioEncoder(e);
+      return nullptr;
+    }
+    s.analysisScale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(n)));
+    audio::BuildModelTables(l, s.model);
+    for (uint32_t t = 0; t < l.transforms; ++t) audio::ResetModelHistory(l, s.history[t]);
+    e->BlockBytes = l.blockSamples * 2;
+    e->OverlapBytes = e->BlockBytes / 16;
+    s.window.assign(l.blockSamples, 0);
+    s.output.assign(e->BlockBytes + e->BlockBytes / 2, 0);
+    s.signal.assign(n, 0.0f);
+    s.spectrum.assign(n + 2, 0.0f);
+    s.coding.assign(n + 2, 0.0f);
+    s.scratch.assign(n + 2, 0.0f);
+    s.values.assign(n, 0);
+    e->Window = s.window.data();
+    e->FirstBlock = 1;
+    return e;
+  } catch (const std::bad_alloc&) {
+    FreeAudioEncoder(e);
+    return nullptr;
+  }
+}
+
+extern "C" void FreeAudioEncoder(VeldAudioEncoder* encoder) {
+  if (!encoder) return;
+  delete encoder->State;
+  delete encoder;
+}
+
+namespace {
+
+// Fills the part of the window after `held` samples as the analysis expects: every channel's
+// samples (DCT variant) or the interleaved samples (FFT variant) continue with their last value.
+void PadWindow(const audio::BlockLayout& l, int16_t* window, uint32_t held) {
+  const uint32_t total = l.blockSamples;
+  if (held >= total) return;
+  if (l.dct) {
+    for (uint32_t ch = 0; ch < l.channels; ++ch) {
+      const int16_t last = held > ch ? window[((held - 1 - ch) / l.channels) * l.channels + ch] : 0;
+      for (uint32_t i = ch; i < total; i += l.channels)
+        if (i >= held) window[i] = last;
+    }
+  } else {
+    const int16_t last = held > 0 ? window[held - 1] : 0;
+    for (uint32_t i = held; i < total; ++i) window[i] = last;
+  }
+}
+
+void FadeEdges(float* x, uint32_t n) {
+  const uint32_t f = n / 32;
+  for (uint32_t i = 0; i < f; ++i) {
+    const float c = f > 1 ? static_cast<float>(i) / static_cast<float>(f - 1) : 1.0f;
+    const float w = 3.0f * c * c - 2.0f * c * c * c;
+    x[i] *= w;
+    x[n - 1 - i] *= w;
+  }
+  for (uint32_t i = 0; i < n; ++i)
+    if (x[i] > -0.001f && x[i] < 0.001f) x[i] = 0.0f;
+}
+
+}  // namespace
+
+extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, uint32_t newBytes,
+                                     const uint8_t** output, uint32_t* decodedBytes) {
+  if (!encoder || !encoder->State) {
+    if (output) *output = nullptr;
+    if (decodedBytes) *decodedBytes = 0;
+    return 0;
+  }
+  VeldAudioEncoderState& s = *encoder->State;
+  const audio::BlockLayout& l = s.layout;
+  const uint32_t n = l.length;
+  const uint32_t frameBytes = 2 * l.channels;
+  const uint32_t room = encoder->FirstBlock ? encoder->BlockBytes : encoder->BlockBytes - encoder->OverlapBytes;
+  newBytes = std::min(newBytes, room) / frameBytes * frameBytes;
+  const uint32_t held = (encoder->FirstBlock ? 0 : l.overlapSamples) + newBytes / 2;
+  int16_t* window = s.window.data();
+  PadWindow(l, window, held);
+
+  const double m = audio::LevelToModel(level);
+  audio::BlockBitWriter writer(s.output.data(), s.output.size());
+  if (l.dct) writer.Write(0, 2);
+  const uint32_t step = l.dct ? l.channels : 1;
+  for (uint32_t t = 0; t < l.transforms; ++t) {
+    float* x = s.signal.data();
+    for (uint32_t i = 0; i < n; ++i) x[i] = window[t + i * step];
+
+    // Analysis spectrum of the faded signal, for the model only.
+    float* spec = s.spectrum.data();
+    std::memcpy(spec, x, n * sizeof(float));
+    FadeEdges(spec, n);
+    audio::ForwardRealTransform(*s.tables, spec, spec, s.scratch.data());
+    for (uint32_t i = 0; i < n; ++i) spec[i] *= s.analysisScale;
+    spec[0] = 1.0f;
+    spec[1] = 0.0f;
+
+    double allowed[audio::kCriticalCount];
+    uint32_t index[audio::kCriticalCount];
+    audio::AllowedNoise(l, s.model, s.history[t], spec, m, allowed);
+    audio::SearchQuantisers(l, spec, allowed, index);
+    audio::ApplyThresholdFloor(l, s.model, m, index);
+
+    // Coding coefficients of the unfaded signal: the decoder's inverse gives it back.
+    float* c = s.coding.data();
+    if (l.dct) {
+      audio::ForwardCosineTransform(*s.tables, x, c, s.scratch.data());
+      c[0] *= 0.5f;
+    } else {
+      audio::ForwardRealTransform(*s.tables, x, c, s.scratch.data());
+    }
+    for (uint32_t i = 0; i < n; ++i) c[i] *= s.analysisScale;
+
+    audio::QuantiseCoefficients(l, s.model, c, index, m, s.values.data());
+    audio::WriteTransform(writer, l, c, index, s.values.data());
+  }
+  const uint32_t bytes = static_cast<uint32_t>(writer.Finish());
+
+  encoder->InputBytes += newBytes;
+  const uint32_t owed = encoder->InputBytes - encoder->DecodedBytes;
+  const uint32_t decoded = std::min(encoder->BlockBytes - encoder->OverlapBytes, owed);
+  encoder->DecodedBytes += decoded;
+  std::memmove(window, window + (l.blockSamples - l.overlapSamples), l.overlapSamples * sizeof(int16_t));
+  encoder->FirstBlock = 0;
+
+  if (output) *output = s.output.data();
+  if (decodedBytes) *decodedBytes = decoded;
+  return bytes;
+}

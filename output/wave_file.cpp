@@ -1,0 +1,107 @@
+#include "output/wave_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace output {
+
+namespace {
+
+uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& v, uint16_t x) {
+  v.push_back(static_cast<uint8_t>(x));
+  v.push_back(static_cast<uint8_t>(x >> 8));
+}
+bool Fail(std::string* error, const char* text) {
+  if (error) *error = text;
+  return false;
+}
+
+}  // namespace
+
+bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* error) {
+  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+    return Fail(error, "not a RIFF WAVE file");
+  size_t pos = 12;
+  uint16_t format = 0, channels = 0, bits = 0;
+  uint32_t rate = 0;
+  bool haveFormat = false;
+  while (pos + 8 <= size) {
+    const uint8_t* chunk = data + pos;
+    const size_t length = Get32(chunk + 4);
+    const size_t body = pos + 8;
+    const size_t avail = size - body;
+    if (std::memcmp(chunk, "fmt ", 4) == 0) {
+      if (length < 16 || avail < 16) return Fail(error, "damaged format chunk");
+      format = Get16(data + body);
+      channels = Get16(data + body + 2);
+      rate = Get32(data + body + 4);
+      bits = Get16(data + body + 14);
+      // Extensible headers carry the real format code in their sub-format.
+      if (format == 0xFFFE && length >= 26 && avail >= 26) format = Get16(data + body + 24);
+      haveFormat = true;
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!haveFormat) return Fail(error, "data chunk before format chunk");
+      if (format != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0 || rate > 65535)
+        return Fail(error, "only 8- or 16-bit PCM, mono or stereo, up to 65535 Hz is supported");
+      const size_t bytes = length < avail ? length : avail;  // a short final chunk is read as far as it goes
+      sound.sampleRate = rate;
+      sound.channels = channels;
+      sound.samples.clear();
+      if (bits == 16) {
+        const size_t count = bytes / 2 / channels * channels;
+        sound.samples.resize(count);
+        for (size_t i = 0; i < count; ++i) sound.samples[i] = static_cast<int16_t>(Get16(data + body + 2 * i));
+      } else {
+        const size_t count = bytes / channels * channels;
+        sound.samples.resize(count);
+        for (size_t i = 0; i < count; ++i)
+          sound.samples[i] = static_cast<int16_t>((int{data[body + i]} - 128) * 256);
+      }
+      return true;
+    }
+    if (length > avail) break;
+    pos = body + length + (length & 1);
+  }
+  return Fail(error, "no sound data found");
+}
+
+bool ReadWaveFile(const std::string& path, WaveSound& sound, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(error, "cannot open the sound file");
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ParseWave(bytes.data(), bytes.size(), sound, error);
+}
+
+bool WriteWaveFile(const std::string& path, const WaveSound& sound, std::string* error) {
+  const uint64_t dataBytes = uint64_t{sound.samples.size()} * 2;
+  if (dataBytes > 0xFFFFFFFFull - 36) return Fail(error, "sound too long for a WAVE file");
+  std::vector<uint8_t> out;
+  out.reserve(44 + dataBytes);
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  Put32(out, static_cast<uint32_t>(36 + dataBytes));
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(out, 16);
+  Put16(out, 1);
+  Put16(out, static_cast<uint16_t>(sound.channels));
+  Put32(out, sound.sampleRate);
+  Put32(out, sound.sampleRate * sound.channels * 2);
+  Put16(out, static_cast<uint16_t>(sound.channels * 2));
+  Put16(out, 16);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  Put32(out, static_cast<uint32_t>(dataBytes));
+  for (int16_t s : sound.samples) Put16(out, static_cast<uint16_t>(s));
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return Fail(error, "cannot create the sound file");
+  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (std::fclose(f) != 0 || !ok) return Fail(error, "cannot write the sound file");
+  return true;
+}
+
+}  // namespace output

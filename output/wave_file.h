@@ -1,0 +1,23 @@
+// Reading and writing RIFF WAVE files of PCM sound.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace output {
+
+struct WaveSound {
+  uint32_t sampleRate = 0;
+  uint32_t channels = 0;
+  std::vector<int16_t> samples;  // interleaved 16-bit samples
+};
+
+// Reads 8- or 16-bit PCM (8-bit is widened to 16 bits). On failure returns false with a
+// message in *error.
+bool ReadWaveFile(const std::string& path, WaveSound& sound, std::string* error);
+bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* error);
+
+// Writes 16-bit PCM.
+bool WriteWaveFile(const std::string& path, const WaveSound& sound, std::string* error);
+
+}  // namespace output

@@ -1,0 +1,10 @@
+// The running program's own file.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// Full path of the running program's file (empty when it cannot be found).
+std::string SelfExecutablePath();
+
+}  // namespace platform

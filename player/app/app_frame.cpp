@@ -1,0 +1,77 @@
+// Showing one frame, the statistics line and taking the playback totals.
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/video_sdl.h"
+#include "player/app/app_state.h"
+#include "player/bitmap_font.h"
+
+namespace veldplay {
+
+void ShowNextFrame(PlayerApp& app) {
+  VeldMovie* m = app.movie;
+  app.black_fill = true;
+  VeldDecodeFrame(m);
+  BlitSurface* s = app.surface;
+  if (s && BlitLock(s)) {
+    VeldConvertFrame(m, s->Buffer, s->Pitch, s->BufferHeight, app.frame_x, app.frame_y, 0, 0,
+                     m->OutWidth, m->OutHeight, s->Flags | app.settings.copy_flags);
+    app.settings.copy_flags &= ~kCopyFullRedraw;
+    BlitUnlock(s);
+  }
+  if (s) {
+    const int32_t n = VeldChangedRects(s->Flags, m);
+    // Rectangles are in frame coordinates; a frame placed inside the buffer is shown whole.
+    const bool whole = n <= 0 || app.frame_x != 0 || app.frame_y != 0;
+    BlitPresent(s, whole ? nullptr : reinterpret_cast<const BlitRect*>(m->DirtyRects), whole ? 0 : n);
+  }
+  if (m->CurrentFrame == static_cast<int32_t>(m->FrameCount)) {
+    if (app.loop_count == 1) {
+      app.ended = true;
+    } else {
+      if (app.loop_count > 1) --app.loop_count;
+      VeldAdvanceFrame(m);
+    }
+  } else {
+    VeldAdvanceFrame(m);
+  }
+  if (app.statistics) DrawStatistics(app);
+  if (app.user_paused) VeldSetPause(m, 1);
+}
+
+void DrawStatistics(PlayerApp& app) {
+  BlitSurface* s = app.surface;
+  if (!s || !app.movie || app.stats_width <= 0 || app.stats_height <= 0) return;
+  VeldRecentStats recent{};
+  VeldFillRecentStats(0, app.movie, &recent);
+  RecentNumbers numbers{};
+  static_assert(sizeof(recent) == sizeof(numbers), "recent statistics record layout");
+  std::memcpy(&numbers, &recent, sizeof numbers);
+  const std::string line = BuildStatisticsLine(numbers);
+
+  // Yellow on black, centred on the line, shown on top of the window's next frame.
+  const int32_t w = app.stats_width, h = app.stats_height;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0x000000u);
+  FontDrawText(pixels.data(), w, h, w, w / 2 - FontTextWidth(line) / 2, 1, line, 0xFFFF00u, 0x000000u);
+  platform::WindowSetPicture(s->Window, app.stats_x, app.stats_y, w, h, pixels.data(), w * 4);
+  if (!s->Renderer) platform::WindowDrawPicture(s->Window, nullptr, false);
+}
+
+void TakeSummary(PlayerApp& app) {
+  if (!app.movie) return;
+  VeldPlaybackStats stats{};
+  VeldFillPlaybackStats(&stats, app.movie);
+  static_assert(sizeof(stats) == sizeof(app.summary), "playback statistics record layout");
+  std::memcpy(&app.summary, &stats, sizeof app.summary);
+  if (app.surface) {
+    app.summary_display.style_name = BlitStyleName(app.surface);
+    app.summary_display.screen_width = app.surface->ScreenWidth;
+    app.summary_display.screen_height = app.surface->ScreenHeight;
+    app.summary_display.screen_bits = app.surface->ScreenBits;
+  }
+  app.summary_taken = true;
+}
+
+}  // namespace veldplay

@@ -1,0 +1,29 @@
+// Turns pictures drawn by code into a Veld movie: every frame a keyframe made of raw or
+// flat 8x8 blocks, optionally with a sine-tone sound track.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "player/assets/picture.h"
+
+namespace veldplay {
+
+struct MovieRecipe {
+  int32_t width = 0, height = 0, frames = 1;
+  uint32_t rate_num = 30, rate_den = 1;
+  // Blocks whose samples spread more than this are stored exactly, the rest as one colour
+  // per 8x8 block (-1: every block exact).
+  int32_t flat_limit = -1;
+  uint32_t tone_hz = 0;             // 0: no sound track
+  uint32_t sample_rate = 22050;
+  std::function<Picture(int32_t index)> draw;
+};
+
+// The whole movie, or an empty vector when it cannot be made.
+std::vector<uint8_t> MakeMovie(const MovieRecipe& recipe);
+
+// True when this build can add sound tracks.
+bool MovieMakerHasSound();
+
+}  // namespace veldplay

@@ -1,0 +1,117 @@
+// Whole movies made by the movie encoder, decoded by `veldtool decode`: the raw planes
+// and the counts must be exactly what the encoder says the decoder produces.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/enc/random_blocks.h"
+#include "veld/enc/movie_encoder.h"
+
+namespace {
+
+std::string TempDir() {
+  const char* base = std::getenv("VELD_TEST_TMP");
+  std::string root = base ? base : "/tmp";
+  std::filesystem::create_directories(root);
+  std::string tmpl = root + "/enc_movie_XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  char* d = mkdtemp(buf.data());
+  return d ? std::string(d) : std::string();
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void AppendCropped(std::vector<uint8_t>& out, const VeldPlane& p, int32_t w, int32_t h) {
+  for (int32_t y = 0; y < h; ++y) out.insert(out.end(), p.Data + y * p.Pitch, p.Data + y * p.Pitch + w);
+}
+
+struct Case {
+  char revision;
+  int32_t w, h;
+  uint32_t videoFlags;
+  bool allKey, alpha;
+};
+
+class MovieRoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
+  const Case c = GetParam();
+  EncMovieSpec spec;
+  spec.revision = c.revision;
+  spec.width = c.w;
+  spec.height = c.h;
+  spec.videoFlags = c.videoFlags;
+  spec.allKeyframes = c.allKey;
+  spec.decodeAlpha = c.alpha;
+  spec.seed = c.revision == 'h' ? 5 : 0;
+  EncMovie movie(spec);
+  ASSERT_TRUE(movie.ok());
+  const VeldPlaneSet& m = movie.Model();
+  const bool gray = (c.videoFlags & VELD_HEADER_GRAYSCALE) != 0;
+  const bool swap = c.revision == 'f' || c.revision == 'g';
+  std::vector<uint8_t> planes;
+  std::string counts;
+  EncRng rng(static_cast<uint64_t>(c.w * 31 + c.h + c.revision));
+  const int frames = 6;
+  for (int i = 0; i < frames; ++i) {
+    bool key = c.allKey || i % 3 == 0;
+    const auto& mix = key ? enctest::kKeyframe : enctest::kRealistic;
+    auto l = enctest::RandomPlane(rng, m.LumaWidth, m.LumaHeight, mix, false, false);
+    auto a = enctest::RandomPlane(rng, m.LumaWidth, m.LumaHeight, mix, false, false);
+    auto c2 = enctest::RandomPlane(rng, m.ChromaWidth, m.ChromaHeight, mix, false, false);
+    auto c3 = enctest::RandomPlane(rng, m.ChromaWidth, m.ChromaHeight, mix, false, false);
+    EncFrame f;
+    f.alpha = a.data();
+    f.luma = l.data();
+    f.slot2 = c2.data();
+    f.slot3 = c3.data();
+    uint32_t count;
+    ASSERT_TRUE(movie.AddFrame(f, key, &count));
+    counts += "frame " + std::to_string(i + 1) + " unchanged " + std::to_string(count) + "\n";
+    const VeldPlane* set = m.Sets[m.SetCount == 2 ? m.Current : 0];
+    AppendCropped(planes, set[VELD_PLANE_LUMA], c.w, c.h);
+    if (!gray) {
+      AppendCropped(planes, set[swap ? VELD_PLANE_SLOT2 : VELD_PLANE_SLOT3], (c.w + 1) / 2, (c.h + 1) / 2);
+      AppendCropped(planes, set[swap ? VELD_PLANE_SLOT3 : VELD_PLANE_SLOT2], (c.w + 1) / 2, (c.h + 1) / 2);
+    }
+    if (c.alpha && (c.videoFlags & VELD_HEADER_ALPHA)) AppendCropped(planes, set[VELD_PLANE_ALPHA], c.w, c.h);
+  }
+  const std::string dir = TempDir();
+  ASSERT_FALSE(dir.empty());
+  const std::string file = dir + "/movie.veld";
+  ASSERT_TRUE(movie.WriteFile(file));
+  const std::string tool = VELDTOOL_PATH;
+  const std::string alphaArg = c.alpha ? " --alpha" : "";
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --planes " + dir + "/planes.raw" + alphaArg).c_str()));
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --counts" + alphaArg + " > " + dir + "/counts.txt").c_str()));
+  std::vector<uint8_t> got = ReadAll(dir + "/planes.raw");
+  EXPECT_EQ(got.size(), planes.size());
+  EXPECT_TRUE(got == planes);
+  std::vector<uint8_t> gotCounts = ReadAll(dir + "/counts.txt");
+  EXPECT_EQ(std::string(gotCounts.begin(), gotCounts.end()), counts);
+  // --frames limits the output to the first frames.
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --frames 2 --planes " + dir + "/two.raw" + alphaArg).c_str()));
+  EXPECT_EQ(ReadAll(dir + "/two.raw").size(), planes.size() / frames * 2);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, MovieRoundTrip,
+                         ::testing::Values(Case{'i', 64, 48, 0, false, false}, Case{'i', 33, 17, 0, false, false},
+                                           Case{'h', 40, 24, 0, false, false}, Case{'g', 50, 30, 0, false, false},
+                                           Case{'f', 24, 16, 0, true, false},
+                                           Case{'i', 48, 32, VELD_HEADER_GRAYSCALE, false, false},
+                                           Case{'i', 40, 40, VELD_HEADER_ALPHA, false, true},
+                                           Case{'h', 40, 40, VELD_HEADER_ALPHA, false, false},
+                                           Case{'i', 32, 32, 0, true, false}));
+
+}  // namespace

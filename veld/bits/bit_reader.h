@@ -1,0 +1,90 @@
+// Least-significant-bit-first reader over 32-bit little-endian words.
+//
+// The reader knows where the frame's data ends: words (or the bytes of a word) past that
+// end read as zero, so a damaged or short payload never makes it touch memory outside
+// the frame. Loads use memcpy, so the stream start need not be 4-byte aligned.
+//
+// Bits are buffered 64 at a time internally, but the end position is computed from the
+// bits actually consumed: a peek into the next word does not count it as used.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+struct BitReader {
+  const uint8_t* start;  // first byte of the stream (a plane starts on a word boundary)
+  size_t size;           // bytes available from start to the end of the frame's data
+  size_t next;           // offset of the next word not yet loaded into buf
+  uint64_t buf;          // loaded bits not yet consumed; the next bit is bit 0
+  uint32_t count;        // valid bits in buf
+};
+
+inline void BitReaderStart(BitReader* r, const uint8_t* start, const uint8_t* end) {
+  r->start = start;
+  r->size = end > start ? static_cast<size_t>(end - start) : 0;
+  r->next = 0;
+  r->buf = 0;
+  r->count = 0;
+}
+
+inline uint32_t BitReaderLoadWord(const BitReader& r) {
+  uint8_t b[4] = {0, 0, 0, 0};
+  if (r.next < r.size) {
+    size_t n = r.size - r.next;
+    std::memcpy(b, r.start + r.next, n >= 4 ? 4 : n);
+  }
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+// Makes at least 32 bits available.
+inline void BitReaderFill(BitReader& r) {
+  if (r.count < 32) {
+    r.buf |= static_cast<uint64_t>(BitReaderLoadWord(r)) << r.count;
+    r.next += 4;
+    r.count += 32;
+  }
+}
+
+// The next n bits (0 <= n <= 31) without consuming them.
+inline uint32_t PeekBits(BitReader& r, uint32_t n) {
+  BitReaderFill(r);
+  return static_cast<uint32_t>(r.buf) & ((1u << n) - 1u);
+}
+
+// Consumes n bits that were peeked before (n <= bits available).
+inline void SkipBits(BitReader& r, uint32_t n) {
+  r.buf >>= n;
+  r.count -= n;
+}
+
+// The next n bits (0 <= n <= 31) as an unsigned number, first bit least significant.
+inline uint32_t ReadBits(BitReader& r, uint32_t n) {
+  uint32_t v = PeekBits(r, n);
+  SkipBits(r, n);
+  return v;
+}
+
+inline uint32_t ReadBit(BitReader& r) {
+  if (r.count == 0) BitReaderFill(r);
+  uint32_t v = static_cast<uint32_t>(r.buf) & 1u;
+  r.buf >>= 1;
+  r.count -= 1;
+  return v;
+}
+
+// Bits consumed since the start.
+inline uint64_t BitReaderConsumed(const BitReader& r) {
+  return static_cast<uint64_t>(r.next) * 8u - r.count;
+}
+
+// Offset of the first word no consumed bit came from: 4 x ceil(bits consumed / 32).
+inline uint64_t BitReaderEndOffset(const BitReader& r) {
+  return (BitReaderConsumed(r) + 31u) / 32u * 4u;
+}
+
+// The end position as an address, never past the end of the frame's data.
+inline const uint8_t* BitReaderEnd(const BitReader& r) {
+  uint64_t off = BitReaderEndOffset(r);
+  return r.start + (off < r.size ? static_cast<size_t>(off) : r.size);
+}

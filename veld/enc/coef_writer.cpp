@@ -1,0 +1,167 @@
+#include "veld/enc/coef_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int Level(int32_t v) {
+  uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v);
+  int l = -1;
+  while (m) {
+    ++l;
+    m >>= 1;
+  }
+  return l;
+}
+
+// Mirror of the decoder's significance list. `Oracle` answers the bits: lvl[k] is the
+// level of scan index k (-1 when it is zero or already coded).
+struct SigList {
+  uint8_t e[128];
+  int head = 64, tail = 64;
+};
+
+int MaxLevel(const int* lvl, int from, int count) {
+  int m = -1;
+  for (int k = from; k < from + count && k < 64; ++k) m = std::max(m, lvl[k]);
+  return m;
+}
+
+// One pass at level `bits`; value(k) writes the value of k and returns false to stop.
+template <class Value>
+bool ListPass(BitList& out, SigList& l, int* lvl, int bits, Value&& value) {
+  auto group = [&](int s) {
+    for (int k = s; k < s + 4; ++k) {
+      if (lvl[k] < bits) {
+        out.PutBit(1);
+        l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
+      } else {
+        out.PutBit(0);
+        lvl[k] = -1;
+        if (!value(k)) return false;
+      }
+    }
+    return true;
+  };
+  for (int i = l.head; i < l.tail;) {
+    uint32_t e = l.e[i];
+    if (e == 0) {
+      ++i;
+      continue;
+    }
+    int s = static_cast<int>(e >> 2);
+    int mode = static_cast<int>(e & 3);
+    int span = mode == 0 ? 20 : mode == 1 ? 16 : mode == 2 ? 4 : 1;
+    bool sig = MaxLevel(lvl, s, span) >= bits;
+    out.PutBit(sig ? 1 : 0);
+    if (!sig) {
+      ++i;
+      continue;
+    }
+    switch (mode) {
+      case 0:
+        l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
+        if (!group(s)) return false;
+        break;
+      case 1:
+        l.e[i] = static_cast<uint8_t>(s << 2 | 2);
+        for (int k = 1; k <= 3; ++k) l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
+        break;
+      case 2:
+        l.e[i++] = 0;
+        if (!group(s)) return false;
+        break;
+      default:
+        l.e[i++] = 0;
+        lvl[s] = -1;
+        if (!value(s)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void EncWriteCoefficients(BitList& out, const int16_t coef[64]) {
+  int lvl[64];
+  lvl[0] = -1;
+  int top = -1;
+  for (int k = 1; k < 64; ++k) {
+    lvl[k] = Level(coef[k]);
+    top = std::max(top, lvl[k]);
+  }
+  uint32_t b = static_cast<uint32_t>(top + 1);
+  out.Put(b, 4);
+  if (b == 0) return;
+  SigList l;
+  const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
+  for (uint8_t v : start) l.e[l.tail++] = v;
+  for (int bits = top; bits >= 0; --bits) {
+    ListPass(out, l, lvl, bits, [&](int k) {
+      int32_t v = coef[k];
+      uint32_t sign = v < 0 ? 1u : 0u;
+      uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v);
+      if (bits == 0) {
+        out.PutBit(sign);
+      } else {
+        out.Put((m - (1u << bits)) | sign << bits, static_cast<uint32_t>(bits) + 1);
+      }
+      return true;
+    });
+  }
+}
+
+uint32_t EncResidueOperations(const int32_t residue[64]) {
+  uint32_t ops = 0;
+  for (int k = 0; k < 64; ++k) {
+    uint32_t m = static_cast<uint32_t>(residue[k] < 0 ? -residue[k] : residue[k]);
+    ops += static_cast<uint32_t>(__builtin_popcount(m));
+  }
+  return ops;
+}
+
+void EncWriteResidue(BitList& out, const int32_t residue[64], int32_t decoded[64], EncRng* rng) {
+  std::memset(decoded, 0, 64 * sizeof(int32_t));
+  int lvl[64];
+  int top = -1;
+  for (int k = 0; k < 64; ++k) {
+    lvl[k] = Level(residue[k]);
+    top = std::max(top, lvl[k]);
+  }
+  uint32_t need = EncResidueOperations(residue);
+  uint32_t v = need == 0 ? 0 : std::min<uint32_t>(need, 128) - 1;
+  if (rng && rng->Below(4) == 0) v += rng->Below(128 - v);
+  out.Put(v, 7);
+  const int e = top < 0 ? (rng ? static_cast<int>(rng->Below(8)) : 0) : top;
+  out.Put(static_cast<uint32_t>(e), 3);
+  SigList l;
+  const uint8_t start[4] = {4 << 2, 24 << 2, 44 << 2, 0 << 2 | 2};
+  for (uint8_t x : start) l.e[l.tail++] = x;
+  uint8_t nonzero[64];
+  int nonzeroCount = 0;
+  uint32_t ops = 0;
+  const uint32_t limit = v + 1;
+  for (int level = e; level >= 0; --level) {
+    const int32_t mask = 1 << level;
+    for (int i = 0; i < nonzeroCount; ++i) {
+      int k = nonzero[i];
+      uint32_t m = static_cast<uint32_t>(residue[k] < 0 ? -residue[k] : residue[k]);
+      uint32_t bit = (m >> level) & 1u;
+      out.PutBit(bit);
+      if (bit) {
+        decoded[k] += decoded[k] >= 0 ? mask : -mask;
+        if (++ops == limit) return;
+      }
+    }
+    bool go = ListPass(out, l, lvl, level, [&](int k) {
+      uint32_t sign = residue[k] < 0 ? 1u : 0u;
+      out.PutBit(sign);
+      decoded[k] = sign ? -mask : mask;
+      nonzero[nonzeroCount++] = static_cast<uint8_t>(k);
+      return ++ops < limit;
+    });
+    if (!go) return;
+  }
+}

@@ -1,0 +1,53 @@
+// Whole movies from block decisions: each frame's payload is written by the payload
+// writer and placed into a Veld file by the container's movie writer. The encoder keeps
+// the decoder's planes as they will be after each frame.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "veld/enc/payload_writer.h"
+#include "veld/format/movie_writer.h"
+
+struct EncMovieSpec {
+  char revision = 'i';          // f, g, h or i
+  int32_t width = 16, height = 16;
+  uint32_t rateNum = 30, rateDen = 1;
+  uint32_t videoFlags = 0;      // VELD_HEADER_GRAYSCALE, VELD_HEADER_ALPHA, display option
+  bool allKeyframes = false;    // every frame a key frame: the decoder keeps one plane set
+  bool decodeAlpha = true;      // the model follows a decoder that decodes alpha
+  uint32_t seed = 0;            // writer choices (0: cheapest)
+};
+
+class EncMovie {
+ public:
+  explicit EncMovie(const EncMovieSpec& spec);
+  ~EncMovie();
+  EncMovie(const EncMovie&) = delete;
+  EncMovie& operator=(const EncMovie&) = delete;
+
+  bool ok() const { return ok_; }
+  // Adds one frame; false when its decisions cannot be coded or a non-key frame is added
+  // to an all-key-frame movie. `count` receives the count the decoder will return.
+  bool AddFrame(const EncFrame& frame, bool key, uint32_t* count = nullptr);
+
+  // The decoder's planes after the last frame, and the movie flags the decoder uses.
+  const VeldPlaneSet& Model() const { return model_; }
+  uint32_t MovieFlags() const { return movieFlags_; }
+  int32_t BlockColumns() const { return blockColumns_; }
+
+  veld::MovieWriter& Writer() { return writer_; }
+  std::vector<uint8_t> Build() const { return writer_.Build(); }
+  bool WriteFile(const std::string& path) const { return writer_.WriteFile(path); }
+
+ private:
+  EncMovieSpec spec_;
+  veld::MovieWriter writer_;
+  VeldPlaneSet model_{};
+  std::vector<uint8_t> map_;
+  uint32_t sizes_[VELD_STREAM_COUNT] = {};
+  uint32_t movieFlags_ = 0;
+  int32_t blockColumns_ = 0;
+  uint32_t frames_ = 0;
+  bool ok_ = false;
+};

@@ -1,0 +1,480 @@
+#include "veld/enc/plane_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "veld/enc/coef_writer.h"
+#include "veld/enc/tree_writer.h"
+#include "veld/video/quant_tables.h"
+#include "veld/video/scan_tables.h"
+#include "veld/video/transform.h"
+#include "veld/video/video_decoder.h"
+
+namespace {
+
+enum { S_TYPES, S_SUBTYPES, S_COLOURS, S_PATTERNS, S_DX, S_DY, S_INTRA_DC, S_INTER_DC, S_RUNS };
+// Trees in transmission order.
+enum { T_TYPES = 0, T_SUBTYPES = 1, T_HIGH = 2, T_LOW = 18, T_PATTERNS, T_DX, T_DY, T_RUNS, T_COUNT };
+
+uint8_t CodedColour(uint8_t shown, bool old) {
+  if (!old) return shown;
+  if (shown >= 128) return static_cast<uint8_t>(shown - 128);
+  return static_cast<uint8_t>(256 - shown);  // shown 1 to 127
+}
+
+// Symbols and raw bits of the value streams: counted on the first run, written on the
+// second, so that trees can be chosen before anything is written.
+struct Sink {
+  bool counting = true;
+  uint32_t freq[T_COUNT][16] = {};
+  EncTree trees[T_COUNT];
+  BitWriter* w = nullptr;
+  void Sym(int tree, uint32_t v) {
+    if (counting)
+      ++freq[tree][v & 15];
+    else
+      EncWriteSymbol(*w, trees[tree], v);
+  }
+  void Bits(uint32_t v, uint32_t n) {
+    if (!counting) w->Put(v, n);
+  }
+};
+
+struct Refill {
+  int stream;
+  uint32_t from, count;  // values [from, from + count); count 0 closes the stream
+  bool flag;             // repeat path (all values equal)
+  bool runs;             // block types: use run codes
+};
+
+struct Writer {
+  const EncPlaneOptions* opt;
+  EncRng rng{1};
+  bool random = false;
+  bool old = false;
+  std::vector<uint32_t> vals[VELD_STREAM_COUNT];
+  std::vector<BitList> rowBits;
+  uint32_t count = 0;
+};
+
+uint32_t SignedOffset(int32_t v) { return static_cast<uint32_t>(v < 0 ? -v : v); }
+
+void EmitOffset(Sink& k, int tree, int32_t v, bool symbol) {
+  uint32_t m = SignedOffset(v);
+  if (symbol)
+    k.Sym(tree, m);
+  else
+    k.Bits(m, 4);
+  if (m) k.Bits(v < 0 ? 1 : 0, 1);
+}
+
+uint32_t BitLen(uint32_t m) {
+  uint32_t n = 0;
+  while (m) {
+    ++n;
+    m >>= 1;
+  }
+  return n;
+}
+
+void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32_t width,
+                uint32_t& prevHigh) {
+  k.Bits(r.count, width);
+  if (r.count == 0) return;
+  const uint32_t* a = v.data() + r.from;
+  const uint32_t n = r.count;
+  switch (r.stream) {
+    case S_TYPES:
+    case S_SUBTYPES: {
+      int tree = r.stream == S_TYPES ? T_TYPES : T_SUBTYPES;
+      k.Bits(r.flag, 1);
+      if (r.flag) {
+        k.Bits(a[0], 4);
+        break;
+      }
+      uint32_t last = 0;
+      for (uint32_t i = 0; i < n;) {
+        if (r.runs && a[i] == last) {
+          uint32_t rep = 0;
+          while (i + rep < n && a[i + rep] == last) ++rep;
+          static const uint32_t kLen[4] = {32, 12, 8, 4};
+          static const uint32_t kSym[4] = {15, 14, 13, 12};
+          int j = 0;
+          while (j < 4 && kLen[j] > rep) ++j;
+          if (j < 4) {
+            k.Sym(tree, kSym[j]);
+            i += kLen[j];
+            continue;
+          }
+        }
+        k.Sym(tree, a[i]);
+        last = a[i];
+        ++i;
+      }
+      break;
+    }
+    case S_COLOURS: {
+      auto colour = [&](uint32_t c) {
+        k.Sym(T_HIGH + static_cast<int>(prevHigh), c >> 4);
+        k.Sym(T_LOW, c & 15);
+        prevHigh = c >> 4;
+      };
+      k.Bits(r.flag, 1);
+      if (r.flag) {
+        colour(a[0]);
+      } else {
+        for (uint32_t i = 0; i < n; ++i) colour(a[i]);
+      }
+      break;
+    }
+    case S_PATTERNS:
+      for (uint32_t i = 0; i < n; ++i) {
+        k.Sym(T_PATTERNS, a[i] & 15);
+        k.Sym(T_PATTERNS, a[i] >> 4);
+      }
+      break;
+    case S_DX:
+    case S_DY: {
+      int tree = r.stream == S_DX ? T_DX : T_DY;
+      k.Bits(r.flag, 1);
+      if (r.flag) {
+        EmitOffset(k, tree, static_cast<int8_t>(a[0]), false);
+      } else {
+        for (uint32_t i = 0; i < n; ++i) EmitOffset(k, tree, static_cast<int8_t>(a[i]), true);
+      }
+      break;
+    }
+    case S_INTRA_DC:
+    case S_INTER_DC: {
+      if (r.stream == S_INTRA_DC) {
+        k.Bits(a[0], 11);
+      } else {
+        int32_t f = static_cast<int16_t>(a[0]);
+        k.Bits(SignedOffset(f), 10);
+        if (f) k.Bits(f < 0 ? 1 : 0, 1);
+      }
+      for (uint32_t i = 1; i < n;) {
+        uint32_t end = std::min(n, i + 8);
+        uint32_t len = 0;
+        for (uint32_t j = i; j < end; ++j)
+          len = std::max(len, BitLen(SignedOffset(static_cast<int16_t>(a[j] - a[j - 1]))));
+        k.Bits(len, 4);
+        for (uint32_t j = i; j < end; ++j) {
+          if (!len) continue;
+          int32_t d = static_cast<int16_t>(a[j] - a[j - 1]);
+          k.Bits(SignedOffset(d), len);
+          if (d) k.Bits(d < 0 ? 1 : 0, 1);
+        }
+        i = end;
+      }
+      break;
+    }
+    default:
+      k.Bits(r.flag, 1);
+      if (r.flag) {
+        k.Bits(a[0], 4);
+      } else {
+        for (uint32_t i = 0; i < n; ++i) k.Sym(T_RUNS, a[i]);
+      }
+      break;
+  }
+}
+
+// Whether a refill can start at value index i of stream s.
+bool CanStart(int s, const std::vector<uint32_t>& v, size_t i) {
+  if (i >= v.size()) return true;
+  if (s == S_INTRA_DC) return v[i] <= 2047;
+  if (s == S_INTER_DC) {
+    int32_t f = static_cast<int16_t>(v[i]);
+    return f >= -1023 && f <= 1023;
+  }
+  return true;
+}
+
+// Whether values [from, from + n) can be coded in one refill.
+bool CanCode(int s, const std::vector<uint32_t>& v, size_t from, size_t n) {
+  if (s != S_INTRA_DC && s != S_INTER_DC) return true;
+  for (size_t j = from + 1; j < from + n; ++j)
+    if (static_cast<uint16_t>(v[j] - v[j - 1]) == 0x8000) return false;
+  return true;
+}
+
+// Run-fill bits and stream values for 64 shown samples (row-major).
+void RunFillOut(Writer& wr, BitList& bits, const EncBlock& b, uint8_t out[64]) {
+  const uint8_t* scan = kRunScan[b.scan & 15];
+  uint8_t seq[64];
+  for (int i = 0; i < 64; ++i) seq[i] = b.colours[scan[i]];
+  bits.Put(b.scan & 15u, 4);
+  int i = 0;
+  while (i < 63) {
+    int rep = 1;
+    while (i + rep < 64 && rep < 16 && seq[i + rep] == seq[i]) ++rep;
+    int n;
+    bool fill;
+    if (wr.random) {
+      fill = wr.rng.Below(2) == 0;
+      n = fill ? 1 + static_cast<int>(wr.rng.Below(static_cast<uint32_t>(rep)))
+               : 1 + static_cast<int>(wr.rng.Below(static_cast<uint32_t>(std::min(16, 64 - i))));
+    } else if (rep >= 2) {
+      fill = true;
+      n = rep;
+    } else {
+      fill = false;
+      n = 1;
+      while (i + n < 64 && n < 16 && !(i + n + 1 < 64 && seq[i + n] == seq[i + n + 1])) ++n;
+    }
+    bits.PutBit(fill ? 1 : 0);
+    wr.vals[S_RUNS].push_back(static_cast<uint32_t>(n - 1));
+    if (fill) {
+      wr.vals[S_COLOURS].push_back(CodedColour(seq[i], wr.old));
+    } else {
+      for (int k = 0; k < n; ++k) wr.vals[S_COLOURS].push_back(CodedColour(seq[i + k], wr.old));
+    }
+    i += n;
+  }
+  if (i == 63) wr.vals[S_COLOURS].push_back(CodedColour(seq[63], wr.old));
+  for (int k = 0; k < 64; ++k) out[k] = b.colours[k];
+}
+
+void PatternOut(Writer& wr, const EncBlock& b, uint8_t out[64]) {
+  wr.vals[S_COLOURS].push_back(CodedColour(b.colours[0], wr.old));
+  wr.vals[S_COLOURS].push_back(CodedColour(b.colours[1], wr.old));
+  for (int r = 0; r < 8; ++r) {
+    wr.vals[S_PATTERNS].push_back(b.patterns[r]);
+    for (int j = 0; j < 8; ++j) out[r * 8 + j] = b.colours[(b.patterns[r] >> j) & 1];
+  }
+}
+
+void RawOut(Writer& wr, const EncBlock& b, uint8_t out[64]) {
+  for (int k = 0; k < 64; ++k) {
+    wr.vals[S_COLOURS].push_back(CodedColour(b.colours[k], wr.old));
+    out[k] = b.colours[k];
+  }
+}
+
+void IntraOut(Writer& wr, BitList& bits, const EncBlock& b, int16_t coef[64]) {
+  wr.vals[S_INTRA_DC].push_back(b.dc);
+  std::memset(coef, 0, 64 * sizeof(int16_t));
+  coef[0] = static_cast<int16_t>(b.dc);
+  int16_t scanCoef[64] = {};
+  for (int k = 1; k < 64; ++k) {
+    scanCoef[k] = std::max<int16_t>(b.coef[k], -32767);
+    coef[kCoefScan[k]] = scanCoef[k];
+  }
+  EncWriteCoefficients(bits, scanCoef);
+  bits.Put(b.q & 15u, 4);
+}
+
+EncBlock Shown(const EncBlock& b, uint32_t flags) {
+  EncBlock s = b;
+  for (auto& c : s.colours) c = EncColourShown(c, flags);
+  return s;
+}
+
+}  // namespace
+
+uint8_t EncColourShown(uint8_t c, uint32_t movieFlags) {
+  return (movieFlags & VELD_REV_OLDCODES) && c == 0 ? 1 : c;
+}
+
+bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_t height,
+                   uint8_t* dst, const uint8_t* ref, int32_t pitch, uint8_t* map, int32_t mapStride,
+                   int32_t cellStep, const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
+                   const EncPlaneOptions& options, uint32_t* outCount) {
+  Writer wr;
+  wr.opt = &options;
+  wr.random = options.seed != 0;
+  wr.rng = EncRng(options.seed);
+  wr.old = (movieFlags & VELD_REV_OLDCODES) != 0;
+  const int32_t cols = width / 8, rows = height / 8;
+  const int32_t cells = (cols * cellStep + 1) / 2;
+  const bool sameSet = dst == ref;
+  std::vector<size_t> rowEnd[VELD_STREAM_COUNT];
+  wr.rowBits.resize(static_cast<size_t>(rows));
+  uint8_t* mapRow = map;
+  uint32_t count = 0;
+
+  // Walk the blocks as the decoder will: collect stream values and raw bits per row and
+  // update the model.
+  for (int32_t row = 0; row < rows; ++row) {
+    const int32_t y = row * 8;
+    const bool oddRow = (y & 8) != 0;
+    BitList& bits = wr.rowBits[static_cast<size_t>(row)];
+    for (int32_t c = 0; c < cols;) {
+      const EncBlock b = Shown(blocks[row * cols + c], movieFlags);
+      const int32_t x = c * 8;
+      const int32_t cell = (c * cellStep) / 2;
+      uint8_t* d = dst + static_cast<intptr_t>(y) * pitch + x;
+      uint8_t tmp[64];
+      int16_t coef[64];
+      wr.vals[S_TYPES].push_back(b.type);
+      switch (b.type) {
+        case 0:
+          if (!sameSet)
+            for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, ref + (y + r) * pitch + x, 8);
+          if (map[mapRow - map + cell] == 0) ++count;
+          break;
+        case 1: {
+          if (!oddRow) {
+            wr.vals[S_SUBTYPES].push_back(b.sub);
+            bool draws = true;
+            switch (b.sub) {
+              case 3: RunFillOut(wr, bits, b, tmp); break;
+              case 5:
+                IntraOut(wr, bits, b, coef);
+                TransformBlock(coef, QuantIntraTable(b.q & 15), tmp);
+                break;
+              case 6:
+                wr.vals[S_COLOURS].push_back(CodedColour(b.colours[0], wr.old));
+                std::memset(tmp, b.colours[0], 64);
+                break;
+              case 8: PatternOut(wr, b, tmp); break;
+              case 9: RawOut(wr, b, tmp); break;
+              default: draws = false; break;
+            }
+            if (draws) PutDoubled(tmp, d, pitch, std::min(16, width - x), std::min(16, height - y));
+          }
+          mapRow[cell] = 1;
+          int32_t cell2 = ((c + 1) * cellStep) / 2;
+          if (cell2 < cells) mapRow[cell2] = 1;
+          c += 2;
+          continue;
+        }
+        case 2:
+        case 4:
+        case 7: {
+          int32_t dx = std::clamp<int32_t>(b.dx, -15, 15), dy = std::clamp<int32_t>(b.dy, -15, 15);
+          wr.vals[S_DX].push_back(static_cast<uint8_t>(dx));
+          wr.vals[S_DY].push_back(static_cast<uint8_t>(dy));
+          int32_t sx = std::clamp(x + dx, 0, width - 8), sy = std::clamp(y + dy, 0, height - 8);
+          uint8_t src[64];
+          for (int r = 0; r < 8; ++r) std::memcpy(src + r * 8, ref + (sy + r) * pitch + sx, 8);
+          if (b.type == 2) {
+            for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, src + r * 8, 8);
+          } else if (b.type == 4) {
+            int32_t res[64], decoded[64];
+            for (int k = 0; k < 64; ++k) res[k] = std::clamp(b.residue[k], -255, 255);
+            EncWriteResidue(bits, res, decoded, wr.random ? &wr.rng : nullptr);
+            uint8_t add[64];
+            for (int k = 0; k < 64; ++k) add[kCoefScan[k]] = static_cast<uint8_t>(decoded[k]);
+            for (int r = 0; r < 8; ++r)
+              for (int k = 0; k < 8; ++k)
+                d[r * pitch + k] = static_cast<uint8_t>(src[r * 8 + k] + add[r * 8 + k]);
+          } else {
+            wr.vals[S_INTER_DC].push_back(b.dc);
+            int16_t scanCoef[64] = {};
+            std::memset(coef, 0, sizeof(coef));
+            coef[0] = static_cast<int16_t>(b.dc);
+            for (int k = 1; k < 64; ++k) {
+              scanCoef[k] = std::max<int16_t>(b.coef[k], -32767);
+              coef[kCoefScan[k]] = scanCoef[k];
+            }
+            EncWriteCoefficients(bits, scanCoef);
+            bits.Put(b.q & 15u, 4);
+            uint8_t add[64];
+            TransformBlock(coef, QuantInterTable(b.q & 15), add);
+            for (int r = 0; r < 8; ++r)
+              for (int k = 0; k < 8; ++k)
+                d[r * pitch + k] = static_cast<uint8_t>(src[r * 8 + k] + add[r * 8 + k]);
+          }
+          mapRow[cell] = 1;
+          break;
+        }
+        case 3:
+          RunFillOut(wr, bits, b, tmp);
+          for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
+          mapRow[cell] = 1;
+          break;
+        case 5:
+          IntraOut(wr, bits, b, coef);
+          TransformIntraPut(coef, QuantIntraTable(b.q & 15), d, pitch);
+          mapRow[cell] = 1;
+          break;
+        case 6:
+          wr.vals[S_COLOURS].push_back(CodedColour(b.colours[0], wr.old));
+          for (int r = 0; r < 8; ++r) std::memset(d + r * pitch, b.colours[0], 8);
+          mapRow[cell] = 1;
+          break;
+        case 8:
+          PatternOut(wr, b, tmp);
+          for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
+          mapRow[cell] = 1;
+          break;
+        case 9:
+          RawOut(wr, b, tmp);
+          for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
+          mapRow[cell] = 1;
+          break;
+        default:
+          break;
+      }
+      ++c;
+    }
+    for (int s = 0; s < VELD_STREAM_COUNT; ++s) rowEnd[s].push_back(wr.vals[s].size());
+    if (cellStep == 2 || (row & 1)) mapRow += mapStride;
+  }
+  if (outCount) *outCount = count;
+
+  // Plan the refills row by row: a stream is refilled when its values are used up, and
+  // each refill must end where some row's needs end (values may carry to later rows).
+  std::vector<std::vector<Refill>> plan(static_cast<size_t>(rows));
+  uint32_t fieldWidth[VELD_STREAM_COUNT];
+  for (int s = 0; s < VELD_STREAM_COUNT; ++s) {
+    const std::vector<uint32_t>& v = wr.vals[s];
+    fieldWidth[s] = static_cast<uint32_t>(video::CountFieldWidth(s, width));
+    const uint32_t cap = (s == S_INTRA_DC || s == S_INTER_DC) ? streamSizes[s] / 2 : streamSizes[s];
+    const uint32_t maxCount = std::min(cap, (1u << fieldWidth[s]) - 1u);
+    if ((s == S_TYPES || s == S_SUBTYPES) && std::any_of(v.begin(), v.end(), [](uint32_t x) { return x > 11; }))
+      return false;
+    if (!CanStart(s, v, 0)) return false;
+    size_t provided = 0;
+    bool closed = false;
+    for (int32_t row = 0; row < rows && !closed; ++row) {
+      size_t before = row == 0 ? 0 : rowEnd[s][static_cast<size_t>(row - 1)];
+      if (provided > before) continue;
+      if (provided == v.size()) {
+        plan[static_cast<size_t>(row)].push_back({s, static_cast<uint32_t>(provided), 0, false, false});
+        closed = true;
+        continue;
+      }
+      std::vector<size_t> cand;
+      for (int32_t k = row; k < rows; ++k) {
+        size_t e = rowEnd[s][static_cast<size_t>(k)];
+        if (e <= provided || (!cand.empty() && cand.back() == e)) continue;
+        if (e - provided > maxCount) break;
+        if (CanStart(s, v, e) && CanCode(s, v, provided, e - provided)) cand.push_back(e);
+      }
+      if (cand.empty()) return false;
+      size_t e = wr.random ? cand[wr.rng.Below(static_cast<uint32_t>(cand.size()))] : cand.back();
+      Refill r{s, static_cast<uint32_t>(provided), static_cast<uint32_t>(e - provided), false, true};
+      bool same = std::all_of(v.begin() + static_cast<ptrdiff_t>(provided), v.begin() + static_cast<ptrdiff_t>(e),
+                              [&](uint32_t x) { return x == v[provided]; });
+      bool hasFlag = s != S_PATTERNS && s != S_INTRA_DC && s != S_INTER_DC;
+      r.flag = hasFlag && same && (!wr.random || wr.rng.Below(2) == 0);
+      r.runs = !wr.random || wr.rng.Below(2) == 0;
+      plan[static_cast<size_t>(row)].push_back(r);
+      provided = e;
+    }
+  }
+  for (auto& rowPlan : plan)
+    std::sort(rowPlan.begin(), rowPlan.end(), [](const Refill& a, const Refill& b) { return a.stream < b.stream; });
+
+  // Count the symbols, choose the trees, then write.
+  Sink sink;
+  uint32_t prevHigh = 0;
+  for (auto& rowPlan : plan)
+    for (const Refill& r : rowPlan) EmitRefill(sink, r, wr.vals[r.stream], fieldWidth[r.stream], prevHigh);
+  for (int t = 0; t < T_COUNT; ++t) sink.trees[t] = EncChooseTree(sink.freq[t], wr.random ? &wr.rng : nullptr);
+  for (int t = 0; t < T_COUNT; ++t) EncWriteTree(out, sink.trees[t], wr.random ? &wr.rng : nullptr);
+  sink.counting = false;
+  sink.w = &out;
+  prevHigh = 0;
+  for (int32_t row = 0; row < rows; ++row) {
+    for (const Refill& r : plan[static_cast<size_t>(row)])
+      EmitRefill(sink, r, wr.vals[r.stream], fieldWidth[r.stream], prevHigh);
+    wr.rowBits[static_cast<size_t>(row)].WriteTo(out);
+  }
+  out.AlignWord();
+  return true;
+}

@@ -1,0 +1,52 @@
+// The two sound systems of the player, each behind the track operations of VeldSoundTrack.
+//
+//  - The queued system plays through 16 transfer buffers of 1/16 s each, starts once half a
+//    second is queued and finds finished buffers by polling their done marks.
+//  - The looping system plays a 0.6 s looping buffer, writes in 50 ms chunks behind the
+//    play cursor, and treats a buffer found 90 % empty (or not serviced for 540 ms) as run
+//    dry, writing silence and going on after the device's write cursor.
+#pragma once
+#include <cstdint>
+
+#include "veld/sound/sound_output.h"
+
+extern "C" {
+
+// Providers for VeldInstallSoundOutput. The queued system needs no parameter. The looping
+// system takes a non-null parameter to mean that the caller keeps the audio subsystem
+// running itself; it returns null when no audio output can be used.
+VeldTrackOpenFn VeldQueuedSoundProvider(void* parameter);
+VeldTrackOpenFn VeldLoopingSoundProvider(void* parameter);
+
+}
+
+namespace veld::sound {
+
+// Bytes of output sound for a whole movie at `bytes_per_second` (one second's worth when
+// the movie's rate numerator is 0).
+uint32_t MovieSoundBytes(const VeldMovie* movie, uint32_t bytes_per_second);
+
+// The track opens with the movie's whole sound length given directly (used by the
+// providers' track-open functions and by tests).
+int32_t QueuedTrackOpen(VeldSoundTrack* track, uint32_t rate, uint32_t bits, uint32_t channels,
+                        uint32_t total_bytes);
+int32_t LoopingTrackOpen(VeldSoundTrack* track, uint32_t rate, uint32_t bits, uint32_t channels,
+                         uint32_t total_bytes);
+
+// Read-only views of the driver state for tests and diagnostics.
+struct QueuedTrackInfo {
+  int32_t playing, paused, offered, last_written;
+  uint32_t queued, start_threshold, total_bytes, transfer;
+  uint32_t done_count;  // buffers whose done mark is set
+};
+QueuedTrackInfo QueuedTrackState(const VeldSoundTrack* track);
+
+struct LoopingTrackInfo {
+  uint32_t buffer_size, chunk, mark90, service_limit;
+  int32_t playing, stopped;
+  uint32_t write_pos, to_write, initial;
+};
+LoopingTrackInfo LoopingTrackState(const VeldSoundTrack* track);
+int32_t LoopingOpenTracks();
+
+}  // namespace veld::sound

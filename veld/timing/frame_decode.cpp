@@ -1,0 +1,169 @@
+// Decoding the current frame: its sound packets into the playing tracks' rings, then the
+// video into the next plane set, with the history rings and time totals kept up to date.
+#include <cstring>
+
+#include "veld/audio/audio_decoder.h"
+#include "veld/format/frame_payload.h"
+#include "veld/io/reader_atomic.h"
+#include "veld/sound/client_lock.h"
+#include "veld/sound/sound_feed.h"
+#include "veld/sound/sound_output.h"
+#include "veld/timing/timing.h"
+#include "veld/timing/timing_internal.h"
+#if __has_include("veld/video/video_decoder.h")
+#include "veld/video/video_decoder.h"
+#define VELD_TIMING_WITH_VIDEO 1
+#endif
+
+namespace veld::timing {
+namespace {
+
+using veld::io::AtomicLoad;
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Position in the play list of file track `index`, or -1 when it is not played.
+int32_t PlayingSlot(const VeldMovie* m, uint32_t index) {
+  for (uint32_t i = 0; i < m->PlayingCount; ++i)
+    if (uint32_t(m->PlayList[i]) == index) return int32_t(i);
+  return -1;
+}
+
+// Decodes blocks of one packet into the track's ring until the packet's byte count is used
+// up. The count is trusted only up to the track's largest yield.
+void DecodePacket(const VeldMovie* m, uint32_t index, VeldSoundTrack* t, const VeldSoundPacket& packet) {
+  if (packet.Length < 4 || !t->Decoder) return;
+  const uint8_t* p = packet.Data + 4;
+  const uint8_t* end = packet.Data + packet.Length;
+  uint32_t due = Le32(packet.Data);
+  const uint32_t limit = (m->TrackBufferSizes[index] + 255u) & ~255u;
+  if (due > limit) due = limit;
+  while (due > 0) {
+    uint32_t deliver = 0;
+    const uint8_t* next = nullptr;
+    const int16_t* pcm = DecodeAudioBlock(t->Decoder, p, end, &deliver, &next);
+    if (!pcm || deliver == 0) break;
+    const uint32_t n = deliver < due ? deliver : due;
+    veld::sound::RingAppend(t, reinterpret_cast<const uint8_t*>(pcm), n);
+    due -= n;
+    p = next && next < end ? next : end;
+  }
+}
+
+void DecodeSound(VeldMovie* m) {
+  bool locked = false;
+  for (uint32_t i = 0; i < m->TrackCount; ++i) {
+    const int32_t slot = PlayingSlot(m, i);
+    if (slot < 0) continue;
+    VeldSoundPacket packet{};
+    if (!VeldMovieSoundPacket(m, i, &packet)) break;  // damaged layout: no more packets
+    if (packet.Length == 0) continue;
+    if (!locked) {
+      veld::sound::LockClient(&m->SoundClient);
+      locked = true;
+    }
+    DecodePacket(m, i, &m->Tracks[slot], packet);
+  }
+  if (locked) veld::sound::UnlockClient(&m->SoundClient);
+}
+
+void DecodeVideo(VeldMovie* m) {
+#ifdef VELD_TIMING_WITH_VIDEO
+  if (!m->VideoEnabled || !m->PlaneSet || !m->BlockMap) return;
+  // A skipped blit lets the changed blocks accumulate into the next one.
+  if (!m->BlitSkipState) std::memset(m->BlockMap, 0, m->Blocks);
+  ReadTopUp(m);
+  VeldVideoSections video{};
+  if (!VeldMovieVideo(m, &video)) return;
+  const int32_t key = int32_t(m->FrameIndex[m->CurrentFrame - 1] & 1u);
+  m->DecodeCount = DecodeVideoPayload(m->PlaneSet, m->BlockMap, int32_t(m->BlockColumns), video.Start,
+                                      video.End, key, &m->StreamBuffers, m->EffectiveFlags, m->HeaderFlags);
+#else
+  (void)m;
+#endif
+}
+
+void StoreHistory(VeldMovie* m, uint32_t start) {
+  const uint32_t len = m->HistoryLength ? m->HistoryLength : 1;
+  m->HistoryPos = m->HistoryPos == 0 ? len - 1 : m->HistoryPos - 1;
+  if (m->HistoryPos >= len) m->HistoryPos = len - 1;
+  const uint32_t p = m->HistoryPos;
+  const VeldReader& r = m->Reader;
+  m->HistoryDecodeStart[p] = start;
+  m->HistoryVideoMs[p] = m->VideoMs;
+  m->HistoryAudioMs[p] = m->AudioMs;
+  m->HistoryBlitMs[p] = m->BlitMs;
+  m->HistoryForegroundReadMs[p] = AtomicLoad(r.ForegroundReadMs);
+  m->HistoryIdleReadMs[p] = AtomicLoad(r.IdleReadMs);
+  m->HistoryBackgroundReadMs[p] = AtomicLoad(r.BackgroundReadMs);
+}
+
+}  // namespace
+
+void ReadTopUp(VeldMovie* m) {
+  VeldReader* r = &m->Reader;
+  if (m->Preload || !r->FillStep || AtomicLoad(r->ReadingNow)) return;
+  uint32_t limit = AtomicLoad(r->TargetFill);
+  if (m->PeakSpan < limit) limit = m->PeakSpan;
+  if (AtomicLoad(r->Fill) < uint64_t(limit) * 3 / 4) r->FillStep(r);  // gives way if the lock is taken
+}
+
+}  // namespace veld::timing
+
+extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
+  using namespace veld::timing;
+  if (!m || m->CurrentFrame < 1) return m ? 1 : 0;
+  InstallCopyHooks();
+  if (m->CurrentFrame == m->DecodedFrame) return 0;
+  if (m->RestartFlag) {
+    m->RestartFlag = 0;
+    if (m->SoundStarted) {
+      VeldEnableSound(m, 0);
+      VeldEnableSound(m, 1);
+    }
+    m->TimingBase = 0;
+    m->PausedElapsed = 0;
+    m->LatenessOffset = 0;
+  }
+  m->SkipThisBlit = 0;
+  SetBusy(m, 1);
+  const uint32_t start = Now();
+  m->DecodeStart = start;
+  StoreHistory(m, start);
+  if (m->FramesDecoded == 0) {
+    // The previous slot pretends a frame was decoded one frame time earlier.
+    const uint32_t len = m->HistoryLength ? m->HistoryLength : 1;
+    const uint32_t prev = (m->HistoryPos + 1) % len;
+    const uint32_t frame_ms = m->FileRateNum ? uint32_t(1000ull * m->FileRateDen / m->FileRateNum) : 0;
+    m->HistoryDecodeStart[prev] = start - frame_ms;
+    m->PlaybackStart = start;
+    // Reading done during the open counts neither as idle nor as background time.
+    veld::io::AtomicStore(m->Reader.IdleReadMs, 0u);
+    veld::io::AtomicStore(m->Reader.BackgroundReadMs, 0u);
+    m->HistoryIdleReadMs[m->HistoryPos] = m->HistoryIdleReadMs[prev] = 0;
+    m->HistoryBackgroundReadMs[m->HistoryPos] = m->HistoryBackgroundReadMs[prev] = 0;
+  } else {
+    Feed(m);
+  }
+  m->FrameTimer = start;
+  if (veld::io::AtomicLoad(m->Reader.ErrorFlag)) m->ReadFailed = 1;
+  if (m->ReadFailed) {
+    SetBusy(m, 0);
+    return 1;
+  }
+  DecodeSound(m);
+  const uint32_t after_sound = Now();
+  DecodeVideo(m);
+  Feed(m);
+  m->DirtyRectCount = -1;
+  m->FramesDecoded += 1;
+  EnsureTimingBase(m, Now());
+  m->DecodeEnd = Now();
+  m->AudioMs += after_sound - start;
+  m->VideoMs += m->DecodeEnd - after_sound;
+  m->DecodedFrame = m->PreviousFrame = m->CurrentFrame;
+  SetBusy(m, 0);
+  return 0;
+}

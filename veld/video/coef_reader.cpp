@@ -1,0 +1,129 @@
+#include "veld/video/coef_reader.h"
+
+#include "veld/video/scan_tables.h"
+
+namespace {
+
+// The significance list: entries scan index x 4 + mode, 0 meaning empty. New mode-3
+// entries go in front, new mode-2 entries at the back. Entries are only ever created by
+// the fixed opening entries (at most 3 mode-0/1 and 9 mode-2 entries, each fronting at
+// most 4 entries), so any input needs fewer than 64 slots on either side of the start.
+struct SigList {
+  uint8_t e[128];
+  int head = 64, tail = 64;
+};
+
+// One pass from the current first to the current last entry. `value(s)` reads the
+// value of scan index s and returns false to stop decoding at once.
+template <class Value>
+inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
+  auto group = [&](int s) {
+    if (PeekBits(r, 4) == 15u && l.head >= 4) {  // common case: all four deferred
+      SkipBits(r, 4);
+      for (int k = s; k < s + 4; ++k) l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
+      return true;
+    }
+    for (int k = s; k < s + 4; ++k) {
+      if (ReadBit(r)) {
+        if (l.head > 0) l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
+      } else if (!value(k)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (int i = l.head; i < l.tail;) {
+    uint32_t e = l.e[i];
+    if (e == 0 || !ReadBit(r)) {
+      ++i;
+      continue;
+    }
+    int s = static_cast<int>(e >> 2);
+    switch (e & 3) {
+      case 0:
+        l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
+        if (!group(s)) return false;
+        break;  // the same entry is examined again
+      case 1:
+        l.e[i] = static_cast<uint8_t>(s << 2 | 2);
+        for (int k = 1; k <= 3 && l.tail < 128; ++k)
+          l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
+        break;  // the same entry is examined again
+      case 2:
+        l.e[i++] = 0;
+        if (!group(s)) return false;
+        break;
+      default:
+        l.e[i++] = 0;
+        if (!value(s)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
+  BitReader r = in;  // reader state in locals while the block is read
+  uint32_t b = ReadBits(r, 4);
+  if (b == 0) {
+    in = r;
+    return;
+  }
+  SigList l;
+  const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
+  for (uint8_t v : start) l.e[l.tail++] = v;
+  for (int bits = static_cast<int>(b) - 1; bits >= 0; --bits) {
+    ListPass(r, l, [&](int s) {
+      int32_t v;
+      if (bits == 0) {
+        v = ReadBit(r) ? -1 : 1;
+      } else {
+        uint32_t x = ReadBits(r, static_cast<uint32_t>(bits) + 1);
+        int32_t m = static_cast<int32_t>(x & ((1u << bits) - 1u)) + (1 << bits);
+        v = (x >> bits) ? -m : m;
+      }
+      coef[kCoefScan[s]] = static_cast<int16_t>(v);
+      return true;
+    });
+  }
+  in = r;
+}
+
+namespace {
+
+inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) {
+  uint32_t e = ReadBits(r, 3);
+  int32_t mask = 1 << e;
+  SigList l;
+  const uint8_t start[4] = {4 << 2, 24 << 2, 44 << 2, 0 << 2 | 2};
+  for (uint8_t v : start) l.e[l.tail++] = v;
+  uint8_t nonzero[64];
+  int nonzeroCount = 0;
+  uint32_t ops = 0;
+  const uint32_t limit = valueCount + 1;
+  for (; mask >= 1; mask >>= 1) {
+    for (int k = 0; k < nonzeroCount; ++k) {
+      if (ReadBit(r)) {
+        int32_t& v = residue[nonzero[k]];
+        v += v >= 0 ? mask : -mask;
+        if (++ops == limit) return;
+      }
+    }
+    bool go = ListPass(r, l, [&](int s) {
+      residue[s] = ReadBit(r) ? -mask : mask;
+      if (nonzeroCount < 64) nonzero[nonzeroCount++] = static_cast<uint8_t>(s);
+      return ++ops < limit;
+    });
+    if (!go) return;
+  }
+}
+
+}  // namespace
+
+void TransformReadResidue(BitReader& in, int32_t residue[64], uint32_t valueCount) {
+  BitReader r = in;  // reader state in locals while the block is read
+  ReadResidue(r, residue, valueCount);
+  in = r;
+}

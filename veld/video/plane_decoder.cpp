@@ -1,0 +1,371 @@
+#include <cstring>
+
+#include "veld/bits/code_tree.h"
+#include "veld/video/coef_reader.h"
+#include "veld/video/quant_tables.h"
+#include "veld/video/scan_tables.h"
+#include "veld/video/transform.h"
+#include "veld/video/video_decoder.h"
+
+namespace {
+
+enum { S_TYPES, S_SUBTYPES, S_COLOURS, S_PATTERNS, S_DX, S_DY, S_INTRA_DC, S_INTER_DC, S_RUNS };
+
+struct Stream {
+  uint8_t* buf;
+  uint32_t cap;  // values that fit the buffer
+  uint32_t pos, end;
+  uint32_t width;
+  bool closed;
+};
+
+struct Plane {
+  BitReader r;
+  Stream s[VELD_STREAM_COUNT];
+  CodeTree types, subtypes, colourHigh[16], colourLow, patterns, dx, dy, runs;
+  uint32_t prevHigh;
+  bool oldColours;
+  bool bad;  // a value was missing: the plane stops after the current block
+};
+
+inline uint32_t Take(Plane& p, int i) {
+  Stream& s = p.s[i];
+  if (s.pos >= s.end) {
+    p.bad = true;
+    return 0;
+  }
+  return s.buf[s.pos++];
+}
+
+inline uint32_t TakeDc(Plane& p, int i) {
+  Stream& s = p.s[i];
+  if (s.pos >= s.end) {
+    p.bad = true;
+    return 0;
+  }
+  uint16_t v;
+  std::memcpy(&v, s.buf + 2 * s.pos++, 2);
+  return v;
+}
+
+inline uint8_t DecodeColour(Plane& p) {
+  uint32_t h = DecodeSymbol(p.r, p.colourHigh[p.prevHigh]);
+  uint32_t l = DecodeSymbol(p.r, p.colourLow);
+  p.prevHigh = h;
+  uint32_t v = h << 4 | l;
+  return p.oldColours ? video::MapOldColour(v) : static_cast<uint8_t>(v);
+}
+
+inline uint32_t ReadSignedOffset(BitReader& r, uint32_t m) {
+  return (m != 0 && ReadBit(r)) ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
+}
+
+// Refills stream i. Returns false when the count does not fit the buffer.
+bool Refill(Plane& p, int i) {
+  Stream& s = p.s[i];
+  BitReader& r = p.r;
+  uint32_t count = ReadBits(r, s.width);
+  if (count == 0) {
+    s.closed = true;
+    return true;
+  }
+  if (count > s.cap) return false;
+  uint8_t* b = s.buf;
+  switch (i) {
+    case S_TYPES:
+    case S_SUBTYPES: {
+      if (ReadBit(r)) {
+        std::memset(b, static_cast<int>(ReadBits(r, 4)), count);
+        break;
+      }
+      const CodeTree& t = i == S_TYPES ? p.types : p.subtypes;
+      uint32_t last = 0;
+      for (uint32_t n = 0; n < count;) {
+        uint32_t v = DecodeSymbol(r, t);
+        if (v < 12) {
+          b[n++] = static_cast<uint8_t>(v);
+          last = v;
+        } else {
+          static const uint8_t kRun[4] = {4, 8, 12, 32};
+          uint32_t k = kRun[v - 12];
+          if (k > count - n) k = count - n;
+          std::memset(b + n, static_cast<int>(last), k);
+          n += k;
+        }
+      }
+      break;
+    }
+    case S_COLOURS:
+      if (ReadBit(r)) {
+        std::memset(b, DecodeColour(p), count);
+      } else {
+        for (uint32_t n = 0; n < count; ++n) b[n] = DecodeColour(p);
+      }
+      break;
+    case S_PATTERNS:
+      for (uint32_t n = 0; n < count; ++n) {
+        uint32_t lo = DecodeSymbol(r, p.patterns);
+        uint32_t hi = DecodeSymbol(r, p.patterns);
+        b[n] = static_cast<uint8_t>(hi << 4 | lo);
+      }
+      break;
+    case S_DX:
+    case S_DY: {
+      if (ReadBit(r)) {
+        uint32_t v = ReadSignedOffset(r, ReadBits(r, 4));
+        std::memset(b, static_cast<int>(v & 0xFF), count);
+        break;
+      }
+      const CodeTree& t = i == S_DX ? p.dx : p.dy;
+      for (uint32_t n = 0; n < count; ++n)
+        b[n] = static_cast<uint8_t>(ReadSignedOffset(r, DecodeSymbol(r, t)));
+      break;
+    }
+    case S_INTRA_DC:
+    case S_INTER_DC: {
+      uint32_t prev = i == S_INTRA_DC ? ReadBits(r, 11) : ReadSignedOffset(r, ReadBits(r, 10));
+      uint16_t v16 = static_cast<uint16_t>(prev);
+      std::memcpy(b, &v16, 2);
+      for (uint32_t n = 1; n < count;) {
+        uint32_t len = ReadBits(r, 4);
+        uint32_t groupEnd = n + 8 < count ? n + 8 : count;
+        for (; n < groupEnd; ++n) {
+          if (len) prev += ReadSignedOffset(r, ReadBits(r, len));
+          v16 = static_cast<uint16_t>(prev);
+          std::memcpy(b + 2 * n, &v16, 2);
+        }
+      }
+      break;
+    }
+    default:
+      if (ReadBit(r)) {
+        std::memset(b, static_cast<int>(ReadBits(r, 4)), count);
+      } else {
+        for (uint32_t n = 0; n < count; ++n) b[n] = static_cast<uint8_t>(DecodeSymbol(r, p.runs));
+      }
+      break;
+  }
+  s.pos = 0;
+  s.end = count;
+  return true;
+}
+
+inline void Copy8x8(uint8_t* dst, const uint8_t* src, int32_t pitch) {
+  for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, src + r * pitch, 8);
+}
+
+inline void Fill8x8(uint8_t* dst, int32_t pitch, uint8_t c) {
+  for (int r = 0; r < 8; ++r) std::memset(dst + r * pitch, c, 8);
+}
+
+inline void Store8x8(uint8_t* dst, int32_t pitch, const uint8_t s[64]) {
+  for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, s + r * 8, 8);
+}
+
+// Run fill into 64 samples (row-major).
+void RunFill(Plane& p, uint8_t out[64]) {
+  const uint8_t* scan = kRunScan[ReadBits(p.r, 4)];
+  uint32_t i = 0;
+  while (i < 63) {
+    uint32_t fill = ReadBit(p.r);
+    uint32_t n = Take(p, S_RUNS) + 1;
+    if (n > 64 - i) n = 64 - i;  // runs never pass position 64
+    if (fill) {
+      uint8_t c = static_cast<uint8_t>(Take(p, S_COLOURS));
+      for (uint32_t k = 0; k < n; ++k) out[scan[i + k]] = c;
+    } else {
+      for (uint32_t k = 0; k < n; ++k) out[scan[i + k]] = static_cast<uint8_t>(Take(p, S_COLOURS));
+    }
+    i += n;
+    if (p.bad) return;
+  }
+  if (i == 63) out[scan[63]] = static_cast<uint8_t>(Take(p, S_COLOURS));
+}
+
+void PatternBlock(Plane& p, uint8_t out[64]) {
+  uint8_t c[2];
+  c[0] = static_cast<uint8_t>(Take(p, S_COLOURS));
+  c[1] = static_cast<uint8_t>(Take(p, S_COLOURS));
+  for (int r = 0; r < 8; ++r) {
+    uint32_t bits = Take(p, S_PATTERNS);
+    for (int j = 0; j < 8; ++j) out[r * 8 + j] = c[(bits >> j) & 1];
+  }
+}
+
+void RawBlock(Plane& p, uint8_t out[64]) {
+  Stream& s = p.s[S_COLOURS];
+  if (s.end - s.pos >= 64) {
+    std::memcpy(out, s.buf + s.pos, 64);
+    s.pos += 64;
+    return;
+  }
+  for (int k = 0; k < 64; ++k) out[k] = static_cast<uint8_t>(Take(p, S_COLOURS));
+}
+
+// Intra coefficients: DC from the stream, the rest from the bit stream, then q.
+const uint32_t* ReadIntra(Plane& p, int16_t coef[64]) {
+  std::memset(coef, 0, 64 * sizeof(int16_t));
+  coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, S_INTRA_DC)));
+  TransformReadCoefficients(p.r, coef);
+  return QuantIntraTable(static_cast<int>(ReadBits(p.r, 4)));
+}
+
+inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payloadEnd, uint8_t* dst,
+                                      const uint8_t* ref, int32_t width, int32_t height, int32_t pitch,
+                                      uint8_t* blockMap, int32_t mapStride, int32_t cellStep,
+                                      VeldStreamBuffers* streams, uint32_t movieFlags,
+                                      uint32_t* outCount) {
+  Plane p;
+  BitReaderStart(&p.r, payload, payloadEnd);
+  for (int i = 0; i < VELD_STREAM_COUNT; ++i) {
+    Stream& s = p.s[i];
+    s.buf = streams->Buffer[i];
+    s.cap = (i == S_INTRA_DC || i == S_INTER_DC) ? streams->Size[i] / 2 : streams->Size[i];
+    if (!s.buf) s.cap = 0;
+    s.pos = s.end = 0;
+    s.width = static_cast<uint32_t>(video::CountFieldWidth(i, width));
+    s.closed = false;
+  }
+  p.prevHigh = 0;
+  p.oldColours = (movieFlags & VELD_REV_OLDCODES) != 0;
+  p.bad = false;
+
+  ReadCodeTree(p.r, &p.types);
+  ReadCodeTree(p.r, &p.subtypes);
+  for (int h = 0; h < 16; ++h) ReadCodeTree(p.r, &p.colourHigh[h]);
+  ReadCodeTree(p.r, &p.colourLow);
+  ReadCodeTree(p.r, &p.patterns);
+  ReadCodeTree(p.r, &p.dx);
+  ReadCodeTree(p.r, &p.dy);
+  ReadCodeTree(p.r, &p.runs);
+
+  const int32_t cols = width / 8, rows = height / 8;
+  const bool sameSet = dst == ref;
+  uint32_t count = 0;
+  uint8_t* mapRow = blockMap;
+  int32_t cells = (cols * cellStep + 1) / 2;
+  alignas(16) int16_t coef[64];
+  alignas(16) uint8_t tmp[64];
+
+  for (int32_t row = 0; row < rows && !p.bad; ++row) {
+    for (int i = 0; i < VELD_STREAM_COUNT; ++i) {
+      Stream& s = p.s[i];
+      if (s.pos >= s.end && !s.closed && !Refill(p, i)) {
+        p.bad = true;
+        break;
+      }
+    }
+    if (p.bad) break;
+    const int32_t y = row * 8;
+    const bool oddRow = (y & 8) != 0;
+    uint8_t* drow = dst + static_cast<intptr_t>(y) * pitch;
+    const uint8_t* rrow = ref + static_cast<intptr_t>(y) * pitch;
+    for (int32_t c = 0; c < cols;) {
+      const uint32_t type = Take(p, S_TYPES);
+      if (p.bad) break;
+      const int32_t x = c * 8;
+      const int32_t cell = (c * cellStep) / 2;
+      uint8_t* d = drow + x;
+      switch (type) {
+        case 0:  // skip
+          if (!sameSet) Copy8x8(d, rrow + x, pitch);
+          if (mapRow[cell] == 0) ++count;
+          break;
+        case 1: {  // scaled: covers this column and the next
+          if (!oddRow) {
+            const uint32_t sub = Take(p, S_SUBTYPES);
+            const int32_t w = width - x < 16 ? width - x : 16;
+            const int32_t h = height - y < 16 ? height - y : 16;
+            switch (sub) {
+              case 3: RunFill(p, tmp); break;
+              case 5: {
+                const uint32_t* t = ReadIntra(p, coef);
+                TransformBlock(coef, t, tmp);
+                break;
+              }
+              case 6: std::memset(tmp, static_cast<int>(Take(p, S_COLOURS)), 64); break;
+              case 8: PatternBlock(p, tmp); break;
+              case 9: RawBlock(p, tmp); break;
+              default: break;
+            }
+            if (p.bad) break;
+            if (sub == 3 || sub == 5 || sub == 6 || sub == 8 || sub == 9) PutDoubled(tmp, d, pitch, w, h);
+          }
+          mapRow[cell] = 1;
+          const int32_t cell2 = ((c + 1) * cellStep) / 2;
+          if (cell2 < cells) mapRow[cell2] = 1;
+          c += 2;
+          continue;
+        }
+        case 2:    // motion
+        case 4:    // residue
+        case 7: {  // inter
+          const int32_t sx = Clamp(x + static_cast<int8_t>(Take(p, S_DX)), 0, width - 8);
+          const int32_t sy = Clamp(y + static_cast<int8_t>(Take(p, S_DY)), 0, height - 8);
+          const uint8_t* src = ref + static_cast<intptr_t>(sy) * pitch + sx;
+          if (type == 2) {
+            if (sameSet) {
+              for (int r = 0; r < 8; ++r) std::memcpy(tmp + r * 8, src + r * pitch, 8);
+              Store8x8(d, pitch, tmp);
+            } else {
+              Copy8x8(d, src, pitch);
+            }
+          } else if (type == 4) {
+            int32_t residue[64] = {};
+            TransformReadResidue(p.r, residue, ReadBits(p.r, 7));
+            TransformResidueAdd(residue, d, src, pitch);
+          } else {
+            std::memset(coef, 0, sizeof(coef));
+            coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, S_INTER_DC)));
+            TransformReadCoefficients(p.r, coef);
+            const uint32_t* t = QuantInterTable(static_cast<int>(ReadBits(p.r, 4)));
+            if (p.bad) break;
+            TransformInterAdd(coef, t, d, pitch, src, pitch);
+          }
+          mapRow[cell] = 1;
+          break;
+        }
+        case 3:
+          RunFill(p, tmp);
+          if (p.bad) break;
+          Store8x8(d, pitch, tmp);
+          mapRow[cell] = 1;
+          break;
+        case 5: {
+          const uint32_t* t = ReadIntra(p, coef);
+          if (p.bad) break;
+          TransformIntraPut(coef, t, d, pitch);
+          mapRow[cell] = 1;
+          break;
+        }
+        case 6:
+          Fill8x8(d, pitch, static_cast<uint8_t>(Take(p, S_COLOURS)));
+          mapRow[cell] = 1;
+          break;
+        case 8:
+          PatternBlock(p, tmp);
+          if (p.bad) break;
+          Store8x8(d, pitch, tmp);
+          mapRow[cell] = 1;
+          break;
+        case 9:
+          RawBlock(p, tmp);
+          if (p.bad) break;
+          Store8x8(d, pitch, tmp);
+          mapRow[cell] = 1;
+          break;
+        default:  // 10, 11 and anything else: untouched, not marked
+          break;
+      }
+      if (p.bad) break;
+      ++c;
+    }
+    if (cellStep == 2 || (row & 1)) mapRow += mapStride;
+  }
+  if (outCount) *outCount = count;
+  return BitReaderEnd(p.r);
+}

@@ -1,0 +1,6 @@
+// Dequantisation multipliers: 16 intra and 16 inter tables of 64 entries (natural order).
+#pragma once
+#include <cstdint>
+
+const uint32_t* QuantIntraTable(int q);
+const uint32_t* QuantInterTable(int q);

@@ -1,0 +1,56 @@
+// Decoding a frame's video payload into planes.
+//
+// Damaged payloads. The decoder reports no errors, but it never reads or writes outside
+// its buffers, whatever the payload holds:
+//  - The bit reader knows where the frame's data ends; bits past that end read as 0.
+//    Length words that point past the end make the following planes start at the end.
+//  - A value-stream refill whose count exceeds the stream's buffer stops the plane.
+//  - A block that needs a value from a closed or used-up stream stops the plane.
+//  - Stopping a plane leaves its remaining blocks untouched; the frame goes on with the
+//    next plane where a length word says it starts, else at the reader's end position.
+//  - A run fill whose runs pass 64 positions is cut at position 64; the block ends there.
+//  - Motion sources are clamped into the reference plane (per axis).
+//  - Significance lists are fixed arrays that no input can overflow.
+//  - A scaled block at the right or bottom edge writes only the part inside the plane
+//    and marks only map cells that exist.
+//  - Explicit code-tree lists that name a value twice still fill exactly 16 entries.
+//  - Block types 10 to 15 and scaled sub-types other than 3, 5, 6, 8, 9 draw nothing.
+//  - A block map narrower than the luma plane needs makes the call decode nothing.
+#pragma once
+#include <cstdint>
+
+#include "veld/format/veld_types.h"
+
+extern "C" {
+
+// Decodes alpha (when the header has it and the movie wants it), luma and the two chroma
+// planes into the set that becomes current. The block map has blockColumns cells per
+// row and ceil(LumaHeight / 16) rows. Returns the count of unchanged areas.
+uint32_t DecodeVideoPayload(VeldPlaneSet* planes, uint8_t* blockMap, int32_t blockColumns,
+                            const uint8_t* payload, const uint8_t* payloadEnd, int32_t keyframe,
+                            VeldStreamBuffers* streams, uint32_t movieFlags, uint32_t headerFlags);
+
+// Decodes one plane (width and height multiples of 8, pitch >= width). `ref` may equal
+// `dst`. cellStep is 1 for luma and alpha, 2 for chroma. Returns the end position of the
+// plane's bits (never past payloadEnd) and stores the count of skipped unmarked blocks.
+const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payloadEnd, uint8_t* dst,
+                           const uint8_t* ref, int32_t width, int32_t height, int32_t pitch,
+                           uint8_t* blockMap, int32_t mapStride, int32_t cellStep,
+                           VeldStreamBuffers* streams, uint32_t movieFlags, uint32_t* outCount);
+
+}
+
+namespace video {
+
+// Sizes of the nine stream buffers for a movie of the given output width.
+void StreamBufferSizes(int32_t outWidth, uint32_t sizes[VELD_STREAM_COUNT]);
+
+// Count-field width of stream `index` (0 to 8) for a plane of width w.
+int CountFieldWidth(int index, int32_t w);
+
+// Colour value mapping of the older revisions.
+inline uint8_t MapOldColour(uint32_t v) {
+  return static_cast<uint8_t>(v < 128 ? v + 128 : (v == 128 ? 128 : 256 - v));
+}
+
+}  // namespace video

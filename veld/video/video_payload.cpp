@@ -1,0 +1,79 @@
+#include <cstring>
+
+#include "veld/video/video_decoder.h"
+
+namespace {
+
+// A 32-bit little-endian word at p; bytes past end read as zero.
+uint32_t LoadLength(const uint8_t* p, const uint8_t* end) {
+  uint8_t b[4] = {0, 0, 0, 0};
+  if (p < end) {
+    size_t n = static_cast<size_t>(end - p);
+    std::memcpy(b, p, n >= 4 ? 4 : n);
+  }
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+// p + n, stopping at end.
+const uint8_t* Advance(const uint8_t* p, uint32_t n, const uint8_t* end) {
+  if (p >= end) return end;
+  return n >= static_cast<size_t>(end - p) ? end : p + n;
+}
+
+const uint8_t* Plane(const uint8_t* at, const uint8_t* end, VeldPlane& d, const VeldPlane& r,
+                     int32_t w, int32_t h, uint8_t* map, int32_t stride, int32_t step,
+                     VeldStreamBuffers* streams, uint32_t flags, uint32_t* count) {
+  return DecodePlane(at, end, d.Data, r.Data, w, h, d.Pitch, map, stride, step, streams, flags, count);
+}
+
+}  // namespace
+
+extern "C" uint32_t DecodeVideoPayload(VeldPlaneSet* planes, uint8_t* blockMap, int32_t blockColumns,
+                                       const uint8_t* payload, const uint8_t* payloadEnd,
+                                       int32_t keyframe, VeldStreamBuffers* streams,
+                                       uint32_t movieFlags, uint32_t headerFlags) {
+  (void)keyframe;  // key frames simply use no reference blocks
+  if (!planes || !blockMap || !streams || !payload || payloadEnd < payload) return 0;
+  if (blockColumns < (planes->LumaWidth + 15) / 16) return 0;
+  if (planes->SetCount == 2) planes->Current ^= 1;
+  const int cur = planes->SetCount == 2 ? (planes->Current & 1) : 0;
+  VeldPlane* dst = planes->Sets[cur];
+  VeldPlane* ref = planes->Sets[planes->SetCount == 2 ? cur ^ 1 : cur];
+  const int32_t lw = planes->LumaWidth, lh = planes->LumaHeight;
+  const int32_t cw = planes->ChromaWidth, ch = planes->ChromaHeight;
+  const bool gray = ((movieFlags | headerFlags) & VELD_OPEN_LUMA_ONLY) != 0;
+
+  const uint8_t* at = payload;
+  if (headerFlags & VELD_HEADER_ALPHA) {
+    const uint32_t a = LoadLength(at, payloadEnd);
+    const uint8_t* next = Advance(at, a, payloadEnd);
+    if ((movieFlags & VELD_OPEN_WITH_ALPHA) && dst[VELD_PLANE_ALPHA].Present &&
+        dst[VELD_PLANE_ALPHA].Data && ref[VELD_PLANE_ALPHA].Data) {
+      uint32_t unused;
+      Plane(Advance(at, 4, payloadEnd), payloadEnd, dst[VELD_PLANE_ALPHA], ref[VELD_PLANE_ALPHA], lw, lh,
+            blockMap, blockColumns, 1, streams, movieFlags, &unused);
+    }
+    at = next;
+  }
+
+  uint32_t lumaCount = 0;
+  const uint8_t* chroma;
+  if (movieFlags & VELD_REV_OLDCODES) {
+    chroma = Plane(at, payloadEnd, dst[VELD_PLANE_LUMA], ref[VELD_PLANE_LUMA], lw, lh, blockMap,
+                   blockColumns, 1, streams, movieFlags, &lumaCount);
+  } else {
+    const uint32_t l = LoadLength(at, payloadEnd);
+    Plane(Advance(at, 4, payloadEnd), payloadEnd, dst[VELD_PLANE_LUMA], ref[VELD_PLANE_LUMA], lw, lh,
+          blockMap, blockColumns, 1, streams, movieFlags, &lumaCount);
+    chroma = Advance(at, l, payloadEnd);
+  }
+  if (gray) return lumaCount / 4;
+
+  uint32_t count = 0;
+  const uint8_t* next = Plane(chroma, payloadEnd, dst[VELD_PLANE_SLOT2], ref[VELD_PLANE_SLOT2], cw, ch,
+                              blockMap, blockColumns, 2, streams, movieFlags, &count);
+  Plane(next, payloadEnd, dst[VELD_PLANE_SLOT3], ref[VELD_PLANE_SLOT3], cw, ch, blockMap, blockColumns, 2,
+        streams, movieFlags, &count);
+  return count;
+}
