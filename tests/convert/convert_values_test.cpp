@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/convert/convert_fixture.h"
+#include "platform/cpu.h"
 #include "veld/convert/convert_arith.h"
 
 using veld::convert::ConvertRect;
@@ -203,6 +204,27 @@ TEST(ConvertValues, PackedAndPlanarYuvLayouts) {
   ConvertRect(&d.ctx, out.bytes.data(), out.pitch, 2, 0, 0, 0, 0, 4, 2, Yuy2);
   EXPECT_EQ(std::vector<uint8_t>(out.Row(0), out.Row(0) + 8),
             (std::vector<uint8_t>{10, 100, 10, 200, 11, 100, 11, 200}));
+}
+
+}  // namespace
+
+namespace {
+
+// The processor features in use choose the path: without SIMD the table path runs.
+TEST(ConvertValues, FeatureWordChoosesThePath) {
+  const uint32_t before = platform::CpuFeatures();
+  TestFrame f(40, 2, false);
+  f.Fill(16, 128, 128);
+  TestBuffer out(160, 2);
+  VeldControlPlatformFeatures(0, VELD_CPU_SSE2 | VELD_CPU_AVX2);
+  ConvertRect(&f.ctx, out.bytes.data(), out.pitch, 2, 0, 0, 0, 0, 40, 2, Bgrx32);
+  EXPECT_EQ(out.Row(1)[4 * 35 + 1], 0);  // table path: green 0
+  VeldControlPlatformFeatures(before, 0);
+  if (before & VELD_CPU_SSE2) {
+    ConvertRect(&f.ctx, out.bytes.data(), out.pitch, 2, 0, 0, 0, 0, 40, 2, Bgrx32);
+    EXPECT_EQ(out.Row(1)[4 * 35 + 1], 1);  // lane path: green 1
+  }
+  EXPECT_EQ(platform::CpuFeatures(), before);
 }
 
 }  // namespace
