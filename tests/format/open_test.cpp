@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstring>
@@ -417,7 +419,8 @@ TEST_F(TrackTest, DefaultTrackOpensWithItsFormat) {
     ASSERT_EQ(m->PlayingCount, 1u);
     VeldSoundTrack* t = &m->Tracks[0];
     EXPECT_EQ(t->RingSize, 4096u);
-    EXPECT_EQ(t->PrebufferAmount, 2u * 22050 * 2 * 750 / 1000 / 4 * 4);
+    // Three quarters of a second, but never more than the ring holds.
+    EXPECT_EQ(t->PrebufferAmount, std::min(2u * 22050 * 2 * 750 / 1000 / 4 * 4, t->RingSize));
     EXPECT_EQ(t->LastSyncFrame, 30 - 15 * 3 / 4);
     EXPECT_EQ(t->EightBit, 0);
     EXPECT_EQ(m->SoundStarted, 1);
@@ -475,7 +478,7 @@ TEST_F(TrackTest, RateOverrideScalesTheOutputRateOnly) {
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].rate, 44100u);
   if (m->PlayingCount) {
-    EXPECT_EQ(m->Tracks[0].PrebufferAmount, 2u * 44100 * 2 * 750 / 1000 / 4 * 4);
+    EXPECT_EQ(m->Tracks[0].PrebufferAmount, std::min(2u * 44100 * 2 * 750 / 1000 / 4 * 4, m->Tracks[0].RingSize));
   }
   VeldClose(m);
 }

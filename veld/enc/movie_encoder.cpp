@@ -33,7 +33,8 @@ EncMovie::EncMovie(const EncMovieSpec& spec) : spec_(spec), writer_(ContainerSpe
 
 EncMovie::~EncMovie() { video::PlaneSetFree(&model_); }
 
-bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count) {
+bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count,
+                        std::vector<std::vector<uint8_t>> packets) {
   if (!ok_ || (spec_.allKeyframes && !key)) return false;
   std::vector<uint8_t> video;
   EncPlaneOptions opt;
@@ -42,7 +43,8 @@ bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count) {
   if (!EncWriteVideoPayload(video, &model_, map_.data(), blockColumns_, frame, sizes_, movieFlags_, spec_.videoFlags,
                             opt, &c))
     return false;
-  writer_.AddFrame(std::move(video), key);
+  lastVideoBytes_ = video.size();
+  writer_.AddFrame(std::move(video), key, std::move(packets));
   ++frames_;
   if (count) *count = c;
   return true;

@@ -29,10 +29,14 @@ class EncMovie {
   bool ok() const { return ok_; }
   // Adds one frame; false when its decisions cannot be coded or a non-key frame is added
   // to an all-key-frame movie. `count` receives the count the decoder will return.
-  bool AddFrame(const EncFrame& frame, bool key, uint32_t* count = nullptr);
+  // `packets` are the frame's sound packets, one per track of the writer's spec.
+  bool AddFrame(const EncFrame& frame, bool key, uint32_t* count = nullptr,
+                std::vector<std::vector<uint8_t>> packets = {});
 
   // The decoder's planes after the last frame, and the movie flags the decoder uses.
   const VeldPlaneSet& Model() const { return model_; }
+  // Bytes of the last frame's video payload.
+  size_t LastVideoBytes() const { return lastVideoBytes_; }
   uint32_t MovieFlags() const { return movieFlags_; }
   int32_t BlockColumns() const { return blockColumns_; }
 
@@ -49,5 +53,6 @@ class EncMovie {
   uint32_t movieFlags_ = 0;
   int32_t blockColumns_ = 0;
   uint32_t frames_ = 0;
+  size_t lastVideoBytes_ = 0;
   bool ok_ = false;
 };

@@ -1,0 +1,228 @@
+// veldenc: makes Veld movies from YUV4MPEG2 streams or numbered PNG pictures plus WAV
+// sound tracks.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/audio_track_encoder.h"
+#include "output/wave_file.h"
+#include "tools/veldenc/picture_input.h"
+#include "veld/enc/encoder_video.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: veldenc [options] INPUT -o OUT.veld\n"
+               "  INPUT            a .y4m file (4:2:0), or PNG pictures: frame0001.png or frame%%04d.png\n"
+               "  -o FILE          output movie\n"
+               "  --rate N/D       frame rate (default: from the input, else 30/1)\n"
+               "  --quality Q      0 (smallest) to 100 (best), default 75\n"
+               "  --bitrate K      aim at K kbit/s (the quantiser follows a one-second buffer)\n"
+               "  --keyint N       a key frame at least every N frames (default 60)\n"
+               "  --no-scene-cuts  key frames only every --keyint frames\n"
+               "  --frames N       encode at most N frames\n"
+               "  --gray           a grayscale movie (luma only)\n"
+               "  --audio FILE.wav[:ID]  a sound track (repeatable; ID is a number, default its position)\n"
+               "  --audio-level L  sound quality level 0 (best) to 99, default 20\n"
+               "  --audio-fft      code sound with the FFT variant (default: DCT)\n"
+               "  -q               no progress\n");
+  return 2;
+}
+
+struct Track {
+  std::string path;
+  uint32_t id = 0;
+  output::EncodedAudioTrack enc;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, outPath;
+  uint32_t rateNum = 0, rateDen = 0;
+  EncVideoSettings vs;
+  long maxFrames = -1;
+  uint32_t audioLevel = 20;
+  bool fft = false, quiet = false, gray = false;
+  std::vector<Track> tracks;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "-o") {
+      const char* v = value();
+      if (!v) return Usage();
+      outPath = v;
+    } else if (a == "--rate") {
+      const char* v = value();
+      unsigned n = 0, d = 1;
+      if (!v || std::sscanf(v, "%u/%u", &n, &d) < 1 || !n || !d) return Usage();
+      rateNum = n;
+      rateDen = d;
+    } else if (a == "--quality") {
+      const char* v = value();
+      if (!v) return Usage();
+      vs.quality = std::atoi(v);
+      if (vs.quality < 0 || vs.quality > 100) return Usage();
+    } else if (a == "--bitrate") {
+      const char* v = value();
+      if (!v || std::atol(v) <= 0 || std::atol(v) > 4000000) return Usage();
+      vs.bitrate = static_cast<uint32_t>(std::atol(v)) * 1000u;
+    } else if (a == "--keyint") {
+      const char* v = value();
+      if (!v || std::atoi(v) < 1) return Usage();
+      vs.keyint = std::atoi(v);
+    } else if (a == "--no-scene-cuts") {
+      vs.sceneCuts = false;
+    } else if (a == "--frames") {
+      const char* v = value();
+      if (!v) return Usage();
+      maxFrames = std::atol(v);
+    } else if (a == "--audio") {
+      const char* v = value();
+      if (!v) return Usage();
+      Track t;
+      t.path = v;
+      t.id = static_cast<uint32_t>(tracks.size());
+      size_t colon = t.path.rfind(':');
+      if (colon != std::string::npos && colon + 1 < t.path.size() &&
+          t.path.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        t.id = static_cast<uint32_t>(std::strtoul(t.path.c_str() + colon + 1, nullptr, 10));
+        t.path.resize(colon);
+      }
+      tracks.push_back(t);
+    } else if (a == "--audio-level") {
+      const char* v = value();
+      if (!v || std::atoi(v) < 0 || std::atoi(v) > 99) return Usage();
+      audioLevel = static_cast<uint32_t>(std::atoi(v));
+    } else if (a == "--gray") {
+      gray = true;
+    } else if (a == "--audio-fft") {
+      fft = true;
+    } else if (a == "-q") {
+      quiet = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage();
+    } else {
+      if (!input.empty()) return Usage();
+      input = a;
+    }
+  }
+  if (input.empty() || outPath.empty()) return Usage();
+
+  std::string err;
+  auto in = OpenPictureInput(input, &err);
+  if (!in) {
+    std::fprintf(stderr, "veldenc: %s\n", err.c_str());
+    return 1;
+  }
+  if (!rateNum) {
+    rateNum = in->rateNum ? in->rateNum : 30;
+    rateDen = in->rateNum ? in->rateDen : 1;
+  }
+
+  EncMovieSpec spec;
+  spec.width = in->width;
+  spec.height = in->height;
+  spec.rateNum = rateNum;
+  spec.rateDen = rateDen;
+  if (gray) spec.videoFlags |= VELD_HEADER_GRAYSCALE;
+  EncMovie movie(spec);
+  if (!movie.ok()) {
+    std::fprintf(stderr, "veldenc: cannot make a %dx%d movie\n", in->width, in->height);
+    return 1;
+  }
+  for (Track& t : tracks) {
+    output::WaveSound sound;
+    if (!output::ReadWaveFile(t.path, sound, &err)) {
+      std::fprintf(stderr, "veldenc: %s: %s\n", t.path.c_str(), err.c_str());
+      return 1;
+    }
+    if (!output::EncodeAudioTrack(sound, audioLevel, !fft, rateNum, rateDen, t.enc)) {
+      std::fprintf(stderr, "veldenc: %s: the sound cannot be coded (rate %u, %u channels)\n", t.path.c_str(),
+                   sound.sampleRate, sound.channels);
+      return 1;
+    }
+    movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{t.enc.largestPacketBytes, t.enc.descriptor, t.id});
+  }
+
+  vs.fps = static_cast<double>(rateNum) / rateDen;
+  EncVideoEncoder enc(movie, in->width, in->height, vs);
+  const bool tty = !quiet && isatty(2);
+  InputPicture pic;
+  EncFrameStats st;
+  uint64_t sse[3] = {}, samples[3] = {};
+  uint32_t frames = 0, keys = 0;
+  auto start = std::chrono::steady_clock::now();
+  while ((maxFrames < 0 || frames < maxFrames) && in->Next(pic)) {
+    std::vector<std::vector<uint8_t>> packets;
+    for (Track& t : tracks)
+      packets.push_back(frames < t.enc.packets.size() ? t.enc.packets[frames] : std::vector<uint8_t>{});
+    EncPicture p{pic.y.data(), pic.cb.data(), pic.cr.data(), pic.width, (pic.width + 1) / 2};
+    if (!enc.Encode(p, std::move(packets), &st)) {
+      std::fprintf(stderr, "\nveldenc: frame %u cannot be coded\n", frames + 1);
+      return 1;
+    }
+    ++frames;
+    keys += st.key;
+    for (int k = 0; k < 3; ++k) {
+      sse[k] += st.sse[k];
+      samples[k] += st.samples[k];
+    }
+    if (tty && (frames % 5 == 0)) {
+      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::fprintf(stderr, "\rframe %u  %.1f fps", frames, frames / std::max(s, 1e-9));
+    }
+  }
+  if (!in->error.empty()) {
+    std::fprintf(stderr, "%sveldenc: %s\n", tty ? "\n" : "", in->error.c_str());
+    return 1;
+  }
+  if (frames == 0) {
+    std::fprintf(stderr, "veldenc: no pictures in %s\n", input.c_str());
+    return 1;
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  // Written beside the target and renamed, so that a failure leaves nothing half-written.
+  const std::string tmp = outPath + ".part" + std::to_string(getpid());
+  if (!movie.WriteFile(tmp)) {
+    std::remove(tmp.c_str());
+    std::fprintf(stderr, "veldenc: cannot write %s\n", outPath.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, outPath, ec);
+  if (ec) {
+    std::remove(tmp.c_str());
+    std::fprintf(stderr, "veldenc: cannot write %s: %s\n", outPath.c_str(), ec.message().c_str());
+    return 1;
+  }
+  const uint64_t size = std::filesystem::file_size(outPath, ec);
+  const double duration = static_cast<double>(frames) * rateDen / rateNum;
+  auto psnr = [](uint64_t e, uint64_t n) {
+    return e ? 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / static_cast<double>(e)) : 99.0;
+  };
+  char psnrText[96];
+  if (gray)
+    std::snprintf(psnrText, sizeof(psnrText), "PSNR Y %.2f dB", psnr(sse[0], samples[0]));
+  else
+    std::snprintf(psnrText, sizeof(psnrText), "PSNR Y %.2f Cb %.2f Cr %.2f dB", psnr(sse[0], samples[0]),
+                  psnr(sse[1], samples[1]), psnr(sse[2], samples[2]));
+  if (!quiet)
+    std::fprintf(stderr,
+                 "%s%s: %u frames (%u key) %dx%d at %u/%u, %llu bytes, %.1f kbit/s, %.3f bits/pixel, %s, "
+                 "%.1f fps encoding\n",
+                 tty ? "\n" : "", outPath.c_str(), frames, keys, in->width, in->height, rateNum, rateDen,
+                 static_cast<unsigned long long>(size), size * 8.0 / duration / 1000.0,
+                 size * 8.0 / (static_cast<double>(frames) * in->width * in->height), psnrText,
+                 frames / std::max(secs, 1e-9));
+  return 0;
+}

@@ -1,0 +1,249 @@
+#include "tools/veldenc/picture_input.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+class Y4mInput : public PictureInput {
+ public:
+  ~Y4mInput() override {
+    if (f_) std::fclose(f_);
+  }
+  bool Open(const std::string& path, std::string* err) {
+    f_ = std::fopen(path.c_str(), "rb");
+    if (!f_) return Fail(err, "cannot open " + path);
+    std::string line;
+    if (!ReadLine(line) || line.rfind("YUV4MPEG2", 0) != 0) return Fail(err, path + ": not a YUV4MPEG2 stream");
+    size_t pos = 9;
+    while (pos < line.size()) {
+      while (pos < line.size() && line[pos] == ' ') ++pos;
+      size_t end = line.find(' ', pos);
+      if (end == std::string::npos) end = line.size();
+      std::string tok = line.substr(pos, end - pos);
+      pos = end;
+      if (tok.empty()) continue;
+      const char* v = tok.c_str() + 1;
+      switch (tok[0]) {
+        case 'W': width = std::atoi(v); break;
+        case 'H': height = std::atoi(v); break;
+        case 'F': {
+          unsigned n = 0, d = 0;
+          if (std::sscanf(v, "%u:%u", &n, &d) == 2 && n && d) {
+            rateNum = n;
+            rateDen = d;
+          }
+          break;
+        }
+        case 'C':
+          if (std::strncmp(v, "420", 3) != 0 && std::strcmp(v, "mono") != 0)
+            return Fail(err, path + ": only 4:2:0 streams are read (colour space " + tok.substr(1) + ")");
+          mono_ = std::strcmp(v, "mono") == 0;
+          break;
+        case 'I':
+          if (tok != "Ip" && tok != "I?") return Fail(err, path + ": interlaced streams are not read");
+          break;
+        default: break;
+      }
+    }
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return Fail(err, path + ": bad picture size");
+    return true;
+  }
+  bool Next(InputPicture& pic) override {
+    std::string line;
+    if (!ReadLine(line)) return false;
+    if (line.rfind("FRAME", 0) != 0) {
+      error = "bad frame marker in the stream";
+      return false;
+    }
+    const int32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+    pic.width = width;
+    pic.height = height;
+    pic.y.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    pic.cb.assign(static_cast<size_t>(cw) * static_cast<size_t>(ch), 128);
+    pic.cr.assign(pic.cb.size(), 128);
+    bool ok = std::fread(pic.y.data(), 1, pic.y.size(), f_) == pic.y.size();
+    if (ok && !mono_)
+      ok = std::fread(pic.cb.data(), 1, pic.cb.size(), f_) == pic.cb.size() &&
+           std::fread(pic.cr.data(), 1, pic.cr.size(), f_) == pic.cr.size();
+    if (!ok) error = "the stream ends inside a frame";
+    return ok;
+  }
+
+ private:
+  bool Fail(std::string* err, const std::string& m) {
+    *err = m;
+    return false;
+  }
+  bool ReadLine(std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::fgetc(f_)) != EOF && c != '\n') {
+      if (line.size() > 4096) return false;
+      line.push_back(static_cast<char>(c));
+    }
+    return c != EOF || !line.empty();
+  }
+  FILE* f_ = nullptr;
+  bool mono_ = false;
+};
+
+bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int32_t& w, int32_t& h, std::string& err) {
+  png_image img;
+  std::memset(&img, 0, sizeof(img));
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) {
+    err = path + ": " + img.message;
+    return false;
+  }
+  img.format = PNG_FORMAT_RGB;
+  if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
+    png_image_free(&img);
+    err = path + ": bad picture size";
+    return false;
+  }
+  rgb.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
+    err = path + ": " + img.message;
+    png_image_free(&img);
+    return false;
+  }
+  w = static_cast<int32_t>(img.width);
+  h = static_cast<int32_t>(img.height);
+  return true;
+}
+
+// Studio-range YCbCr with the usual standard-definition weights, chroma averaged over 2x2.
+void RgbToPicture(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, InputPicture& pic) {
+  pic.width = w;
+  pic.height = h;
+  const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+  pic.y.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  pic.cb.resize(static_cast<size_t>(cw) * static_cast<size_t>(ch));
+  pic.cr.resize(pic.cb.size());
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
+      const int v = (16 * 255000 + 65481 * p[0] + 128553 * p[1] + 24966 * p[2] + 127500) / 255000;
+      pic.y[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
+  for (int32_t y = 0; y < ch; ++y)
+    for (int32_t x = 0; x < cw; ++x) {
+      int r = 0, g = 0, b = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          int32_t sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
+          const uint8_t* p = &rgb[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 3];
+          r += p[0];
+          g += p[1];
+          b += p[2];
+        }
+      const double R = r / 4.0, G = g / 4.0, B = b / 4.0;
+      pic.cb[static_cast<size_t>(y * cw + x)] =
+          static_cast<uint8_t>(std::clamp(128.0 + (-37.797 * R - 74.203 * G + 112.0 * B) / 255.0 + 0.5, 0.0, 255.0));
+      pic.cr[static_cast<size_t>(y * cw + x)] =
+          static_cast<uint8_t>(std::clamp(128.0 + (112.0 * R - 93.786 * G - 18.214 * B) / 255.0 + 0.5, 0.0, 255.0));
+    }
+}
+
+class PngInput : public PictureInput {
+ public:
+  bool Open(const std::string& pattern, int first, std::string* err) {
+    pattern_ = pattern;
+    next_ = first;
+    std::vector<uint8_t> rgb;
+    if (!ReadPng(Name(next_), rgb, width, height, *err)) return false;
+    first_ = std::move(rgb);
+    return true;
+  }
+  bool Next(InputPicture& pic) override {
+    std::vector<uint8_t> rgb;
+    int32_t w = width, h = height;
+    if (!first_.empty()) {
+      rgb.swap(first_);
+    } else {
+      std::string name = Name(next_);
+      if (!std::filesystem::exists(name)) return false;
+      if (!ReadPng(name, rgb, w, h, error)) return false;
+      if (w != width || h != height) {
+        error = name + ": size differs from the first picture";
+        return false;
+      }
+    }
+    ++next_;
+    RgbToPicture(rgb, w, h, pic);
+    return true;
+  }
+
+ private:
+  std::string Name(int i) const {
+    char buf[4096];
+    std::snprintf(buf, sizeof(buf), pattern_.c_str(), i);
+    return buf;
+  }
+  std::string pattern_;
+  int next_ = 0;
+  std::vector<uint8_t> first_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error) {
+  auto ends = [&](const char* s) {
+    size_t n = std::strlen(s);
+    if (path.size() < n) return false;
+    std::string tail = path.substr(path.size() - n);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == s;
+  };
+  if (ends(".y4m")) {
+    auto in = std::make_unique<Y4mInput>();
+    if (!in->Open(path, error)) return nullptr;
+    return in;
+  }
+  if (ends(".png")) {
+    std::string pattern;
+    int first = 0;
+    size_t pc = path.find('%');
+    if (pc != std::string::npos) {
+      // A printf pattern with one integer field; only %d, %0Nd are accepted.
+      size_t j = pc + 1;
+      while (j < path.size() && std::isdigit(static_cast<unsigned char>(path[j]))) ++j;
+      if (j >= path.size() || path[j] != 'd' || path.find('%', j) != std::string::npos) {
+        *error = path + ": the pattern must hold one %d or %0Nd";
+        return nullptr;
+      }
+      pattern = path;
+      first = std::filesystem::exists([&] {
+        char b[4096];
+        std::snprintf(b, sizeof(b), path.c_str(), 0);
+        return std::string(b);
+      }()) ? 0 : 1;
+    } else {
+      // The last run of digits in the file name numbers the sequence.
+      size_t base = path.find_last_of('/');
+      base = base == std::string::npos ? 0 : base + 1;
+      size_t e = path.size() - 4, s = e;
+      while (s > base && std::isdigit(static_cast<unsigned char>(path[s - 1]))) --s;
+      std::string esc;
+      for (size_t i = 0; i < s; ++i) esc += path[i] == '%' ? std::string("%%") : std::string(1, path[i]);
+      if (s == e) {
+        pattern = esc + ".png";  // a single picture
+        first = 0;
+      } else {
+        pattern = esc + "%0" + std::to_string(e - s) + "d" + path.substr(e);
+        first = std::atoi(path.substr(s, e - s).c_str());
+      }
+    }
+    auto in = std::make_unique<PngInput>();
+    if (!in->Open(pattern, first, error)) return nullptr;
+    return in;
+  }
+  *error = path + ": unknown input (give a .y4m file or PNG pictures)";
+  return nullptr;
+}

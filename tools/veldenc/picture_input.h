@@ -1,0 +1,27 @@
+// Picture sources for the encoder: YUV4MPEG2 streams (4:2:0) and numbered PNG files,
+// both delivered as 4:2:0 pictures.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct InputPicture {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> y, cb, cr;  // chroma (width + 1) / 2 x (height + 1) / 2
+};
+
+class PictureInput {
+ public:
+  virtual ~PictureInput() = default;
+  // Reads the next picture; false at the end or on an error (then error() is set).
+  virtual bool Next(InputPicture& pic) = 0;
+  int32_t width = 0, height = 0;
+  uint32_t rateNum = 0, rateDen = 0;  // 0 when the input gives no rate
+  std::string error;
+};
+
+// Opens `path`: a .y4m file, or a PNG file name holding a number (frame0001.png) or a
+// printf pattern (frame%04d.png) for a numbered sequence. Null with *error on failure.
+std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error);
