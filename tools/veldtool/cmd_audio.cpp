@@ -9,11 +9,10 @@
 #include "output/audio_track_encoder.h"
 #include "output/wave_file.h"
 #include "tools/veldtool/command.h"
-#include "veld/audio/audio_decoder.h"
-#include "veld/audio/audio_packet.h"
 #include "veld/format/frame_payload.h"
 #include "veld/format/movie_writer.h"
 #include "veld/format/veld_movie.h"
+#include "veld/seek/veld_seek.h"
 
 namespace {
 
@@ -53,18 +52,20 @@ int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, co
     VeldClose(movie);
     return Fail("the sound track is not in a coding this tool can decode");
   }
-  output::WaveSound sound;
-  sound.sampleRate = desc & 0xFFFF;
-  sound.channels = (desc & veld::kTrackStereo) ? 2 : 1;
-  const bool dct = (desc & veld::kTrackDct) && !(desc & veld::kTrackFft);
-  VeldAudioDecoder* decoder = CreateAudioDecoder(sound.sampleRate, sound.channels, dct ? 1 : 0);
-  if (!decoder) {
+  VeldSoundTrackReader* reader = VeldSoundTrackOpen(movie, static_cast<uint32_t>(index));
+  if (!reader) {
     VeldClose(movie);
     return Fail("out of memory");
   }
+  // The wave file keeps the decoder's 16-bit samples, also for 8-bit tracks.
+  veld::seek::SoundTrackDeliver16(reader);
+  output::WaveSound sound;
+  sound.sampleRate = reader->SampleRate;
+  sound.channels = reader->Channels;
+  std::vector<int16_t> block(reader->LargestPacketOutput / 2 + 1);
   int status = 0;
   for (uint32_t frame = 1; frame <= movie->FrameCount; ++frame) {
-    VeldLoadFrameData(movie, static_cast<int32_t>(frame));
+    VeldSeekFrame(movie, static_cast<int32_t>(frame), VELD_SEEK_FROM_TARGET | VELD_SEEK_NO_SOUND);
     if (movie->ReadFailed) {
       status = Fail("frame " + std::to_string(frame) + " cannot be read");
       break;
@@ -74,10 +75,10 @@ int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, co
       status = Fail("frame " + std::to_string(frame) + " is damaged");
       break;
     }
-    if (packet.Length)
-      audio::DecodeAudioPacket(decoder, packet.Data, packet.Length, movie->TrackBufferSizes[index], sound.samples);
+    const uint32_t bytes = VeldSoundTrackDecode(reader, block.data());
+    sound.samples.insert(sound.samples.end(), block.begin(), block.begin() + bytes / 2);
   }
-  FreeAudioDecoder(decoder);
+  VeldSoundTrackClose(reader);
   VeldClose(movie);
   if (status) return status;
   std::string error;

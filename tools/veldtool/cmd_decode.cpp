@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/veldtool/command.h"
+#include "tools/veldtool/frame_output.h"
 #include "veld/format/frame_payload.h"
 #include "veld/format/veld_movie.h"
 #include "veld/video/video_decoder.h"
@@ -14,7 +15,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr, "usage: veldtool decode FILE --planes OUT [--frames N] [--alpha]\n"
-                       "       veldtool decode FILE --counts [--frames N]\n");
+                       "       veldtool decode FILE --counts [--frames N]\n"
+                       "       veldtool decode FILE --rgb OUT --format NAME | --png DIR [--frames N] [--alpha]\n");
   return 2;
 }
 
@@ -27,6 +29,8 @@ bool WriteCropped(FILE* out, const VeldPlane& p, int32_t width, int32_t height) 
 }
 
 int RunDecode(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--rgb") || !std::strcmp(argv[i], "--png")) return veldtool::RunDecodeFrames(argc, argv);
   const char* file = nullptr;
   const char* planesPath = nullptr;
   bool counts = false, alpha = false;
@@ -114,4 +118,7 @@ int RunDecode(int argc, char** argv) {
 
 }  // namespace
 
-VELDTOOL_COMMAND(decode, "decode FILE --planes OUT [--frames N] [--alpha] | --counts   decoded pictures", RunDecode);
+VELDTOOL_COMMAND(decode,
+                 "decode FILE --planes OUT [--frames N] [--alpha] | --counts | --rgb OUT --format NAME | --png DIR   "
+                 "decoded pictures",
+                 RunDecode);

@@ -1,0 +1,94 @@
+// Seeking: reload from the keyframe (or a second earlier when sound plays, with video off
+// until the keyframe) and run the frame cycle up to the target, so that the caller's next
+// decode gives the target's picture and the tracks' rings hold the sound leading up to it.
+#include "veld/io/reader_atomic.h"
+#include "veld/seek/veld_seek.h"
+#include "veld/sound/client_lock.h"
+#include "veld/sound/sound_output.h"
+#include "veld/timing/timing.h"
+
+namespace {
+
+// One second of frames at the rate in effect, rounded up.
+int32_t FramesPerSecondCeil(const VeldMovie* m) {
+  if (!m->RateNum || !m->RateDen) return 0;
+  const uint64_t f = (uint64_t{m->RateNum} + m->RateDen - 1) / m->RateDen;
+  return f > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(f);
+}
+
+void SetBusy(VeldMovie* m, int32_t busy) { veld::io::AtomicStore(m->Reader.Busy, busy); }
+
+// Decodes the current frame and keeps its changed areas for the next copy.
+bool DecodeStep(VeldMovie* m) {
+  const bool ok = VeldDecodeFrame(m) == 0;
+  m->BlitSkipState = 1;
+  SetBusy(m, 1);
+  return ok;
+}
+
+}  // namespace
+
+extern "C" void VeldSeekFrame(VeldMovie* m, int32_t n, uint32_t flags) {
+  if (!m || !m->FrameCount || !m->FrameIndex) return;
+  if (n < 1) n = 1;
+  if (uint32_t(n) > m->FrameCount) n = int32_t(m->FrameCount);
+  SetBusy(m, 1);
+
+  int32_t p = n;
+  if (!(flags & VELD_SEEK_NO_SOUND) && m->PlayingCount) {
+    p = n - FramesPerSecondCeil(m);
+    if (p < 1) p = 1;
+  }
+  const int32_t cur = m->CurrentFrame;
+  if (n == cur) {
+    SetBusy(m, 0);
+    return;
+  }
+  if ((flags & (VELD_SEEK_FROM_TARGET | VELD_SEEK_NO_SOUND)) == (VELD_SEEK_FROM_TARGET | VELD_SEEK_NO_SOUND)) {
+    VeldLoadFrameData(m, n);
+    SetBusy(m, 0);
+    return;
+  }
+
+  const int32_t k = (flags & VELD_SEEK_FROM_TARGET) ? n : VeldFindKeyframe(m, n, VELD_KEY_PREVIOUS);
+  bool videoOff = k > p;  // the pre-roll starts before the keyframe: sound only until then
+  if (!videoOff) p = k;
+  const bool reload = cur < 1 || n < cur || p > cur;
+  // Continuing from a current frame at or past the keyframe: its picture is already right,
+  // so the frames up to the target need their video.
+  if (!reload && cur >= k) videoOff = false;
+  if (reload) {
+    VeldLoadFrameData(m, p);
+    if (p == n) {
+      SetBusy(m, 0);
+      return;
+    }
+  }
+
+  veld::sound::LockClient(&m->SoundClient);
+  const bool soundWasOn = m->SoundStarted != 0;
+  if (soundWasOn) VeldEnableSound(m, 0);
+  const int32_t videoWas = m->VideoEnabled;
+  if (videoOff) m->VideoEnabled = 0;
+
+  bool ok = true;
+  if (m->CurrentFrame != m->DecodedFrame) ok = DecodeStep(m);
+  while (ok) {
+    VeldAdvanceFrame(m);
+    SetBusy(m, 1);
+    if (m->CurrentFrame == n) break;
+    if (videoOff && m->CurrentFrame == k) {
+      m->VideoEnabled = videoWas;
+      videoOff = false;
+    }
+    ok = DecodeStep(m);
+  }
+  // A read failure stops the run where it happened; the caller's decode reports it.
+
+  m->TimingBase = 0;
+  m->BaseFrame = 0;
+  if (videoOff) m->VideoEnabled = videoWas;
+  veld::sound::UnlockClient(&m->SoundClient);
+  if (soundWasOn) VeldEnableSound(m, 1);
+  SetBusy(m, 0);
+}
