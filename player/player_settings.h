@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "veld/blit/blit.h"
+
 namespace veldplay {
 
 // Screen-saver modes: 0 not a saver, 1 run without "/s", 2 run with "/s"; any value above
@@ -14,20 +16,18 @@ enum : int64_t { kSaverNone = 0, kSaverPlain = 1, kSaverFull = 2 };
 // Controls mask bits (/U).
 enum : int32_t { kControlNoPause = 1, kControlNoSkip = 2, kControlNoQuit = 4 };
 
-// Surface request flags passed to the blit layer.
-enum : uint32_t {
-  kSurfaceStyleMask = 0x1Fu,
-  kSurfaceChangeMode = 0x00800000u,
-  kSurfaceWidthShrink = 0x10000000u,
-  kSurfaceWidthIntShrink = 0x20000000u,
-  kSurfaceWidthStretch = 0x40000000u,
-  kSurfaceWidthIntStretch = 0x80000000u,
-  kSurfaceHeightShrink = 0x01000000u,
-  kSurfaceHeightIntShrink = 0x02000000u,
-  kSurfaceHeightStretch = 0x04000000u,
-  kSurfaceHeightIntStretch = 0x08000000u,
-  kSurfaceStretchMask = 0xFF000000u,
-};
+// Surface request flags passed to the blit layer (the blit layer's own bits).
+inline constexpr uint32_t kSurfaceStyleMask = BLIT_REQ_STYLE;
+inline constexpr uint32_t kSurfaceChangeMode = BLIT_REQ_CHANGE_MODE;
+inline constexpr uint32_t kSurfaceWidthShrink = BLIT_W_REDUCE;
+inline constexpr uint32_t kSurfaceWidthIntShrink = BLIT_W_REDUCE_INT;
+inline constexpr uint32_t kSurfaceWidthStretch = BLIT_W_ENLARGE;
+inline constexpr uint32_t kSurfaceWidthIntStretch = BLIT_W_ENLARGE_INT;
+inline constexpr uint32_t kSurfaceHeightShrink = BLIT_H_REDUCE;
+inline constexpr uint32_t kSurfaceHeightIntShrink = BLIT_H_REDUCE_INT;
+inline constexpr uint32_t kSurfaceHeightStretch = BLIT_H_ENLARGE;
+inline constexpr uint32_t kSurfaceHeightIntStretch = BLIT_H_ENLARGE_INT;
+inline constexpr uint32_t kSurfaceStretchMask = BLIT_STRETCH_MASK;
 
 // Copy flags of the frame converter used by the player.
 enum : uint32_t {
