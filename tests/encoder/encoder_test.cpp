@@ -127,8 +127,15 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   EXPECT_GT(types[0], 0u) << "skip";
   EXPECT_GT(types[5] + types[7], 0u) << "transform blocks";
   EXPECT_GT(types[6], 0u) << "fill";
+  EXPECT_GT(types[3], 0u) << "run-fill";
   if (c.quality >= 75) {
     EXPECT_GT(types[2] + types[7], 0u) << "motion";
+  }
+  if (c.quality >= 40) {
+    EXPECT_GT(types[4], 0u) << "motion plus residue";
+  }
+  if (c.quality <= 40) {
+    EXPECT_GT(types[8], 0u) << "two-colour pattern";
   }
 
   const std::string dir = TempDir();

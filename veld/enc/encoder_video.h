@@ -1,7 +1,7 @@
-// The encoder's decisions: for each 8x8 block of each plane it picks skip, fill, raw,
-// intra DCT, motion copy or inter DCT by the lowest cost (squared error plus a Lagrange
-// multiplier times the estimated bits), then hands the decisions to the movie encoder,
-// whose model is the decoder's picture.
+// The encoder's decisions: for each 8x8 block of each plane it picks skip, fill, two-colour
+// pattern, run-fill, raw, intra DCT, motion copy, motion plus residue or inter DCT by the
+// lowest cost (squared error plus a Lagrange multiplier times the estimated bits), then
+// hands the decisions to the movie encoder, whose model is the decoder's picture.
 #pragma once
 #include <cstdint>
 #include <vector>
