@@ -538,6 +538,19 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     PadPlane(in[p], pitch[p], vw[p], vh[p], src_[p], pw[p], ph[p]);
     blocks_[p].resize(static_cast<size_t>(pw[p] / 8) * static_cast<size_t>(ph[p] / 8));
   }
+  // The alpha plane, when the decoder keeps one: same size as luma.
+  const bool alpha = m.Sets[0][VELD_PLANE_ALPHA].Present && m.Sets[0][VELD_PLANE_ALPHA].Data;
+  const uint8_t* alphaIn = pic.a;
+  int32_t alphaPitch = pic.aPitch;
+  if (alpha) {
+    if (!alphaIn) {
+      opaque_.assign(static_cast<size_t>(width_), 255);
+      alphaIn = opaque_.data();
+      alphaPitch = 0;
+    }
+    PadPlane(alphaIn, alphaPitch, width_, height_, src_[3], pw[0], ph[0]);
+    blocks_[3].resize(blocks_[0].size());
+  }
   bool key = frame_ == 0 || sinceKey_ + 1 >= static_cast<uint32_t>(std::max(1, settings_.keyint)) || m.SetCount < 2;
   const VeldPlane* refSet = m.Sets[m.SetCount == 2 ? m.Current : 0];
   for (int pass = 0; pass < 2; ++pass) {
@@ -552,10 +565,16 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     if (key || !settings_.sceneCuts || fresh * 10 <= total * 6) break;
     key = true;
   }
+  if (alpha) {
+    const VeldPlane& r = refSet[VELD_PLANE_ALPHA];
+    EncDecidePlane(src_[3].data(), pw[0], key ? nullptr : r.Data, r.Pitch, pw[0], ph[0], q_, lambda_,
+                   blocks_[3].data());
+  }
   EncFrame f;
   f.luma = blocks_[0].data();
   f.slot3 = planes == 3 ? blocks_[1].data() : nullptr;
   f.slot2 = planes == 3 ? blocks_[2].data() : nullptr;
+  f.alpha = alpha ? blocks_[3].data() : nullptr;
   if (!movie_.AddFrame(f, key, nullptr, std::move(packets))) return false;
   ++frame_;
   sinceKey_ = key ? 0 : sinceKey_ + 1;
@@ -584,6 +603,16 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
         }
       stats->samples[p] = static_cast<uint64_t>(vw[p]) * static_cast<uint64_t>(vh[p]);
       for (const EncBlock& b : blocks_[p]) ++stats->blockTypes[b.type < 12 ? b.type : 0];
+    }
+    if (alpha) {
+      const VeldPlane& d = set[VELD_PLANE_ALPHA];
+      for (int32_t y = 0; y < height_; ++y)
+        for (int32_t x = 0; x < width_; ++x) {
+          int e = d.Data[y * d.Pitch + x] - alphaIn[y * alphaPitch + x];
+          stats->sse[3] += static_cast<uint64_t>(e * e);
+        }
+      stats->samples[3] = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
+      for (const EncBlock& b : blocks_[3]) ++stats->blockTypes[b.type < 12 ? b.type : 0];
     }
   }
   return true;
