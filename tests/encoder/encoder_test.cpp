@@ -35,12 +35,13 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 // noisy strip, a gradient; frames from `cut` on show a different picture.
 struct Clip {
   int w, h;
-  std::vector<uint8_t> y, cb, cr;
+  std::vector<uint8_t> y, cb, cr, a;
   void Make(int i, int cut) {
     const int cw = (w + 1) / 2, ch = (h + 1) / 2;
     y.assign(static_cast<size_t>(w * h), 0);
     cb.assign(static_cast<size_t>(cw * ch), 0);
     cr.assign(static_cast<size_t>(cw * ch), 0);
+    a.assign(static_cast<size_t>(w * h), 0);
     uint32_t seed = 12345u + static_cast<uint32_t>(i) * 7u;
     for (int yy = 0; yy < h; ++yy)
       for (int x = 0; x < w; ++x) {
@@ -58,6 +59,9 @@ struct Clip {
           if (x > 3 * w / 4) v = x * 2 % 256;                     // gradient
         }
         y[static_cast<size_t>(yy * w + x)] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        // Alpha: an opaque disc with a soft edge moving left, transparent around it.
+        const double r = std::hypot(x - (w * 0.6 - 2 * i), yy - h * 0.5);
+        a[static_cast<size_t>(yy * w + x)] = static_cast<uint8_t>(std::clamp(255.0 - (r - h * 0.3) * 40, 0.0, 255.0));
       }
     for (int yy = 0; yy < ch; ++yy)
       for (int x = 0; x < cw; ++x) {
@@ -74,6 +78,7 @@ void AppendCropped(std::vector<uint8_t>& out, const VeldPlane& p, int32_t w, int
 struct Case {
   int w, h, quality, keyint;
   bool gray = false;
+  bool alpha = false;
 };
 
 class EncoderRoundTrip : public ::testing::TestWithParam<Case> {};
@@ -84,21 +89,22 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   spec.width = c.w;
   spec.height = c.h;
   if (c.gray) spec.videoFlags = VELD_HEADER_GRAYSCALE;
+  if (c.alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
   EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
   EncVideoSettings set;
   set.quality = c.quality;
   set.keyint = c.keyint;
   EncVideoEncoder enc(movie, c.w, c.h, set);
-  Clip clip{c.w, c.h, {}, {}, {}};
+  Clip clip{c.w, c.h, {}, {}, {}, {}};
   const int frames = 10, cut = 7;
   std::vector<uint8_t> planes;
   uint32_t types[12] = {};
   std::vector<bool> keys;
-  double sse = 0, samples = 0;
+  double sse = 0, samples = 0, alphaSse = 0, alphaSamples = 0;
   for (int i = 0; i < frames; ++i) {
     clip.Make(i, cut);
-    EncPicture pic{clip.y.data(), clip.cb.data(), clip.cr.data(), c.w, (c.w + 1) / 2};
+    EncPicture pic{clip.y.data(), clip.cb.data(), clip.cr.data(), c.w, (c.w + 1) / 2, clip.a.data(), c.w};
     EncFrameStats st;
     ASSERT_TRUE(enc.Encode(pic, {}, &st));
     keys.push_back(st.key);
@@ -112,6 +118,11 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
       AppendCropped(planes, s[VELD_PLANE_SLOT3], (c.w + 1) / 2, (c.h + 1) / 2);
       AppendCropped(planes, s[VELD_PLANE_SLOT2], (c.w + 1) / 2, (c.h + 1) / 2);
     }
+    if (c.alpha) {
+      AppendCropped(planes, s[VELD_PLANE_ALPHA], c.w, c.h);
+      alphaSse += static_cast<double>(st.sse[3]);
+      alphaSamples += static_cast<double>(st.samples[3]);
+    }
   }
   EXPECT_TRUE(keys[0]);
   EXPECT_TRUE(keys[cut]) << "scene cut";
@@ -124,11 +135,21 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   }
   const double psnr = 10 * std::log10(255.0 * 255.0 * samples / std::max(sse, 1.0));
   EXPECT_GT(psnr, c.quality >= 75 ? 30.0 : 22.0);
+  if (c.alpha) {
+    EXPECT_GT(10 * std::log10(255.0 * 255.0 * alphaSamples / std::max(alphaSse, 1.0)), 30.0) << "alpha";
+  }
   EXPECT_GT(types[0], 0u) << "skip";
   EXPECT_GT(types[5] + types[7], 0u) << "transform blocks";
   EXPECT_GT(types[6], 0u) << "fill";
+  EXPECT_GT(types[3], 0u) << "run-fill";
   if (c.quality >= 75) {
     EXPECT_GT(types[2] + types[7], 0u) << "motion";
+  }
+  if (c.quality >= 40) {
+    EXPECT_GT(types[4], 0u) << "motion plus residue";
+  }
+  if (c.quality <= 40) {
+    EXPECT_GT(types[8], 0u) << "two-colour pattern";
   }
 
   const std::string dir = TempDir();
@@ -136,7 +157,7 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   const std::string file = dir + "/clip.veld";
   ASSERT_TRUE(movie.WriteFile(file));
   const std::string tool = VELDTOOL_PATH;
-  ASSERT_EQ(0, std::system((tool + " decode " + file + " --planes " + dir + "/planes.raw").c_str()));
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --planes " + dir + "/planes.raw" + (c.alpha ? " --alpha" : "")).c_str()));
   std::vector<uint8_t> got = ReadAll(dir + "/planes.raw");
   EXPECT_EQ(got.size(), planes.size());
   EXPECT_TRUE(got == planes);
@@ -145,7 +166,8 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
 
 INSTANTIATE_TEST_SUITE_P(Clips, EncoderRoundTrip,
                          ::testing::Values(Case{64, 48, 75, 5}, Case{57, 35, 40, 100}, Case{48, 32, 100, 3},
-                                           Case{80, 64, 5, 4}, Case{40, 24, 75, 4, true}));
+                                           Case{80, 64, 5, 4}, Case{40, 24, 75, 4, true},
+                                           Case{56, 40, 75, 5, false, true}));
 
 // Smooth content is coded close to the source at high quality, and the bits shrink as
 // the quality drops.
@@ -183,7 +205,7 @@ namespace {
 // costs coarsens it and makes a smaller movie, a generous one refines it.
 TEST(EncoderRate, QuantiserFollowsTheTarget) {
   const int w = 96, h = 64, frames = 20;
-  Clip clip{w, h, {}, {}, {}};
+  Clip clip{w, h, {}, {}, {}, {}};
   int finalQ[2];
   size_t size[2];
   const uint32_t targets[2] = {20000, 4000000};

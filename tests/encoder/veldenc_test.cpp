@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +105,46 @@ TEST_F(Veldenc, NumberedPngs) {
   EXPECT_NE(info.find("24 x 16"), std::string::npos) << info;
   EXPECT_NE(info.find("12 / 1"), std::string::npos) << info;
   EXPECT_NE(info.find("frames:      3 "), std::string::npos) << info;
+}
+
+// RGBA pictures with --alpha: the decoder's alpha plane follows the pictures' alpha.
+TEST_F(Veldenc, AlphaFromRgbaPngs) {
+  const int w = 24, h = 16, frames = 3;
+  std::vector<uint8_t> alpha;
+  for (int i = 0; i < frames; ++i) {
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (int k = 0; k < w * h; ++k) {
+      const int x = k % w, y = k / w;
+      rgba[k * 4 + 0] = static_cast<uint8_t>(x * 9);
+      rgba[k * 4 + 1] = static_cast<uint8_t>(y * 13 + i * 5);
+      rgba[k * 4 + 2] = 90;
+      rgba[k * 4 + 3] = static_cast<uint8_t>(x + i >= 12 ? 255 : (y < 4 ? 0 : x * 20));
+      alpha.push_back(rgba[k * 4 + 3]);
+    }
+    png_image img;
+    std::memset(&img, 0, sizeof(img));
+    img.version = PNG_IMAGE_VERSION;
+    img.width = w;
+    img.height = h;
+    img.format = PNG_FORMAT_RGBA;
+    char name[64];
+    std::snprintf(name, sizeof(name), "/rgba%03d.png", i + 1);
+    ASSERT_TRUE(png_image_write_to_file(&img, (dir + name).c_str(), 0, rgba.data(), 0, nullptr));
+  }
+  const std::string movie = dir + "/alpha.veld";
+  ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q --alpha --quality 90 " + dir + "/rgba001.png -o " + movie));
+  ASSERT_EQ(0, Shell(std::string(VELDTOOL_PATH) + " decode " + movie + " --planes " + dir + "/planes.raw --alpha"));
+  std::ifstream in(dir + "/planes.raw", std::ios::binary);
+  std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t colour = static_cast<size_t>(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2)), plane = w * h;
+  ASSERT_EQ(got.size(), frames * (colour + plane));
+  double sse = 0;
+  for (int i = 0; i < frames; ++i)
+    for (size_t k = 0; k < plane; ++k) {
+      const double e = got[i * (colour + plane) + colour + k] - alpha[i * plane + k];
+      sse += e * e;
+    }
+  EXPECT_GT(10 * std::log10(255.0 * 255.0 * frames * plane / std::max(sse, 1.0)), 35.0);
 }
 
 TEST_F(Veldenc, BadInputsLeaveNothing) {

@@ -30,6 +30,7 @@ int Usage() {
                "  --no-scene-cuts  key frames only every --keyint frames\n"
                "  --frames N       encode at most N frames\n"
                "  --gray           a grayscale movie (luma only)\n"
+               "  --alpha          a movie with an alpha plane (from RGBA PNG pictures; else opaque)\n"
                "  --audio FILE.wav[:ID]  a sound track (repeatable; ID is a number, default its position)\n"
                "  --audio-level L  sound quality level 0 (best) to 99, default 20\n"
                "  --audio-fft      code sound with the FFT variant (default: DCT)\n"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   EncVideoSettings vs;
   long maxFrames = -1;
   uint32_t audioLevel = 20;
-  bool fft = false, quiet = false, gray = false;
+  bool fft = false, quiet = false, gray = false, alpha = false;
   std::vector<Track> tracks;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
       audioLevel = static_cast<uint32_t>(std::atoi(v));
     } else if (a == "--gray") {
       gray = true;
+    } else if (a == "--alpha") {
+      alpha = true;
     } else if (a == "--audio-fft") {
       fft = true;
     } else if (a == "-q") {
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
   spec.rateNum = rateNum;
   spec.rateDen = rateDen;
   if (gray) spec.videoFlags |= VELD_HEADER_GRAYSCALE;
+  if (alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
   EncMovie movie(spec);
   if (!movie.ok()) {
     std::fprintf(stderr, "veldenc: cannot make a %dx%d movie\n", in->width, in->height);
@@ -165,7 +169,13 @@ int main(int argc, char** argv) {
     std::vector<std::vector<uint8_t>> packets;
     for (Track& t : tracks)
       packets.push_back(frames < t.enc.packets.size() ? t.enc.packets[frames] : std::vector<uint8_t>{});
-    EncPicture p{pic.y.data(), pic.cb.data(), pic.cr.data(), pic.width, (pic.width + 1) / 2};
+    EncPicture p{pic.y.data(),
+                 pic.cb.data(),
+                 pic.cr.data(),
+                 pic.width,
+                 (pic.width + 1) / 2,
+                 pic.a.empty() ? nullptr : pic.a.data(),
+                 pic.width};
     if (!enc.Encode(p, std::move(packets), &st)) {
       std::fprintf(stderr, "\nveldenc: frame %u cannot be coded\n", frames + 1);
       return 1;

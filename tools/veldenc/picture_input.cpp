@@ -101,7 +101,7 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int32_t& w, int
     err = path + ": " + img.message;
     return false;
   }
-  img.format = PNG_FORMAT_RGB;
+  img.format = PNG_FORMAT_RGBA;  // pictures without alpha read as opaque
   if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
     png_image_free(&img);
     err = path + ": bad picture size";
@@ -118,7 +118,8 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int32_t& w, int
   return true;
 }
 
-// Studio-range YCbCr with the usual standard-definition weights, chroma averaged over 2x2.
+// Studio-range YCbCr with the usual standard-definition weights, chroma averaged over 2x2;
+// rgb holds four bytes a sample, the fourth being alpha.
 void RgbToPicture(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, InputPicture& pic) {
   pic.width = w;
   pic.height = h;
@@ -126,11 +127,13 @@ void RgbToPicture(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, InputPi
   pic.y.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   pic.cb.resize(static_cast<size_t>(cw) * static_cast<size_t>(ch));
   pic.cr.resize(pic.cb.size());
+  pic.a.resize(pic.y.size());
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
       const int v = (16 * 255000 + 65481 * p[0] + 128553 * p[1] + 24966 * p[2] + 127500) / 255000;
       pic.y[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      pic.a[static_cast<size_t>(y * w + x)] = p[3];
     }
   for (int32_t y = 0; y < ch; ++y)
     for (int32_t x = 0; x < cw; ++x) {
@@ -138,7 +141,7 @@ void RgbToPicture(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, InputPi
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {
           int32_t sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
-          const uint8_t* p = &rgb[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 3];
+          const uint8_t* p = &rgb[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
           r += p[0];
           g += p[1];
           b += p[2];

@@ -10,6 +10,7 @@
 struct InputPicture {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> y, cb, cr;  // chroma (width + 1) / 2 x (height + 1) / 2
+  std::vector<uint8_t> a;          // width x height (PNG pictures; 255 where opaque), else empty
 };
 
 class PictureInput {

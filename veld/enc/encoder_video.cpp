@@ -12,10 +12,11 @@
 
 namespace {
 
-enum { kSkip = 0, kMotion = 2, kIntra = 5, kFill = 6, kInter = 7, kRaw = 9 };
+enum { kSkip = 0, kMotion = 2, kRun = 3, kResidue = 4, kIntra = 5, kFill = 6, kInter = 7, kPattern = 8, kRaw = 9 };
 
 // Estimated bits of the symbols around a block (the trees are chosen per plane later).
-constexpr double kTypeBits = 2.5, kSkipBits = 1.0, kColourBits = 7.0, kIntraDcBits = 6.0, kInterDcBits = 4.0;
+constexpr double kTypeBits = 2.5, kSkipBits = 1.0, kColourBits = 7.0, kIntraDcBits = 6.0, kInterDcBits = 4.0,
+                 kRunBits = 3.0, kPatternRowBits = 6.0;
 
 // Orthonormal 8x8 cosine basis, natural order (row frequency * 8 + column frequency).
 struct Basis {
@@ -253,6 +254,90 @@ Vec Search(const uint8_t s[64], const uint8_t* ref, int32_t pitch, int32_t w, in
   return nb;
 }
 
+uint32_t ListBits(const BitList& bl) {
+  uint32_t n = 0;
+  for (uint8_t w : bl.widths) n += w;
+  return n;
+}
+
+// Residue block: the prediction plus the differences, with differences smaller than
+// `drop` left out. Fills the block's residue, the reconstruction and returns the bits.
+uint32_t ResidueTry(const uint8_t s[64], const uint8_t pred[64], int drop, EncBlock& b, uint8_t rec[64]) {
+  for (int k = 0; k < 64; ++k) {
+    const int pos = kCoefScan[k];
+    const int d = s[pos] - pred[pos];
+    b.residue[k] = std::abs(d) < drop ? 0 : d;
+  }
+  static thread_local BitList bl;
+  bl.values.clear();
+  bl.widths.clear();
+  int32_t decoded[64];
+  EncWriteResidue(bl, b.residue, decoded, nullptr);
+  for (int k = 0; k < 64; ++k) {
+    const int pos = kCoefScan[k];
+    rec[pos] = static_cast<uint8_t>(pred[pos] + decoded[k]);
+  }
+  return ListBits(bl);
+}
+
+// Estimated bits of a run-fill block under one scan, following the writer's choice of
+// fills (two or more equal samples) and literal stretches.
+double RunFillBits(const uint8_t s[64], int scan) {
+  const uint8_t* order = kRunScan[scan];
+  uint8_t seq[64];
+  for (int i = 0; i < 64; ++i) seq[i] = s[order[i]];
+  double bits = 4;
+  int i = 0;
+  while (i < 63) {
+    int rep = 1;
+    while (i + rep < 64 && rep < 16 && seq[i + rep] == seq[i]) ++rep;
+    int n;
+    if (rep >= 2) {
+      n = rep;
+      bits += 1 + kRunBits + kColourBits;
+    } else {
+      n = 1;
+      while (i + n < 64 && n < 16 && !(i + n + 1 < 64 && seq[i + n] == seq[i + n + 1])) ++n;
+      bits += 1 + kRunBits + n * kColourBits;
+    }
+    i += n;
+  }
+  if (i == 63) bits += kColourBits;
+  return bits;
+}
+
+// Two-colour block: the two colours by a few rounds of two-means, each sample the nearer.
+uint32_t PatternTry(const uint8_t s[64], EncBlock& b, uint8_t rec[64]) {
+  int lo = 255, hi = 0;
+  for (int k = 0; k < 64; ++k) {
+    lo = std::min<int>(lo, s[k]);
+    hi = std::max<int>(hi, s[k]);
+  }
+  for (int it = 0; it < 4; ++it) {
+    int sum[2] = {}, cnt[2] = {};
+    for (int k = 0; k < 64; ++k) {
+      const int i = std::abs(s[k] - hi) < std::abs(s[k] - lo) ? 1 : 0;
+      sum[i] += s[k];
+      ++cnt[i];
+    }
+    if (cnt[0]) lo = (sum[0] + cnt[0] / 2) / cnt[0];
+    if (cnt[1]) hi = (sum[1] + cnt[1] / 2) / cnt[1];
+  }
+  b.colours[0] = static_cast<uint8_t>(lo);
+  b.colours[1] = static_cast<uint8_t>(hi);
+  for (int r = 0; r < 8; ++r) {
+    uint8_t m = 0;
+    for (int j = 0; j < 8; ++j) {
+      const int v = s[r * 8 + j];
+      const int i = std::abs(v - hi) < std::abs(v - lo) ? 1 : 0;
+      m = static_cast<uint8_t>(m | (i << j));
+      rec[r * 8 + j] = b.colours[i];
+    }
+    b.patterns[r] = m;
+  }
+  return Ssd(s, rec);
+}
+
 void PadPlane(const uint8_t* in, int32_t pitch, int32_t w, int32_t h, std::vector<uint8_t>& out, int32_t pw,
               int32_t ph) {
   out.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph));
@@ -289,8 +374,11 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
       }
       EncBlock best;
       double bestJ = 1e30;
+      double bestRefJ = 1e30;  // the best choice that uses the reference
       auto consider = [&](const EncBlock& b, uint32_t ssd, double bits) {
         double j = ssd + lambda * bits;
+        if (b.type == kSkip || b.type == kMotion || b.type == kInter || b.type == kResidue)
+          bestRefJ = std::min(bestRefJ, j);
         if (j < bestJ) {
           bestJ = j;
           best = b;
@@ -347,6 +435,18 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
           Reconstruct(b, 1, pred, rec);
           consider(b, Ssd(s, rec), kTypeBits + vb + kInterDcBits + 4 + bits);
         }
+        // Residue: exact differences where few samples change; small ones are dropped
+        // first when that is cheaper.
+        const int drops[3] = {1, 2 + static_cast<int>(std::sqrt(lambda) / 4), 2 + static_cast<int>(std::sqrt(lambda))};
+        for (int drop : drops) {
+          if (bestJ <= lambda * (kTypeBits + vb + 10)) break;
+          EncBlock b;
+          b.type = kResidue;
+          b.dx = static_cast<int8_t>(v.dx);
+          b.dy = static_cast<int8_t>(v.dy);
+          uint32_t bits = ResidueTry(s, pred, drop, b, rec);
+          consider(b, Ssd(s, rec), kTypeBits + vb + bits);
+        }
       }
       // Fill, intra and raw, each tried only when it can beat the best so far.
       if (bestJ > lambda * (kTypeBits + kColourBits)) {
@@ -369,6 +469,29 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
         consider(b, Ssd(s, rec), kTypeBits + kIntraDcBits + 4 + bits);
         if (!wrapped) break;
       }
+      // Two colours.
+      if (bestJ > lambda * (kTypeBits + 2 * kColourBits + 8 * kPatternRowBits)) {
+        EncBlock b;
+        b.type = kPattern;
+        consider(b, PatternTry(s, b, rec), kTypeBits + 2 * kColourBits + 8 * kPatternRowBits);
+      }
+      // Run-fill: the samples exactly, along the scan with the longest runs.
+      if (bestJ > lambda * (kTypeBits + 4 + 4 * (1 + kRunBits + kColourBits))) {
+        double bestBits = 1e30;
+        int bestScan = 0;
+        for (int sc = 0; sc < 16; ++sc) {
+          const double bits = RunFillBits(s, sc);
+          if (bits < bestBits) {
+            bestBits = bits;
+            bestScan = sc;
+          }
+        }
+        EncBlock b;
+        b.type = kRun;
+        b.scan = static_cast<uint8_t>(bestScan);
+        std::memcpy(b.colours, s, 64);
+        consider(b, 0, kTypeBits + bestBits);
+      }
       // Raw samples.
       if (bestJ > lambda * (kTypeBits + 64 * kColourBits)) {
         EncBlock b;
@@ -376,7 +499,12 @@ uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref
         std::memcpy(b.colours, s, 64);
         consider(b, 0, kTypeBits + 64 * kColourBits);
       }
-      if (best.type == kIntra || best.type == kFill || best.type == kRaw) ++fresh;
+      // Blocks coded without the reference count towards a scene cut; pattern and run-fill
+      // blocks often win narrowly on sharp texture that moved, so they count only when the
+      // reference clearly does not help.
+      if (best.type == kIntra || best.type == kFill || best.type == kRaw ||
+          ((best.type == kPattern || best.type == kRun) && (!ref || bestRefJ > 1.5 * bestJ)))
+        ++fresh;
       out[r * cols + c] = best;
     }
   return fresh;
@@ -410,6 +538,19 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     PadPlane(in[p], pitch[p], vw[p], vh[p], src_[p], pw[p], ph[p]);
     blocks_[p].resize(static_cast<size_t>(pw[p] / 8) * static_cast<size_t>(ph[p] / 8));
   }
+  // The alpha plane, when the decoder keeps one: same size as luma.
+  const bool alpha = m.Sets[0][VELD_PLANE_ALPHA].Present && m.Sets[0][VELD_PLANE_ALPHA].Data;
+  const uint8_t* alphaIn = pic.a;
+  int32_t alphaPitch = pic.aPitch;
+  if (alpha) {
+    if (!alphaIn) {
+      opaque_.assign(static_cast<size_t>(width_), 255);
+      alphaIn = opaque_.data();
+      alphaPitch = 0;
+    }
+    PadPlane(alphaIn, alphaPitch, width_, height_, src_[3], pw[0], ph[0]);
+    blocks_[3].resize(blocks_[0].size());
+  }
   bool key = frame_ == 0 || sinceKey_ + 1 >= static_cast<uint32_t>(std::max(1, settings_.keyint)) || m.SetCount < 2;
   const VeldPlane* refSet = m.Sets[m.SetCount == 2 ? m.Current : 0];
   for (int pass = 0; pass < 2; ++pass) {
@@ -424,10 +565,16 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     if (key || !settings_.sceneCuts || fresh * 10 <= total * 6) break;
     key = true;
   }
+  if (alpha) {
+    const VeldPlane& r = refSet[VELD_PLANE_ALPHA];
+    EncDecidePlane(src_[3].data(), pw[0], key ? nullptr : r.Data, r.Pitch, pw[0], ph[0], q_, lambda_,
+                   blocks_[3].data());
+  }
   EncFrame f;
   f.luma = blocks_[0].data();
   f.slot3 = planes == 3 ? blocks_[1].data() : nullptr;
   f.slot2 = planes == 3 ? blocks_[2].data() : nullptr;
+  f.alpha = alpha ? blocks_[3].data() : nullptr;
   if (!movie_.AddFrame(f, key, nullptr, std::move(packets))) return false;
   ++frame_;
   sinceKey_ = key ? 0 : sinceKey_ + 1;
@@ -456,6 +603,16 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
         }
       stats->samples[p] = static_cast<uint64_t>(vw[p]) * static_cast<uint64_t>(vh[p]);
       for (const EncBlock& b : blocks_[p]) ++stats->blockTypes[b.type < 12 ? b.type : 0];
+    }
+    if (alpha) {
+      const VeldPlane& d = set[VELD_PLANE_ALPHA];
+      for (int32_t y = 0; y < height_; ++y)
+        for (int32_t x = 0; x < width_; ++x) {
+          int e = d.Data[y * d.Pitch + x] - alphaIn[y * alphaPitch + x];
+          stats->sse[3] += static_cast<uint64_t>(e * e);
+        }
+      stats->samples[3] = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
+      for (const EncBlock& b : blocks_[3]) ++stats->blockTypes[b.type < 12 ? b.type : 0];
     }
   }
   return true;

@@ -1,7 +1,7 @@
-// The encoder's decisions: for each 8x8 block of each plane it picks skip, fill, raw,
-// intra DCT, motion copy or inter DCT by the lowest cost (squared error plus a Lagrange
-// multiplier times the estimated bits), then hands the decisions to the movie encoder,
-// whose model is the decoder's picture.
+// The encoder's decisions: for each 8x8 block of each plane it picks skip, fill, two-colour
+// pattern, run-fill, raw, intra DCT, motion copy, motion plus residue or inter DCT by the
+// lowest cost (squared error plus a Lagrange multiplier times the estimated bits), then
+// hands the decisions to the movie encoder, whose model is the decoder's picture.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -18,18 +18,21 @@ struct EncVideoSettings {
 };
 
 // One picture: luma width x height, chroma (width + 1) / 2 x (height + 1) / 2 (not read
-// for grayscale movies).
+// for grayscale movies), alpha width x height (read only for movies with alpha; null
+// means opaque).
 struct EncPicture {
   const uint8_t* y = nullptr;
   const uint8_t* cb = nullptr;
   const uint8_t* cr = nullptr;
   int32_t yPitch = 0, cPitch = 0;
+  const uint8_t* a = nullptr;
+  int32_t aPitch = 0;
 };
 
 struct EncFrameStats {
   bool key = false;
-  uint64_t sse[3] = {};      // luma, Cb, Cr squared error over the visible area
-  uint64_t samples[3] = {};
+  uint64_t sse[4] = {};      // luma, Cb, Cr, alpha squared error over the visible area
+  uint64_t samples[4] = {};
   uint32_t blockTypes[12] = {};  // blocks chosen by type, all planes
 };
 
@@ -53,8 +56,9 @@ class EncVideoEncoder {
   double bufferBits_ = 0;  // bits beyond the target so far, for the bit rate
   uint32_t frame_ = 0;
   uint32_t sinceKey_ = 0;
-  std::vector<uint8_t> src_[3];  // the picture padded to the model's plane sizes
-  std::vector<EncBlock> blocks_[3];
+  std::vector<uint8_t> src_[4];  // the picture padded to the model's plane sizes
+  std::vector<EncBlock> blocks_[4];
+  std::vector<uint8_t> opaque_;  // alpha for pictures without one
 };
 
 // Quantiser index (0 to 15) for a quality from 0 to 100.
