@@ -37,6 +37,11 @@ void WindowRemoveDestroyHook(SDL_Window* window, WindowHook hook, void* context)
       break;
     }
   }
+  // The last hook gone: the list goes too, so a window destroyed directly leaks nothing.
+  if (list->empty()) {
+    SDL_SetWindowData(window, kHooksKey, nullptr);
+    delete list;
+  }
 }
 
 SDL_Window* WindowCreate(const char* title, int32_t x, int32_t y, int32_t width,
