@@ -13,23 +13,13 @@
 #include "tests/enc/random_blocks.h"
 #include "veld/enc/movie_encoder.h"
 
+#include "tests/support/temp_files.h"
+
 namespace {
 
-std::string TempDir() {
-  const char* base = std::getenv("VELD_TEST_TMP");
-  std::string root = base ? base : "/tmp";
-  std::filesystem::create_directories(root);
-  std::string tmpl = root + "/enc_movie_XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  char* d = mkdtemp(buf.data());
-  return d ? std::string(d) : std::string();
-}
+std::string TempDir() { return testsupport::MakeTempDir("enc_movie"); }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadAll;
 
 void AppendCropped(std::vector<uint8_t>& out, const VeldPlane& p, int32_t w, int32_t h) {
   for (int32_t y = 0; y < h; ++y) out.insert(out.end(), p.Data + y * p.Pitch, p.Data + y * p.Pitch + w);

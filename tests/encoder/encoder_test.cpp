@@ -13,23 +13,13 @@
 
 #include "veld/enc/encoder_video.h"
 
+#include "tests/support/temp_files.h"
+
 namespace {
 
-std::string TempDir() {
-  const char* base = std::getenv("VELD_TEST_TMP");
-  std::string root = base ? base : "/tmp";
-  std::filesystem::create_directories(root);
-  std::string tmpl = root + "/encoder_XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  char* d = mkdtemp(buf.data());
-  return d ? std::string(d) : std::string();
-}
+std::string TempDir() { return testsupport::MakeTempDir("encoder"); }
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadAll;
 
 // Frame i of the clip: a flat left part, a textured square moving right and down, a
 // noisy strip, a gradient; frames from `cut` on show a different picture.

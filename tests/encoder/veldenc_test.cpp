@@ -18,18 +18,11 @@
 
 #include "output/wave_file.h"
 
+#include "tests/support/temp_files.h"
+
 namespace {
 
-std::string TempDir() {
-  const char* base = std::getenv("VELD_TEST_TMP");
-  std::string root = base ? base : "/tmp";
-  std::filesystem::create_directories(root);
-  std::string tmpl = root + "/veldenc_XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  char* d = mkdtemp(buf.data());
-  return d ? std::string(d) : std::string();
-}
+std::string TempDir() { return testsupport::MakeTempDir("veldenc"); }
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
