@@ -231,6 +231,34 @@ int main(int argc, char** argv) {
       std::printf("  jpeg q%-3d      %8.3f %10.2f\n", quality, bytes * 8.0 / (double(W) * H * frames),
                   Psnr(sse, double(W) * H * frames));
     }
+    // Bit-rate targets: the rate obtained over the clip and over its costliest second.
+    std::printf("  %-14s %10s %10s %10s\n", "target kbit/s", "obtained", "peak 1 s", "PSNR-Y dB");
+    for (uint32_t kbits : {250u, 1000u, 4000u}) {
+      EncMovieSpec spec;
+      spec.width = W;
+      spec.height = H;
+      EncMovie movie(spec);
+      EncVideoSettings set;
+      set.bitrate = kbits * 1000;
+      set.fps = 30;
+      EncVideoEncoder enc(movie, W, H, set);
+      double sse = 0;
+      std::vector<double> frameBits;
+      for (const Pic& p : pics) {
+        EncFrameStats st;
+        if (!enc.Encode({p.y.data(), p.cb.data(), p.cr.data(), W, W / 2}, {}, &st)) return 1;
+        sse += static_cast<double>(st.sse[0]);
+        frameBits.push_back(static_cast<double>(movie.LastVideoBytes()) * 8);
+      }
+      double total = 0, peak = 0, window = 0;
+      for (size_t i = 0; i < frameBits.size(); ++i) {
+        total += frameBits[i];
+        window += frameBits[i] - (i >= 30 ? frameBits[i - 30] : 0);
+        if (i + 1 >= std::min<size_t>(30, frameBits.size())) peak = std::max(peak, window);
+      }
+      std::printf("  %-14u %10.0f %10.0f %10.2f\n", kbits, total * 30 / 1000 / frames,
+                  peak * 30 / 1000 / std::min(30, frames), Psnr(sse, double(W) * H * frames));
+    }
   }
   return 0;
 }

@@ -248,4 +248,41 @@ TEST(EncoderRate, QuantiserFollowsTheTarget) {
   EXPECT_LT(size[0], size[1]);
 }
 
+// A reachable target is met over the clip, and no one-second span goes far above it.
+TEST(EncoderRate, MeetsAReachableTarget) {
+  const int w = 96, h = 64, frames = 90;
+  Clip clip{w, h, {}, {}, {}, {}};
+  auto encode = [&](uint32_t bitrate, std::vector<double>* frameBits) {
+    EncMovieSpec spec;
+    spec.width = w;
+    spec.height = h;
+    EncMovie movie(spec);
+    EncVideoSettings set;
+    set.quality = 90;
+    set.bitrate = bitrate;
+    set.fps = 30;
+    EncVideoEncoder enc(movie, w, h, set);
+    double total = 0;
+    for (int i = 0; i < frames; ++i) {
+      clip.Make(i, 45);
+      EXPECT_TRUE(enc.Encode({clip.y.data(), clip.cb.data(), clip.cr.data(), w, w / 2}, {}, nullptr));
+      const double bits = static_cast<double>(movie.LastVideoBytes()) * 8;
+      if (frameBits) frameBits->push_back(bits);
+      total += bits;
+    }
+    return total * 30 / frames;
+  };
+  const double free = encode(0, nullptr);  // constant quality 90
+  const double target = free / 3;
+  std::vector<double> bits;
+  const double got = encode(static_cast<uint32_t>(target), &bits);
+  EXPECT_NEAR(got, target, 0.15 * target);
+  double window = 0, peak = 0;
+  for (size_t i = 0; i < bits.size(); ++i) {
+    window += bits[i] - (i >= 30 ? bits[i - 30] : 0);
+    if (i >= 29) peak = std::max(peak, window);
+  }
+  EXPECT_LT(peak, 1.5 * target);
+}
+
 }  // namespace

@@ -115,13 +115,6 @@ void Forward(const int32_t in[64], double F[64]) {
     }
 }
 
-uint32_t CoefBits(const int16_t scanCoef[64]) {
-  BitList bl;
-  bl.countOnly = true;
-  EncWriteCoefficients(bl, scanCoef);
-  return bl.bitCount;
-}
-
 // Quantises transformed values for one kind of block (0 intra, 1 inter) with quantiser q;
 // fills the block's dc, coef and q and returns the coefficient bits.
 uint32_t Quantise(const double F[64], int kind, int q, EncBlock& b) {
@@ -139,7 +132,7 @@ uint32_t Quantise(const double F[64], int kind, int q, EncBlock& b) {
     b.coef[k] = static_cast<int16_t>(v < 0 ? -l : l);
   }
   b.coef[0] = 0;
-  return CoefBits(b.coef);
+  return EncCoefficientBits(b.coef);
 }
 
 // The decoder's samples for a transform block: intra, or inter added to pred.
@@ -229,34 +222,38 @@ uint32_t ResidueTry(const uint8_t s[64], const uint8_t* pred, int32_t pitch, int
     const int d = s[pos] - pred[(pos >> 3) * pitch + (pos & 7)];
     b.residue[k] = std::abs(d) < drop ? 0 : d;
   }
-  BitList bl;
-  bl.countOnly = true;
   int32_t decoded[64];
-  EncWriteResidue(bl, b.residue, decoded, nullptr);
+  const uint32_t bits = EncResidueBits(b.residue, decoded);
   for (int k = 0; k < 64; ++k) {
     const int pos = kCoefScan[k];
     rec[pos] = static_cast<uint8_t>(pred[(pos >> 3) * pitch + (pos & 7)] + decoded[k]);
   }
-  return bl.bitCount;
+  return bits;
 }
+
+// Set bits of each byte value.
+constexpr auto kOnes = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 1; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>((i & 1) + t[static_cast<size_t>(i >> 1)]);
+  return t;
+}();
 
 // A lower bound on the cost of a residue block that drops differences below `drop`:
 // every kept difference needs at least a significance bit, a sign bit and one bit per
 // level below its top bit. Returns a huge cost where the decoder would cut the residue.
 double ResidueBound(const int diff[64], int drop, double lambda, double headerBits) {
-  uint32_t ssd = 0, ops = 0;
-  double bits = headerBits + 10;
+  uint32_t ssd = 0, ops = 0, bits = 10;
   for (int k = 0; k < 64; ++k) {
-    const int a = std::abs(diff[k]);
-    if (a < drop) {
-      ssd += static_cast<uint32_t>(a * a);
+    const uint32_t a = static_cast<uint32_t>(diff[k] < 0 ? -diff[k] : diff[k]);
+    if (a < static_cast<uint32_t>(drop)) {
+      ssd += a * a;
     } else {
-      bits += 2 + (31 - __builtin_clz(static_cast<uint32_t>(a)));
-      ops += static_cast<uint32_t>(__builtin_popcount(static_cast<uint32_t>(a)));
+      bits += 2 + static_cast<uint32_t>(31 - __builtin_clz(a));
+      ops += kOnes[a & 255] + (a >> 8);  // differences are at most 255
     }
   }
   if (ops > 128) return 0;  // cut short: the bound does not hold, so always try it
-  return ssd + lambda * bits;
+  return ssd + lambda * (headerBits + bits);
 }
 
 // Estimated bits of a run-fill block under one scan, following the writer's choice of

@@ -49,8 +49,8 @@ struct Levels {
 };
 
 // One pass at level `bits`; value(k) writes the value of k and returns false to stop.
-template <class Value>
-bool ListPass(BitList& out, SigList& l, Levels& lv, int bits, Value&& value) {
+template <class Out, class Value>
+bool ListPass(Out& out, SigList& l, Levels& lv, int bits, Value&& value) {
   auto group = [&](int s) {
     for (int k = s; k < s + 4; ++k) {
       if (lv.lvl[k] < bits) {
@@ -102,9 +102,15 @@ bool ListPass(BitList& out, SigList& l, Levels& lv, int bits, Value&& value) {
   return true;
 }
 
-}  // namespace
+// Counts bits in place of writing them.
+struct BitCounter {
+  uint32_t n = 0;
+  void Put(uint32_t, uint32_t bits) { n += bits; }
+  void PutBit(uint32_t) { ++n; }
+};
 
-void EncWriteCoefficients(BitList& out, const int16_t coef[64]) {
+template <class Out>
+void WriteCoefficients(Out& out, const int16_t coef[64]) {
   Levels lv;
   lv.lvl[0] = -1;
   int top = -1;
@@ -134,6 +140,16 @@ void EncWriteCoefficients(BitList& out, const int16_t coef[64]) {
   }
 }
 
+}  // namespace
+
+void EncWriteCoefficients(BitList& out, const int16_t coef[64]) { WriteCoefficients(out, coef); }
+
+uint32_t EncCoefficientBits(const int16_t coef[64]) {
+  BitCounter c;
+  WriteCoefficients(c, coef);
+  return c.n;
+}
+
 uint32_t EncResidueOperations(const int32_t residue[64]) {
   uint32_t ops = 0;
   for (int k = 0; k < 64; ++k) {
@@ -143,7 +159,10 @@ uint32_t EncResidueOperations(const int32_t residue[64]) {
   return ops;
 }
 
-void EncWriteResidue(BitList& out, const int32_t residue[64], int32_t decoded[64], EncRng* rng) {
+namespace {
+
+template <class Out>
+void WriteResidue(Out& out, const int32_t residue[64], int32_t decoded[64], EncRng* rng) {
   std::memset(decoded, 0, 64 * sizeof(int32_t));
   Levels lv;
   int top = -1;
@@ -186,4 +205,16 @@ void EncWriteResidue(BitList& out, const int32_t residue[64], int32_t decoded[64
     });
     if (!go) return;
   }
+}
+
+}  // namespace
+
+void EncWriteResidue(BitList& out, const int32_t residue[64], int32_t decoded[64], EncRng* rng) {
+  WriteResidue(out, residue, decoded, rng);
+}
+
+uint32_t EncResidueBits(const int32_t residue[64], int32_t decoded[64]) {
+  BitCounter c;
+  WriteResidue(c, residue, decoded, nullptr);
+  return c.n;
 }

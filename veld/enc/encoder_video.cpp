@@ -44,6 +44,31 @@ void EncVideoEncoder::SetRateStep(int step) {
   lambda_ = 0.15 * s * s * std::pow(1.5, std::max(0, step_ - 15));
 }
 
+// The rate step for the next frame under a bit rate: the frame's share of the target,
+// corrected so that a one-second buffer drained at the target rate stays about a tenth
+// full, then the finest step whose predicted bits fit. Key frames may also spend part of
+// the free buffer. Predictions scale the bits of the last frame of the same kind by a
+// constant factor per step.
+int EncVideoEncoder::PickRateStep(bool key, double soundBits) const {
+  constexpr double kStepRatio = 1.35;  // bits shrink about this much per step
+  const double cap = settings_.bitrate;
+  const double perFrame = cap / std::max(settings_.fps, 1e-3);
+  double target = perFrame - soundBits - (bufferBits_ - 0.1 * cap) / 8;
+  if (key) target = std::max(target, 0.0) + std::max(0.0, 0.6 * cap - bufferBits_) / 2;
+  target = std::max(target, 0.1 * perFrame);
+  const RateModel& m = key ? keyModel_ : interModel_;
+  if (!m.valid) {
+    // The first frame: a step from the bits a pixel the target allows, as detailed
+    // pictures need them.
+    const double bpp = target / std::max(1.0, static_cast<double>(width_) * height_);
+    return std::clamp(static_cast<int>(std::lround(4 + std::log(2.0 / bpp) / std::log(kStepRatio))), 0, 15);
+  }
+  const int lo = key ? 0 : std::max(0, m.step - 2), hi = key ? kEncMaxRateStep : std::min(kEncMaxRateStep, m.step + 3);
+  for (int s = lo; s < hi; ++s)
+    if (m.bits * std::pow(kStepRatio, m.step - s) <= target) return s;
+  return hi;
+}
+
 // Decides the planes of jobs[planes[i]] in bands over the workers; returns the count of
 // blocks coded without the reference.
 uint32_t EncVideoEncoder::DecidePlanes(const EncPlaneJob* jobs, const int* planes, int count) {
@@ -95,6 +120,9 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     blocks_[3].resize(blocks_[0].size());
   }
   bool key = frame_ == 0 || sinceKey_ + 1 >= static_cast<uint32_t>(std::max(1, settings_.keyint)) || m.SetCount < 2;
+  uint64_t soundBytes = 0;
+  for (const auto& packet : packets) soundBytes += packet.size();
+  if (settings_.bitrate) SetRateStep(PickRateStep(key, static_cast<double>(soundBytes) * 8));
   const VeldPlane* refSet = m.Sets[m.SetCount == 2 ? m.Current : 0];
   const int slots[4] = {slot[0], slot[1], slot[2], VELD_PLANE_ALPHA};
   EncPlaneJob jobs[4];
@@ -124,6 +152,13 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   if (!key && settings_.sceneCuts && fresh * 10 > static_cast<uint32_t>(blocks_[0].size()) * 6) {
     key = true;
     setKey(true);
+    if (settings_.bitrate) {
+      SetRateStep(PickRateStep(true, static_cast<double>(soundBytes) * 8));
+      for (EncPlaneJob& j : jobs) {
+        j.q = q_;
+        j.lambda = lambda_;
+      }
+    }
     DecidePlanes(jobs, lumaOnly, 1);
   }
   int rest[3], restCount = 0;
@@ -139,16 +174,12 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   ++frame_;
   sinceKey_ = key ? 0 : sinceKey_ + 1;
   if (settings_.bitrate) {
-    // A one-second buffer drained at the target rate: a fuller buffer coarsens the
-    // quantiser, an empty one refines it.
-    const double perFrame = settings_.bitrate / std::max(settings_.fps, 1e-3);
-    const double bits = static_cast<double>(movie_.LastVideoBytes()) * 8.0;
-    bufferBits_ = std::max(0.0, bufferBits_ + bits - perFrame);
-    const double fullness = bufferBits_ / settings_.bitrate;
-    if (fullness > 0.5 || bits > 4 * perFrame)
-      SetRateStep(step_ + (fullness > 0.8 ? 2 : 1));
-    else if (fullness < 0.1 && bits < 0.7 * perFrame)
-      SetRateStep(step_ - 1);
+    const double bits = static_cast<double>(movie_.LastVideoBytes() + soundBytes) * 8.0;
+    bufferBits_ = std::max(0.0, bufferBits_ + bits - settings_.bitrate / std::max(settings_.fps, 1e-3));
+    RateModel& model = key ? keyModel_ : interModel_;
+    model = {static_cast<double>(movie_.LastVideoBytes()) * 8.0, step_, true};
+    // Until an inter frame has been coded, assume one costs a quarter of a key frame.
+    if (key && !interModel_.valid) interModel_ = {model.bits / 4, step_, true};
   }
   if (stats) {
     *stats = EncFrameStats{};

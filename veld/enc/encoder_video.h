@@ -58,6 +58,13 @@ class EncVideoEncoder {
   // Rate steps 0 to 15 are the quantiser indices; higher steps keep quantiser 15 and
   // raise the multiplier, trading more of the picture for fewer bits.
   void SetRateStep(int step);
+  int PickRateStep(bool key, double soundBits) const;
+  struct RateModel {
+    double bits = 0;  // video bits of the last frame of its kind
+    int step = 0;     // at this rate step
+    bool valid = false;
+  };
+  RateModel keyModel_, interModel_;
   uint32_t DecidePlanes(const EncPlaneJob* jobs, const int* planes, int count);
 
   std::unique_ptr<EncWorkers> workers_;
