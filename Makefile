@@ -4,7 +4,7 @@ RELEASE := build/release
 SANITIZE := build/asan
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build build-asan bench fuzz tsan clean
+.PHONY: run test deps build build-asan bench encoder-report fuzz tsan clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,9 @@ test: build build-asan
 
 bench: build
 	@scripts/run-benchmarks $(RELEASE)
+
+encoder-report: build
+	@scripts/encoder-report $(RELEASE)
 
 tsan: deps
 	@cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD_TSAN=ON -DVELD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
