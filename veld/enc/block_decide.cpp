@@ -573,6 +573,10 @@ bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, En
       const uint8_t* p = s16 + y * 32 + x * 2;
       d[y * 8 + x] = static_cast<uint8_t>((p[0] + p[1] + p[16] + p[17] + 2) / 4);
     }
+  // Every scaled block shows a doubled 8x8 picture, which cannot come closer to the area
+  // than its 2x2 means (up to their rounding, at most 1 per mean).
+  const uint32_t exact = DoubledSsd(s16, d);
+  if (exact + lambda * (head + kColourBits) >= fourJ + 64) return false;
   Choice best;
   best.j = fourJ;
   uint8_t rec[64];
@@ -601,7 +605,6 @@ bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, En
     PatternTry(d, b, rec);
     best.Consider(b, DoubledSsd(s16, rec) + lambda * (head + 2 * kColourBits + 8 * kPatternRowBits));
   }
-  const uint32_t exact = DoubledSsd(s16, d);
   if (best.j > exact + lambda * (head + RunFillLowerBound(d))) {
     EncBlock b;
     b.type = kScaled;
