@@ -67,7 +67,7 @@ const Cosines& Cos() {
 // step[kind][q][n]: the orthonormal amplitude of one quantiser step at natural position n.
 struct Steps {
   double step[2][16][64];
-  double inverse[2][16][64];
+  double inverse[2][16][64];  // 1 / step, by scan index
   Steps() {
     const Cosines& C = Cos();
     for (int kind = 0; kind < 2; ++kind)
@@ -87,8 +87,8 @@ struct Steps {
           for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) g += out[y * 8 + x] / 256.0 * C.c[n / 8][y] * C.c[n % 8][x];
           step[kind][q][n] = g;
-          inverse[kind][q][n] = 1.0 / g;
         }
+        for (int k = 0; k < 64; ++k) inverse[kind][q][k] = 1.0 / step[kind][q][kCoefScan[k]];
       }
   }
 };
@@ -97,7 +97,14 @@ const Steps& QuantSteps() {
   return steps;
 }
 
-// Orthonormal forward transform, natural order.
+// Scan index of each natural position.
+const auto kScanIndex = [] {
+  std::array<uint8_t, 64> t{};
+  for (int k = 0; k < 64; ++k) t[kCoefScan[k]] = static_cast<uint8_t>(k);
+  return t;
+}();
+
+// Orthonormal forward transform; F is by scan index.
 void Forward(const int32_t in[64], double F[64]) {
   const Cosines& C = Cos();
   double t[64];
@@ -111,7 +118,7 @@ void Forward(const int32_t in[64], double F[64]) {
     for (int v = 0; v < 8; ++v) {
       double s = 0;
       for (int y = 0; y < 8; ++y) s += C.c[u][y] * t[y * 8 + v];
-      F[u * 8 + v] = s;
+      F[kScanIndex[u * 8 + v]] = s;
     }
 }
 
@@ -119,19 +126,19 @@ void Forward(const int32_t in[64], double F[64]) {
 // fills the block's dc, coef and q and returns the coefficient bits.
 uint32_t Quantise(const double F[64], int kind, int q, EncBlock& b) {
   const double* inv = QuantSteps().inverse[kind][q];
-  const double dz = kind ? 0.34 : 0.22;
   const double d = F[0] * inv[0];
   const int32_t dc = static_cast<int32_t>(std::clamp(d + (d < 0 ? -0.5 : 0.5), kind ? -1023.0 : 0.0, kind ? 1023.0 : 2047.0));
   b.dc = static_cast<uint16_t>(static_cast<int16_t>(dc));
   b.q = static_cast<uint8_t>(q);
+  // Rounding with a dead zone; the offset is positive, so the magnitudes are too.
+  const double offset = kind ? 0.5 - 0.34 : 0.5 - 0.22;
+  b.coef[0] = 0;
   for (int k = 1; k < 64; ++k) {
-    const int n = kCoefScan[k];
-    const double v = F[n] * inv[n];
-    const double a = std::min(std::fabs(v) + (0.5 - dz), 2000.0);
-    const int32_t l = a > 0 ? static_cast<int32_t>(a) : 0;
+    const double v = F[k] * inv[k];
+    const double a = std::min(std::fabs(v) + offset, 2000.0);
+    const int32_t l = static_cast<int32_t>(a);
     b.coef[k] = static_cast<int16_t>(v < 0 ? -l : l);
   }
-  b.coef[0] = 0;
   return EncCoefficientBits(b.coef);
 }
 
@@ -309,7 +316,8 @@ double BestRunFill(const uint8_t s[64], int* scan) {
   return bestBits;
 }
 
-// Two-colour block: the two colours by a few rounds of two-means, each sample the nearer.
+// Two-colour block: the two colours by a few rounds of two-means, each sample the nearer
+// (a sample exactly between the two takes the lower colour).
 void PatternTry(const uint8_t s[64], EncBlock& b, uint8_t rec[64]) {
   int lo = 255, hi = 0;
   for (int k = 0; k < 64; ++k) {
@@ -317,22 +325,28 @@ void PatternTry(const uint8_t s[64], EncBlock& b, uint8_t rec[64]) {
     hi = std::max<int>(hi, s[k]);
   }
   for (int it = 0; it < 4; ++it) {
-    int sum[2] = {}, cnt[2] = {};
+    const int split = lo + hi;  // s is nearer to hi when 2s > lo + hi
+    int sumHi = 0, cntHi = 0, sumAll = 0;
     for (int k = 0; k < 64; ++k) {
-      const int i = std::abs(s[k] - hi) < std::abs(s[k] - lo) ? 1 : 0;
-      sum[i] += s[k];
-      ++cnt[i];
+      const int up = 2 * s[k] > split;
+      sumHi += up * s[k];
+      cntHi += up;
+      sumAll += s[k];
     }
-    if (cnt[0]) lo = (sum[0] + cnt[0] / 2) / cnt[0];
-    if (cnt[1]) hi = (sum[1] + cnt[1] / 2) / cnt[1];
+    const int cntLo = 64 - cntHi, sumLo = sumAll - sumHi;
+    const int newLo = cntLo ? (sumLo + cntLo / 2) / cntLo : lo;
+    const int newHi = cntHi ? (sumHi + cntHi / 2) / cntHi : hi;
+    if (newLo == lo && newHi == hi) break;
+    lo = newLo;
+    hi = newHi;
   }
   b.colours[0] = static_cast<uint8_t>(lo);
   b.colours[1] = static_cast<uint8_t>(hi);
+  const int split = lo + hi;
   for (int r = 0; r < 8; ++r) {
     uint8_t m = 0;
     for (int j = 0; j < 8; ++j) {
-      const int v = s[r * 8 + j];
-      const int i = std::abs(v - hi) < std::abs(v - lo) ? 1 : 0;
+      const int i = 2 * s[r * 8 + j] > split ? 1 : 0;
       m = static_cast<uint8_t>(m | (i << j));
       rec[r * 8 + j] = b.colours[i];
     }
