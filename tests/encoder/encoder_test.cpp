@@ -141,6 +141,9 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   if (c.quality <= 40) {
     EXPECT_GT(types[8], 0u) << "two-colour pattern";
   }
+  if (!c.gray) {
+    EXPECT_GT(types[1], 0u) << "scaled 16x16";
+  }
 
   const std::string dir = TempDir();
   ASSERT_FALSE(dir.empty());
@@ -185,6 +188,29 @@ TEST(EncoderQuality, SmoothPictureAndRateOrder) {
     EXPECT_GT(size, last) << quality;
     last = size;
   }
+}
+
+// Bands are decided in parallel, but the movie is the same for any number of threads.
+TEST(EncoderThreads, SameMovieForAnyThreadCount) {
+  const int w = 96, h = 112, frames = 4;
+  Clip clip{w, h, {}, {}, {}, {}};
+  std::vector<uint8_t> movies[3];
+  for (int threads = 1; threads <= 3; ++threads) {
+    EncMovieSpec spec;
+    spec.width = w;
+    spec.height = h;
+    EncMovie movie(spec);
+    EncVideoSettings set;
+    set.threads = threads;
+    EncVideoEncoder enc(movie, w, h, set);
+    for (int i = 0; i < frames; ++i) {
+      clip.Make(i, frames);
+      ASSERT_TRUE(enc.Encode({clip.y.data(), clip.cb.data(), clip.cr.data(), w, w / 2}, {}, nullptr));
+    }
+    movies[threads - 1] = movie.Build();
+  }
+  EXPECT_EQ(movies[0], movies[1]);
+  EXPECT_EQ(movies[0], movies[2]);
 }
 
 }  // namespace

@@ -38,11 +38,16 @@ class BitWriter {
   uint64_t bitCount_ = 0;
 };
 
-// Raw bit fields recorded for later output (the bits of one block row).
+// Raw bit fields recorded for later output (the bits of one block row). A counting list
+// keeps only the number of bits, for cost estimates.
 struct BitList {
   std::vector<uint32_t> values;
   std::vector<uint8_t> widths;
+  bool countOnly = false;
+  uint32_t bitCount = 0;
   void Put(uint32_t v, uint32_t n) {
+    bitCount += n;
+    if (countOnly) return;
     values.push_back(v);
     widths.push_back(static_cast<uint8_t>(n));
   }

@@ -5,14 +5,17 @@
 
 namespace {
 
+// Index of the highest set bit of |v|, -1 for 0.
 int Level(int32_t v) {
-  uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v);
-  int l = -1;
-  while (m) {
-    ++l;
-    m >>= 1;
-  }
-  return l;
+  const uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v);
+  return m ? 31 - __builtin_clz(m) : -1;
+}
+
+// Set bits of m (at most 32 bits), without relying on a popcount instruction.
+uint32_t Ones(uint32_t m) {
+  m = m - ((m >> 1) & 0x55555555u);
+  m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+  return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
 // Mirror of the decoder's significance list. `Oracle` answers the bits: lvl[k] is the
@@ -22,23 +25,40 @@ struct SigList {
   int head = 64, tail = 64;
 };
 
-int MaxLevel(const int* lvl, int from, int count) {
-  int m = -1;
-  for (int k = from; k < from + count && k < 64; ++k) m = std::max(m, lvl[k]);
-  return m;
-}
+// Levels of the values still to code (-1: zero or coded), with the maximum of each
+// aligned group of four kept up to date, since the list asks for maxima over whole groups.
+struct Levels {
+  int lvl[64];
+  int group[16];
+  void Init() {
+    for (int g = 0; g < 16; ++g)
+      group[g] = std::max(std::max(lvl[4 * g], lvl[4 * g + 1]), std::max(lvl[4 * g + 2], lvl[4 * g + 3]));
+  }
+  void Clear(int k) {
+    lvl[k] = -1;
+    const int g = k >> 2;
+    group[g] = std::max(std::max(lvl[4 * g], lvl[4 * g + 1]), std::max(lvl[4 * g + 2], lvl[4 * g + 3]));
+  }
+  // Maximum over [from, from + count): count is 1 or a multiple of 4 from an aligned start.
+  int Max(int from, int count) const {
+    if (count == 1) return lvl[from];
+    int m = -1;
+    for (int g = from >> 2; g < (from + count) >> 2 && g < 16; ++g) m = std::max(m, group[g]);
+    return m;
+  }
+};
 
 // One pass at level `bits`; value(k) writes the value of k and returns false to stop.
 template <class Value>
-bool ListPass(BitList& out, SigList& l, int* lvl, int bits, Value&& value) {
+bool ListPass(BitList& out, SigList& l, Levels& lv, int bits, Value&& value) {
   auto group = [&](int s) {
     for (int k = s; k < s + 4; ++k) {
-      if (lvl[k] < bits) {
+      if (lv.lvl[k] < bits) {
         out.PutBit(1);
         l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
       } else {
         out.PutBit(0);
-        lvl[k] = -1;
+        lv.Clear(k);
         if (!value(k)) return false;
       }
     }
@@ -53,7 +73,7 @@ bool ListPass(BitList& out, SigList& l, int* lvl, int bits, Value&& value) {
     int s = static_cast<int>(e >> 2);
     int mode = static_cast<int>(e & 3);
     int span = mode == 0 ? 20 : mode == 1 ? 16 : mode == 2 ? 4 : 1;
-    bool sig = MaxLevel(lvl, s, span) >= bits;
+    bool sig = lv.Max(s, span) >= bits;
     out.PutBit(sig ? 1 : 0);
     if (!sig) {
       ++i;
@@ -74,7 +94,7 @@ bool ListPass(BitList& out, SigList& l, int* lvl, int bits, Value&& value) {
         break;
       default:
         l.e[i++] = 0;
-        lvl[s] = -1;
+        lv.Clear(s);
         if (!value(s)) return false;
         break;
     }
@@ -85,21 +105,22 @@ bool ListPass(BitList& out, SigList& l, int* lvl, int bits, Value&& value) {
 }  // namespace
 
 void EncWriteCoefficients(BitList& out, const int16_t coef[64]) {
-  int lvl[64];
-  lvl[0] = -1;
+  Levels lv;
+  lv.lvl[0] = -1;
   int top = -1;
   for (int k = 1; k < 64; ++k) {
-    lvl[k] = Level(coef[k]);
-    top = std::max(top, lvl[k]);
+    lv.lvl[k] = Level(coef[k]);
+    top = std::max(top, lv.lvl[k]);
   }
   uint32_t b = static_cast<uint32_t>(top + 1);
   out.Put(b, 4);
   if (b == 0) return;
+  lv.Init();
   SigList l;
   const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
   for (uint8_t v : start) l.e[l.tail++] = v;
   for (int bits = top; bits >= 0; --bits) {
-    ListPass(out, l, lvl, bits, [&](int k) {
+    ListPass(out, l, lv, bits, [&](int k) {
       int32_t v = coef[k];
       uint32_t sign = v < 0 ? 1u : 0u;
       uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v);
@@ -117,19 +138,20 @@ uint32_t EncResidueOperations(const int32_t residue[64]) {
   uint32_t ops = 0;
   for (int k = 0; k < 64; ++k) {
     uint32_t m = static_cast<uint32_t>(residue[k] < 0 ? -residue[k] : residue[k]);
-    ops += static_cast<uint32_t>(__builtin_popcount(m));
+    ops += Ones(m);
   }
   return ops;
 }
 
 void EncWriteResidue(BitList& out, const int32_t residue[64], int32_t decoded[64], EncRng* rng) {
   std::memset(decoded, 0, 64 * sizeof(int32_t));
-  int lvl[64];
+  Levels lv;
   int top = -1;
   for (int k = 0; k < 64; ++k) {
-    lvl[k] = Level(residue[k]);
-    top = std::max(top, lvl[k]);
+    lv.lvl[k] = Level(residue[k]);
+    top = std::max(top, lv.lvl[k]);
   }
+  lv.Init();
   uint32_t need = EncResidueOperations(residue);
   uint32_t v = need == 0 ? 0 : std::min<uint32_t>(need, 128) - 1;
   if (rng && rng->Below(4) == 0) v += rng->Below(128 - v);
@@ -155,7 +177,7 @@ void EncWriteResidue(BitList& out, const int32_t residue[64], int32_t decoded[64
         if (++ops == limit) return;
       }
     }
-    bool go = ListPass(out, l, lvl, level, [&](int k) {
+    bool go = ListPass(out, l, lv, level, [&](int k) {
       uint32_t sign = residue[k] < 0 ? 1u : 0u;
       out.PutBit(sign);
       decoded[k] = sign ? -mask : mask;

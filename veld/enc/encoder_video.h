@@ -1,11 +1,14 @@
-// The encoder's decisions: for each 8x8 block of each plane it picks skip, fill, two-colour
-// pattern, run-fill, raw, intra DCT, motion copy, motion plus residue or inter DCT by the
-// lowest cost (squared error plus a Lagrange multiplier times the estimated bits), then
-// hands the decisions to the movie encoder, whose model is the decoder's picture.
+// The frame encoder: decides every plane's blocks against the decoder's previous picture
+// (block_decide.h), in bands spread over worker threads, chooses key frames and follows a
+// quality or a bit rate, then hands the decisions to the movie encoder, whose model is the
+// decoder's picture.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "veld/enc/block_decide.h"
+#include "veld/enc/enc_workers.h"
 #include "veld/enc/movie_encoder.h"
 
 struct EncVideoSettings {
@@ -15,6 +18,9 @@ struct EncVideoSettings {
   uint32_t bitrate = 0;    // target bits a second (0: constant quality); the quantiser then
                            // follows a one-second buffer
   double fps = 30;         // frame rate, for the bit rate
+  int threads = 0;         // worker threads (0: one per processor); the output does not depend on it
+  bool scaledBlocks = true;     // try 16x16 scaled blocks
+  bool blockQuantiser = true;   // transform blocks may take a quantiser next to the frame's
 };
 
 // One picture: luma width x height, chroma (width + 1) / 2 x (height + 1) / 2 (not read
@@ -49,8 +55,13 @@ class EncVideoEncoder {
   EncMovie& movie_;
   int32_t width_, height_;
   EncVideoSettings settings_;
-  void SetQuantiser(int q);
+  // Rate steps 0 to 15 are the quantiser indices; higher steps keep quantiser 15 and
+  // raise the multiplier, trading more of the picture for fewer bits.
+  void SetRateStep(int step);
+  uint32_t DecidePlanes(const EncPlaneJob* jobs, const int* planes, int count);
 
+  std::unique_ptr<EncWorkers> workers_;
+  int step_ = 4;
   int q_ = 4;
   double lambda_ = 1.0;
   double bufferBits_ = 0;  // bits beyond the target so far, for the bit rate
@@ -64,7 +75,5 @@ class EncVideoEncoder {
 // Quantiser index (0 to 15) for a quality from 0 to 100.
 int EncQuantiserForQuality(int quality);
 
-// Decides one plane's blocks. src and ref are w x h planes (multiples of 8); ref is null
-// for a key frame. Returns the count of blocks coded without the reference.
-uint32_t EncDecidePlane(const uint8_t* src, int32_t srcPitch, const uint8_t* ref, int32_t refPitch, int32_t w,
-                        int32_t h, int q, double lambda, EncBlock* out);
+// The highest rate step of the bit-rate control.
+constexpr int kEncMaxRateStep = 24;
