@@ -220,6 +220,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The last line shows the frames actually coded (the count from the input's size is only
+  // an estimate when its frame lines carry parameters).
+  if (tty && frames != total)
+    std::fprintf(stderr, "\r%s\x1b[K", ProgressLine(frames, total ? frames : 0, secs).c_str());
 
   // Written beside the target and renamed, so that a failure leaves nothing half-written.
   const std::string tmp = outPath + ".part" + std::to_string(getpid());
