@@ -14,8 +14,19 @@ uint32_t AudioTrackDescriptor(uint32_t sampleRate, uint32_t channels, bool dct) 
   return d;
 }
 
+uint64_t SoundSamplesDue(uint64_t frame, uint32_t sampleRate, uint32_t fpsNum, uint32_t fpsDen, uint32_t leadMs) {
+  if (fpsNum == 0) return 0;
+  // rate x (frame x den / num + lead / 1000), rounded; 128-bit so that no rate, frame count
+  // or lead can overflow it.
+  using u128 = unsigned __int128;
+  const u128 num = u128{sampleRate} * (u128{frame} * fpsDen * 1000u + u128{leadMs} * fpsNum);
+  const u128 den = u128{fpsNum} * 1000u;
+  const u128 due = (num + den / 2) / den;
+  return due > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(due);
+}
+
 bool EncodeAudioTrack(const WaveSound& sound, uint32_t level, bool dct, uint32_t fpsNum, uint32_t fpsDen,
-                      EncodedAudioTrack& track) {
+                      EncodedAudioTrack& track, uint32_t leadMs) {
   if (fpsNum == 0 || fpsDen == 0) return false;
   VeldAudioEncoder* e = CreateAudioEncoder(sound.sampleRate, sound.channels, dct);
   if (!e) return false;
@@ -38,7 +49,8 @@ bool EncodeAudioTrack(const WaveSound& sound, uint32_t level, bool dct, uint32_t
   while (decodedTotal < total) {
     // Bytes of decoded sound due by the end of the current frame.
     const uint64_t frame = track.packets.size() + 1;
-    const uint64_t due = std::min(total, frame * sound.sampleRate * fpsDen / fpsNum * frameBytes);
+    const uint64_t dueSamples = SoundSamplesDue(frame, sound.sampleRate, fpsNum, fpsDen, leadMs);
+    const uint64_t due = dueSamples >= total / frameBytes ? total : dueSamples * frameBytes;
     if (decodedTotal >= due) {  // a frame shorter than a block may get an empty packet
       closePacket();
       continue;
@@ -57,6 +69,16 @@ bool EncodeAudioTrack(const WaveSound& sound, uint32_t level, bool dct, uint32_t
   }
   if (packetBytes > 0) closePacket();
   FreeAudioEncoder(e);
+  // Frames that the sound still spans after its last packet get no packet.
+  const uint64_t samples = total / frameBytes;
+  uint64_t frames = 0;
+  if (samples > 0) {
+    // The first frame whose end (without lead) reaches the end of the sound.
+    const unsigned __int128 n = static_cast<unsigned __int128>(samples) * fpsNum;
+    const unsigned __int128 d = static_cast<unsigned __int128>(sound.sampleRate) * fpsDen;
+    frames = d ? static_cast<uint64_t>((n + d - 1) / d) : 0;
+  }
+  while (track.packets.size() < frames) track.packets.emplace_back();
   return true;
 }
 

@@ -25,6 +25,7 @@ const std::string& MoviePath() {
     r.width = 1280;
     r.height = 720;
     r.frames = 60;
+    r.quality = -1;  // hand-made key frames, as the benchmark has always measured
     r.flat_limit = 48;
     r.draw = [](int32_t i) { return veldplay::DrawDemoFrame(1280, 720, i, 60); };
     const std::vector<uint8_t> bytes = veldplay::MakeMovie(r);

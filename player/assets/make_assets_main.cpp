@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   logo.frames = 1;
   logo.rate_num = 10;
   logo.rate_den = 1;
-  logo.flat_limit = -1;
+  logo.quality = 100;
+  logo.keyint = 1;
   logo.draw = [](int32_t) { return veldplay::DrawLogo(veldplay::kSiteAddress); };
   const std::vector<uint8_t> logo_bytes = veldplay::MakeMovie(logo);
 
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   demo.frames = 90;
   demo.rate_num = 30;
   demo.rate_den = 1;
-  demo.flat_limit = 48;
+  demo.quality = 80;
+  demo.keyint = 30;
   demo.tone_hz = 440;
   demo.draw = [](int32_t i) { return veldplay::DrawDemoFrame(320, 240, i, 90); };
   const std::vector<uint8_t> demo_bytes = veldplay::MakeMovie(demo);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "veld/enc/encoder_video.h"
 #include "veld/enc/payload_writer.h"
 #include "veld/format/movie_writer.h"
 #include "veld/video/plane_alloc.h"
@@ -55,6 +56,28 @@ Planes ToPlanes(const Picture& p, const VeldPlaneSet& layout) {
   return o;
 }
 
+// The same colours at the picture's own size, as the video encoder takes them.
+struct EncoderPlanes {
+  std::vector<uint8_t> y, cb, cr;
+  int32_t pitch = 0, chroma_pitch = 0;
+};
+
+EncoderPlanes ToEncoderPlanes(const Picture& p) {
+  VeldPlaneSet exact{};
+  exact.LumaWidth = p.width;
+  exact.LumaHeight = p.height;
+  exact.ChromaWidth = (p.width + 1) / 2;
+  exact.ChromaHeight = (p.height + 1) / 2;
+  Planes planes = ToPlanes(p, exact);
+  EncoderPlanes o;
+  o.y = std::move(planes.y);
+  o.cb = std::move(planes.cb);
+  o.cr = std::move(planes.cr);
+  o.pitch = planes.lw;
+  o.chroma_pitch = planes.cw;
+  return o;
+}
+
 std::vector<EncBlock> Blocks(const std::vector<uint8_t>& plane, int32_t w, int32_t h, int32_t flat_limit) {
   std::vector<EncBlock> blocks(static_cast<size_t>(w / 8) * (h / 8));
   for (int32_t by = 0; by < h / 8; ++by)
@@ -100,9 +123,75 @@ output::WaveSound Tone(uint32_t rate, uint32_t hz, uint64_t samples) {
 
 bool MovieMakerHasSound() { return VELD_HAVE_AUDIO_ENCODER != 0; }
 
-std::vector<uint8_t> MakeMovie(const MovieRecipe& r) {
+namespace {
+
+#if VELD_HAVE_AUDIO_ENCODER
+// The tone track of a recipe, running ahead of the pictures by the usual lead; false when
+// the recipe has none or it cannot be coded.
+bool ToneTrack(const MovieRecipe& r, output::EncodedAudioTrack& track) {
+  if (r.tone_hz == 0 || r.rate_num == 0) return false;
+  const uint64_t samples = static_cast<uint64_t>(r.frames) * r.sample_rate * r.rate_den / r.rate_num;
+  return output::EncodeAudioTrack(Tone(r.sample_rate, r.tone_hz, samples), 10, true, r.rate_num, r.rate_den, track,
+                                  output::kSoundLeadMs);
+}
+#endif
+
+// Frame `i`'s packets: the tone's, when the movie has it.
+struct Sound {
+#if VELD_HAVE_AUDIO_ENCODER
+  output::EncodedAudioTrack track;
+#endif
+  bool on = false;
+  std::vector<std::vector<uint8_t>> Packets(int32_t i) const {
+    std::vector<std::vector<uint8_t>> packets;
+#if VELD_HAVE_AUDIO_ENCODER
+    if (on)
+      packets.push_back(static_cast<size_t>(i) < track.packets.size() ? track.packets[static_cast<size_t>(i)]
+                                                                     : std::vector<uint8_t>());
+#else
+    (void)i;
+#endif
+    return packets;
+  }
+};
+
+Sound MakeSound(const MovieRecipe& r, std::vector<veld::WriterTrack>& tracks) {
+  Sound sound;
+#if VELD_HAVE_AUDIO_ENCODER
+  sound.on = ToneTrack(r, sound.track);
+  if (sound.on) tracks.push_back(veld::WriterTrack{sound.track.largestPacketBytes, sound.track.descriptor, 0});
+#else
+  (void)r;
+  (void)tracks;
+#endif
+  return sound;
+}
+
+std::vector<uint8_t> EncodeMovie(const MovieRecipe& r) {
+  EncMovieSpec spec;
+  spec.width = r.width;
+  spec.height = r.height;
+  spec.rateNum = r.rate_num;
+  spec.rateDen = r.rate_den;
+  EncMovie movie(spec);
+  if (!movie.ok()) return {};
+  const Sound sound = MakeSound(r, movie.Writer().Spec().Tracks);
+  EncVideoSettings settings;
+  settings.quality = std::clamp(r.quality, 0, 100);
+  settings.keyint = std::max(r.keyint, 1);
+  settings.fps = r.rate_num && r.rate_den ? static_cast<double>(r.rate_num) / r.rate_den : 30.0;
+  EncVideoEncoder encoder(movie, r.width, r.height, settings);
+  for (int32_t i = 0; i < r.frames; ++i) {
+    const EncoderPlanes p = ToEncoderPlanes(r.draw(i));
+    const EncPicture pic{p.y.data(), p.cb.data(), p.cr.data(), p.pitch, p.chroma_pitch, nullptr, 0};
+    EncFrameStats stats;
+    if (!encoder.Encode(pic, sound.Packets(i), &stats)) return {};
+  }
+  return movie.Build();
+}
+
+std::vector<uint8_t> HandMadeMovie(const MovieRecipe& r) {
   VeldPlaneSet model{};
-  VeldStreamBuffers streams{};
   if (!video::PlaneSetAlloc(&model, r.width, r.height, 1, false)) return {};
   uint32_t sizes[VELD_STREAM_COUNT];
   video::StreamBufferSizes(r.width, sizes);
@@ -115,16 +204,7 @@ std::vector<uint8_t> MakeMovie(const MovieRecipe& r) {
   spec.Height = static_cast<uint32_t>(r.height);
   spec.RateNum = r.rate_num;
   spec.RateDen = r.rate_den;
-#if VELD_HAVE_AUDIO_ENCODER
-  output::EncodedAudioTrack track;
-  bool tone = false;
-  if (r.tone_hz != 0 && r.rate_num != 0) {
-    const uint64_t samples = static_cast<uint64_t>(r.frames) * r.sample_rate * r.rate_den / r.rate_num;
-    tone = output::EncodeAudioTrack(Tone(r.sample_rate, r.tone_hz, samples), 10, true, r.rate_num,
-                                    r.rate_den, track);
-  }
-  if (tone) spec.Tracks.push_back(veld::WriterTrack{track.largestPacketBytes, track.descriptor, 0});
-#endif
+  const Sound sound = MakeSound(r, spec.Tracks);
   veld::MovieWriter writer(spec);
   bool ok = true;
   for (int32_t i = 0; i < r.frames && ok; ++i) {
@@ -139,19 +219,18 @@ std::vector<uint8_t> MakeMovie(const MovieRecipe& r) {
     std::vector<uint8_t> video;
     uint32_t count = 0;
     ok = EncWriteVideoPayload(video, &model, map.data(), columns, f, sizes, 0, 0, EncPlaneOptions{}, &count);
-    std::vector<std::vector<uint8_t>> packets;
-#if VELD_HAVE_AUDIO_ENCODER
-    if (tone) {
-      packets.push_back(static_cast<size_t>(i) < track.packets.size() ? track.packets[static_cast<size_t>(i)]
-                                                                     : std::vector<uint8_t>());
-    }
-#endif
-    writer.AddFrame(std::move(video), true, std::move(packets));
+    writer.AddFrame(std::move(video), true, sound.Packets(i));
   }
   video::PlaneSetFree(&model);
-  (void)streams;
   if (!ok) return {};
   return writer.Build();
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeMovie(const MovieRecipe& r) {
+  if (r.width <= 0 || r.height <= 0 || r.frames < 1 || !r.draw) return {};
+  return r.quality < 0 ? HandMadeMovie(r) : EncodeMovie(r);
 }
 
 }  // namespace veldplay

@@ -1,6 +1,7 @@
 // The command-line encoder: y4m and PNG inputs with a sound track make movies the tools
 // read back with the right size, frame count, key frames and track; bad inputs fail
-// cleanly and leave no file behind.
+// cleanly and leave no file behind; the default display option reaches the player's open;
+// the inputs know their length for the progress line.
 #include <png.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include "output/wave_file.h"
+#include "tools/veldenc/picture_input.h"
+#include "tools/veldenc/progress.h"
+#include "veld/format/veld_movie.h"
 
 #include "tests/support/temp_files.h"
 
@@ -30,6 +34,30 @@ std::string ReadText(const std::string& path) {
 }
 
 int Shell(const std::string& cmd) { return std::system((cmd + " 2>/dev/null").c_str()); }
+
+// A y4m stream of `frames` moving pictures.
+void WriteY4m(const std::string& path, int w, int h, int frames) {
+  std::ofstream y4m(path, std::ios::binary);
+  y4m << "YUV4MPEG2 W" << w << " H" << h << " F25:1 Ip A1:1 C420jpeg\n";
+  for (int i = 0; i < frames; ++i) {
+    y4m << "FRAME\n";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) y4m.put(static_cast<char>((x + 2 * i) * 6 + y));
+    for (int k = 0; k < 2 * ((w + 1) / 2) * ((h + 1) / 2); ++k) y4m.put(static_cast<char>(128 + i));
+  }
+}
+
+bool WritePng(const std::string& path, int w, int h, int seed) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3));
+  for (size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<uint8_t>(k * 7 + seed * 20);
+  png_image img;
+  std::memset(&img, 0, sizeof(img));
+  img.version = PNG_IMAGE_VERSION;
+  img.width = static_cast<png_uint_32>(w);
+  img.height = static_cast<png_uint_32>(h);
+  img.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
 
 class Veldenc : public ::testing::Test {
  protected:
@@ -157,6 +185,119 @@ TEST_F(Veldenc, BadInputsLeaveNothing) {
   size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir)) files += e.path().filename().string().find("bad") == 0;
   EXPECT_EQ(files, 0u);
+}
+
+// The display option goes into the header; the player's open takes it when asked for none,
+// doubling the output size as the option says, while the pictures stay the same.
+TEST_F(Veldenc, DisplayOption) {
+  const int w = 40, h = 24;
+  WriteY4m(dir + "/in.y4m", w, h, 4);
+  ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q " + dir + "/in.y4m -o " + dir + "/plain.veld"));
+  ASSERT_EQ(0, Shell(std::string(VELDTOOL_PATH) + " decode " + dir + "/plain.veld --planes " + dir + "/plain.raw"));
+  const std::string plain = ReadText(dir + "/plain.raw");
+  ASSERT_FALSE(plain.empty());
+  struct Case {
+    uint32_t option;
+    int32_t outW, outH;
+  } cases[] = {{1, w, 2 * h}, {2, w, 2 * h}, {3, 2 * w, h}, {4, 2 * w, 2 * h}, {5, 2 * w, 2 * h}, {6, w, h}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string movie = dir + "/d" + std::to_string(c.option) + ".veld";
+    ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q --display " + std::to_string(c.option) + " " + dir +
+                     "/in.y4m -o " + movie));
+    VeldMovie* m = VeldOpen(movie.c_str(), VELD_OPEN_NO_BG_READ);
+    ASSERT_NE(m, nullptr) << VeldLastError();
+    EXPECT_EQ(m->EffectiveFlags & VELD_OPEN_DOUBLING, c.option << 28);
+    EXPECT_EQ(m->OutWidth, c.outW);
+    EXPECT_EQ(m->OutHeight, c.outH);
+    VeldClose(m);
+    // Asking for none at the open (7) keeps the file's size.
+    m = VeldOpen(movie.c_str(), VELD_OPEN_NO_BG_READ | 0x70000000u);
+    ASSERT_NE(m, nullptr) << VeldLastError();
+    EXPECT_EQ(m->EffectiveFlags & VELD_OPEN_DOUBLING, 0u);
+    EXPECT_EQ(m->OutWidth, w);
+    EXPECT_EQ(m->OutHeight, h);
+    VeldClose(m);
+    ASSERT_EQ(0, Shell(std::string(VELDTOOL_PATH) + " decode " + movie + " --planes " + dir + "/d.raw"));
+    EXPECT_TRUE(ReadText(dir + "/d.raw") == plain);
+  }
+  for (const char* bad : {"0", "7", "x", "3x", ""}) {
+    EXPECT_EQ(2 << 8, Shell(std::string(VELDENC_PATH) + " -q --display '" + bad + "' " + dir + "/in.y4m -o " + dir +
+                            "/bad.veld"))
+        << bad;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/bad.veld"));
+}
+
+// Without a terminal the encoder writes nothing but the summary.
+TEST_F(Veldenc, NoTerminalNoProgress) {
+  WriteY4m(dir + "/in.y4m", 16, 16, 30);
+  ASSERT_EQ(0, std::system((std::string(VELDENC_PATH) + " " + dir + "/in.y4m -o " + dir + "/out.veld 2> " + dir +
+                            "/err.txt")
+                               .c_str()));
+  const std::string err = ReadText(dir + "/err.txt");
+  EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+  EXPECT_EQ(err.find(dir + "/out.veld: 30 frames"), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST(VeldencProgress, LineText) {
+  struct Case {
+    uint64_t done, total;
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {0, 90, 0.0, "[........................]  0/90    0%  0.0 fps  ETA --:--"},
+      {45, 90, 1.5, "[############............] 45/90   50%  30.0 fps  ETA 0:02"},
+      {89, 90, 2.0, "[#######################.] 89/90   98%  44.5 fps  ETA 0:01"},
+      {90, 90, 3.0, "[########################] 90/90  100%  30.0 fps  ETA 0:00"},
+      {7, 1000, 2.0, "[........................]    7/1000    0%  3.5 fps  ETA 4:44"},
+      {10, 36010, 10.0, "[........................]    10/36010    0%  1.0 fps  ETA 10:00:00"},
+      {120, 100, 4.0, "[########################] 120/120  100%  30.0 fps  ETA 0:00"},  // the total was short
+      {45, 0, 1.5, "frame 45  30.0 fps"},                                               // no total
+      {0, 0, 0.0, "frame 0  0.0 fps"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgressLine(c.done, c.total, c.seconds), c.text);
+  EXPECT_EQ(ProgressLine(3, 6, 1.0, 4), "[##..] 3/6   50%  3.0 fps  ETA 0:01");
+  EXPECT_EQ(ProgressClock(59), "0:59");
+  EXPECT_EQ(ProgressClock(3600), "1:00:00");
+}
+
+// The inputs' own count of their pictures, which the progress line shows as its total.
+TEST_F(Veldenc, InputsCountTheirPictures) {
+  std::string err;
+  WriteY4m(dir + "/in.y4m", 36, 20, 12);
+  auto y4m = OpenPictureInput(dir + "/in.y4m", &err);
+  ASSERT_TRUE(y4m) << err;
+  EXPECT_EQ(y4m->CountFrames(), 12u);
+  // A pipe has no size: unknown.
+  const std::string fifo = dir + "/pipe.y4m";
+  ASSERT_EQ(0, Shell("mkfifo " + fifo + " && (cat " + dir + "/in.y4m > " + fifo + " &)"));
+  auto piped = OpenPictureInput(fifo, &err);
+  ASSERT_TRUE(piped) << err;
+  EXPECT_EQ(piped->CountFrames(), 0u);
+  InputPicture pic;
+  int n = 0;
+  while (piped->Next(pic)) ++n;
+  EXPECT_EQ(n, 12);
+
+  for (int i = 3; i <= 7; ++i) ASSERT_TRUE(WritePng(dir + "/seq" + std::to_string(i) + ".png", 8, 8, i));
+  ASSERT_TRUE(WritePng(dir + "/seq9.png", 8, 8, 9));  // after a gap: not part of the run
+  auto seq = OpenPictureInput(dir + "/seq3.png", &err);
+  ASSERT_TRUE(seq) << err;
+  EXPECT_EQ(seq->CountFrames(), 5u);
+  n = 0;
+  while (seq->Next(pic)) ++n;
+  EXPECT_EQ(n, 5);
+
+  // A picture without a number is one frame.
+  ASSERT_TRUE(WritePng(dir + "/still.PNG", 8, 8, 1));
+  auto still = OpenPictureInput(dir + "/still.PNG", &err);
+  ASSERT_TRUE(still) << err;
+  EXPECT_EQ(still->CountFrames(), 1u);
+  n = 0;
+  while (still->Next(pic) && n < 10) ++n;
+  EXPECT_EQ(n, 1);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ bool WriteTestMovie(const std::string& path, int32_t w, int32_t h, int32_t frame
   r.frames = frames;
   r.rate_num = rate;
   r.rate_den = 1;
-  r.flat_limit = 1000;  // flat blocks only: small and quick
+  r.quality = -1;       // hand-made key frames
+  r.flat_limit = 1000;  // of flat blocks only: small and quick
   r.tone_hz = tone ? 440 : 0;
   r.draw = [w, h, frames](int32_t i) { return veldplay::DrawDemoFrame(w, h, i, frames); };
   const std::vector<uint8_t> bytes = veldplay::MakeMovie(r);

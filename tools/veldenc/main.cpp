@@ -2,6 +2,7 @@
 // sound tracks.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "output/audio_track_encoder.h"
 #include "output/wave_file.h"
 #include "tools/veldenc/picture_input.h"
+#include "tools/veldenc/progress.h"
 #include "veld/enc/encoder_video.h"
 
 namespace {
@@ -31,10 +33,13 @@ int Usage() {
                "  --frames N       encode at most N frames\n"
                "  --gray           a grayscale movie (luma only)\n"
                "  --alpha          a movie with an alpha plane (from RGBA PNG pictures; else opaque)\n"
+               "  --display N      the movie's default display option, 1 to 6: 1 height doubled,\n"
+               "                   2 height interlaced, 3 width doubled, 4 both doubled,\n"
+               "                   5 both interlaced, 6 height interlaced at 1x (default: none)\n"
                "  --audio FILE.wav[:ID]  a sound track (repeatable; ID is a number, default its position)\n"
                "  --audio-level L  sound quality level 0 (best) to 99, default 20\n"
                "  --audio-fft      code sound with the FFT variant (default: DCT)\n"
-               "  -q               no progress\n");
+               "  -q               no progress and no summary\n");
   return 2;
 }
 
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
   long maxFrames = -1;
   uint32_t audioLevel = 20;
   bool fft = false, quiet = false, gray = false, alpha = false;
+  uint32_t display = 0;
   std::vector<Track> tracks;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -107,6 +113,12 @@ int main(int argc, char** argv) {
       gray = true;
     } else if (a == "--alpha") {
       alpha = true;
+    } else if (a == "--display") {
+      const char* v = value();
+      char* end = nullptr;
+      const unsigned long n = v ? std::strtoul(v, &end, 10) : 0;
+      if (!v || *end != '\0' || n < 1 || n > 6) return Usage();
+      display = static_cast<uint32_t>(n);
     } else if (a == "--audio-fft") {
       fft = true;
     } else if (a == "-q") {
@@ -138,6 +150,7 @@ int main(int argc, char** argv) {
   spec.rateDen = rateDen;
   if (gray) spec.videoFlags |= VELD_HEADER_GRAYSCALE;
   if (alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
+  spec.videoFlags |= (display << 28) & VELD_HEADER_DISPLAY;
   EncMovie movie(spec);
   if (!movie.ok()) {
     std::fprintf(stderr, "veldenc: cannot make a %dx%d movie\n", in->width, in->height);
@@ -149,7 +162,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "veldenc: %s: %s\n", t.path.c_str(), err.c_str());
       return 1;
     }
-    if (!output::EncodeAudioTrack(sound, audioLevel, !fft, rateNum, rateDen, t.enc)) {
+    if (!output::EncodeAudioTrack(sound, audioLevel, !fft, rateNum, rateDen, t.enc, output::kSoundLeadMs)) {
       std::fprintf(stderr, "veldenc: %s: the sound cannot be coded (rate %u, %u channels)\n", t.path.c_str(),
                    sound.sampleRate, sound.channels);
       return 1;
@@ -160,6 +173,9 @@ int main(int argc, char** argv) {
   vs.fps = static_cast<double>(rateNum) / rateDen;
   EncVideoEncoder enc(movie, in->width, in->height, vs);
   const bool tty = !quiet && isatty(2);
+  uint64_t total = tty ? in->CountFrames() : 0;
+  if (total && maxFrames >= 0) total = std::min<uint64_t>(total, static_cast<uint64_t>(maxFrames));
+  double shownAt = -1;
   InputPicture pic;
   EncFrameStats st;
   uint64_t sse[3] = {}, samples[3] = {};
@@ -186,9 +202,13 @@ int main(int argc, char** argv) {
       sse[k] += st.sse[k];
       samples[k] += st.samples[k];
     }
-    if (tty && (frames % 5 == 0)) {
-      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::fprintf(stderr, "\rframe %u  %.1f fps", frames, frames / std::max(s, 1e-9));
+    if (tty) {
+      // Redrawn in place, at most ten times a second and once at the last frame.
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (shownAt < 0 || s - shownAt >= 0.1 || frames == total) {
+        shownAt = s;
+        std::fprintf(stderr, "\r%s\x1b[K", ProgressLine(frames, total, s).c_str());
+      }
     }
   }
   if (!in->error.empty()) {
@@ -200,6 +220,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The last line shows the frames actually coded (the count from the input's size is only
+  // an estimate when its frame lines carry parameters).
+  if (tty && frames != total)
+    std::fprintf(stderr, "\r%s\x1b[K", ProgressLine(frames, total ? frames : 0, secs).c_str());
 
   // Written beside the target and renamed, so that a failure leaves nothing half-written.
   const std::string tmp = outPath + ".part" + std::to_string(getpid());

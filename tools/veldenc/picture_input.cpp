@@ -1,6 +1,7 @@
 #include "tools/veldenc/picture_input.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -52,7 +53,18 @@ class Y4mInput : public PictureInput {
       }
     }
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return Fail(err, path + ": bad picture size");
+    dataStart_ = std::ftell(f_);
+    struct stat st {};
+    if (fstat(fileno(f_), &st) == 0 && S_ISREG(st.st_mode)) fileSize_ = static_cast<uint64_t>(st.st_size);
     return true;
+  }
+  // From the file size, taking each frame as a bare "FRAME" line and its samples.
+  uint64_t CountFrames() const override {
+    if (fileSize_ == 0 || dataStart_ < 0 || fileSize_ < static_cast<uint64_t>(dataStart_)) return 0;
+    const uint64_t luma = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t chroma = static_cast<uint64_t>((width + 1) / 2) * static_cast<uint64_t>((height + 1) / 2);
+    const uint64_t frame = 6 + luma + (mono_ ? 0 : 2 * chroma);
+    return (fileSize_ - static_cast<uint64_t>(dataStart_)) / frame;
   }
   bool Next(InputPicture& pic) override {
     std::string line;
@@ -91,6 +103,8 @@ class Y4mInput : public PictureInput {
   }
   FILE* f_ = nullptr;
   bool mono_ = false;
+  long dataStart_ = -1;
+  uint64_t fileSize_ = 0;  // 0 unless a regular file
 };
 
 bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int32_t& w, int32_t& h, std::string& err) {
@@ -156,9 +170,10 @@ void RgbToPicture(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, InputPi
 
 class PngInput : public PictureInput {
  public:
-  bool Open(const std::string& pattern, int first, std::string* err) {
+  bool Open(const std::string& pattern, int first, bool single, std::string* err) {
     pattern_ = pattern;
-    next_ = first;
+    single_ = single;
+    first_index_ = next_ = first;
     std::vector<uint8_t> rgb;
     if (!ReadPng(Name(next_), rgb, width, height, *err)) return false;
     first_ = std::move(rgb);
@@ -170,6 +185,7 @@ class PngInput : public PictureInput {
     if (!first_.empty()) {
       rgb.swap(first_);
     } else {
+      if (single_) return false;  // one picture, read already
       std::string name = Name(next_);
       if (!std::filesystem::exists(name)) return false;
       if (!ReadPng(name, rgb, w, h, error)) return false;
@@ -182,6 +198,14 @@ class PngInput : public PictureInput {
     RgbToPicture(rgb, w, h, pic);
     return true;
   }
+  // The numbers that follow on from the first picture without a gap.
+  uint64_t CountFrames() const override {
+    if (single_) return 1;
+    uint64_t n = 0;
+    std::error_code ec;
+    while (n < (1u << 24) && std::filesystem::exists(Name(first_index_ + static_cast<int>(n)), ec)) ++n;
+    return n;
+  }
 
  private:
   std::string Name(int i) const {
@@ -190,6 +214,8 @@ class PngInput : public PictureInput {
     return buf;
   }
   std::string pattern_;
+  bool single_ = false;
+  int first_index_ = 0;
   int next_ = 0;
   std::vector<uint8_t> first_;
 };
@@ -212,6 +238,7 @@ std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::str
   if (ends(".png")) {
     std::string pattern;
     int first = 0;
+    bool single = false;
     size_t pc = path.find('%');
     if (pc != std::string::npos) {
       // A printf pattern with one integer field; only %d, %0Nd are accepted.
@@ -236,15 +263,16 @@ std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::str
       std::string esc;
       for (size_t i = 0; i < s; ++i) esc += path[i] == '%' ? std::string("%%") : std::string(1, path[i]);
       if (s == e) {
-        pattern = esc + ".png";  // a single picture
+        pattern = esc + path.substr(e);  // a single picture
         first = 0;
+        single = true;
       } else {
         pattern = esc + "%0" + std::to_string(e - s) + "d" + path.substr(e);
         first = std::atoi(path.substr(s, e - s).c_str());
       }
     }
     auto in = std::make_unique<PngInput>();
-    if (!in->Open(pattern, first, error)) return nullptr;
+    if (!in->Open(pattern, first, single, error)) return nullptr;
     return in;
   }
   *error = path + ": unknown input (give a .y4m file or PNG pictures)";

@@ -18,11 +18,15 @@ class PictureInput {
   virtual ~PictureInput() = default;
   // Reads the next picture; false at the end or on an error (then error() is set).
   virtual bool Next(InputPicture& pic) = 0;
+  // Pictures in the whole input (counting those already read), or 0 when unknown: a stream
+  // read from a pipe, or a picture sequence still being written.
+  virtual uint64_t CountFrames() const { return 0; }
   int32_t width = 0, height = 0;
   uint32_t rateNum = 0, rateDen = 0;  // 0 when the input gives no rate
   std::string error;
 };
 
 // Opens `path`: a .y4m file, or a PNG file name holding a number (frame0001.png) or a
-// printf pattern (frame%04d.png) for a numbered sequence. Null with *error on failure.
+// printf pattern (frame%04d.png) for a numbered sequence; a PNG file name without a number is
+// a single picture. Null with *error on failure.
 std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error);
