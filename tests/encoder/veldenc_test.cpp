@@ -168,6 +168,47 @@ TEST_F(Veldenc, AlphaFromRgbaPngs) {
   EXPECT_GT(10 * std::log10(255.0 * 255.0 * frames * plane / std::max(sse, 1.0)), 35.0);
 }
 
+// The alpha plane can come from the luma of a second input; a mask that is shorter than
+// the pictures or of another size is refused.
+TEST_F(Veldenc, AlphaFromASecondInput) {
+  const int w = 24, h = 16, frames = 3;
+  WriteY4m(dir + "/in.y4m", w, h, frames);
+  auto writeMask = [&](const std::string& name, int mw, int count) {
+    std::ofstream y4m(dir + name, std::ios::binary);
+    y4m << "YUV4MPEG2 W" << mw << " H" << h << " F25:1 Ip A1:1 Cmono\n";
+    for (int i = 0; i < count; ++i) {
+      y4m << "FRAME\n";
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < mw; ++x) y4m.put(static_cast<char>(x + i >= 12 ? 255 : (y < 4 ? 0 : x * 20)));
+    }
+  };
+  writeMask("/mask.y4m", w, frames);
+  writeMask("/short.y4m", w, frames - 1);
+  writeMask("/wide.y4m", w + 8, frames);
+  const std::string movie = dir + "/alpha.veld";
+  ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q --quality 90 --alpha-from " + dir + "/mask.y4m " + dir +
+                     "/in.y4m -o " + movie));
+  ASSERT_EQ(0, Shell(std::string(VELDTOOL_PATH) + " decode " + movie + " --planes " + dir + "/planes.raw --alpha"));
+  const std::vector<uint8_t> got = testsupport::ReadAll(dir + "/planes.raw");
+  const size_t colour = static_cast<size_t>(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2)), plane = w * h;
+  ASSERT_EQ(got.size(), frames * (colour + plane));
+  double sse = 0;
+  for (int i = 0; i < frames; ++i)
+    for (size_t k = 0; k < plane; ++k) {
+      const int x = static_cast<int>(k % w), y = static_cast<int>(k / w);
+      const double e = got[i * (colour + plane) + colour + k] - (x + i >= 12 ? 255 : (y < 4 ? 0 : x * 20));
+      sse += e * e;
+    }
+  EXPECT_GT(10 * std::log10(255.0 * 255.0 * frames * plane / std::max(sse, 1.0)), 35.0);
+  for (const char* bad : {"/short.y4m", "/wide.y4m", "/missing.y4m"}) {
+    const std::string out = dir + "/bad.veld";
+    EXPECT_EQ(1 << 8, Shell(std::string(VELDENC_PATH) + " -q --alpha-from " + dir + bad + " " + dir + "/in.y4m -o " +
+                            out))
+        << bad;
+    EXPECT_FALSE(std::filesystem::exists(out)) << bad;
+  }
+}
+
 TEST_F(Veldenc, BadInputsLeaveNothing) {
   const std::string movie = dir + "/bad.veld";
   {

@@ -33,6 +33,9 @@ int Usage() {
                "  --frames N       encode at most N frames\n"
                "  --gray           a grayscale movie (luma only)\n"
                "  --alpha          a movie with an alpha plane (from RGBA PNG pictures; else opaque)\n"
+               "  --alpha-from SRC a movie whose alpha plane is the luma of SRC (a .y4m or PNG pictures\n"
+               "                   of the same size, white opaque), picture by picture\n"
+               "  --threads N      worker threads (default: one per processor; the movie is the same)\n"
                "  --display N      the movie's default display option, 1 to 6: 1 height doubled,\n"
                "                   2 height interlaced, 3 width doubled, 4 both doubled,\n"
                "                   5 both interlaced, 6 height interlaced at 1x (default: none)\n"
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
   long maxFrames = -1;
   uint32_t audioLevel = 20;
   bool fft = false, quiet = false, gray = false, alpha = false;
+  std::string alphaFrom;
   uint32_t display = 0;
   std::vector<Track> tracks;
   for (int i = 1; i < argc; ++i) {
@@ -113,6 +117,17 @@ int main(int argc, char** argv) {
       gray = true;
     } else if (a == "--alpha") {
       alpha = true;
+    } else if (a == "--alpha-from") {
+      const char* v = value();
+      if (!v || !*v) return Usage();
+      alphaFrom = v;
+      alpha = true;
+    } else if (a == "--threads") {
+      const char* v = value();
+      char* end = nullptr;
+      const unsigned long n = v ? std::strtoul(v, &end, 10) : 0;
+      if (!v || *end != '\0' || n < 1 || n > 64) return Usage();
+      vs.threads = static_cast<int>(n);
     } else if (a == "--display") {
       const char* v = value();
       char* end = nullptr;
@@ -137,6 +152,19 @@ int main(int argc, char** argv) {
   if (!in) {
     std::fprintf(stderr, "veldenc: %s\n", err.c_str());
     return 1;
+  }
+  std::unique_ptr<PictureInput> mask;
+  if (!alphaFrom.empty()) {
+    mask = OpenPictureInput(alphaFrom, &err);
+    if (!mask) {
+      std::fprintf(stderr, "veldenc: %s\n", err.c_str());
+      return 1;
+    }
+    if (mask->width != in->width || mask->height != in->height) {
+      std::fprintf(stderr, "veldenc: %s is %dx%d, the pictures %dx%d\n", alphaFrom.c_str(), mask->width,
+                   mask->height, in->width, in->height);
+      return 1;
+    }
   }
   if (!rateNum) {
     rateNum = in->rateNum ? in->rateNum : 30;
@@ -176,7 +204,7 @@ int main(int argc, char** argv) {
   uint64_t total = tty ? in->CountFrames() : 0;
   if (total && maxFrames >= 0) total = std::min<uint64_t>(total, static_cast<uint64_t>(maxFrames));
   double shownAt = -1;
-  InputPicture pic;
+  InputPicture pic, maskPic;
   EncFrameStats st;
   uint64_t sse[3] = {}, samples[3] = {};
   uint32_t frames = 0, keys = 0;
@@ -185,6 +213,14 @@ int main(int argc, char** argv) {
     std::vector<std::vector<uint8_t>> packets;
     for (Track& t : tracks)
       packets.push_back(frames < t.enc.packets.size() ? t.enc.packets[frames] : std::vector<uint8_t>{});
+    if (mask) {
+      if (!mask->Next(maskPic)) {
+        std::fprintf(stderr, "%sveldenc: %s: %s\n", tty ? "\n" : "", alphaFrom.c_str(),
+                     mask->error.empty() ? "fewer pictures than the input" : mask->error.c_str());
+        return 1;
+      }
+      pic.a = std::move(maskPic.y);
+    }
     EncPicture p{pic.y.data(),
                  pic.cb.data(),
                  pic.cr.data(),
