@@ -103,6 +103,10 @@ TEST_F(Veldenc, Y4mWithSound) {
   EXPECT_EQ(0, Shell(std::string(VELDTOOL_PATH) + " decode " + movie + " --planes " + dir + "/p.raw"));
   EXPECT_EQ(std::filesystem::file_size(dir + "/p.raw"),
             static_cast<uintmax_t>(frames * (w * h + 2 * 18 * 10)));
+  // The same stream through a pipe makes the same movie.
+  ASSERT_EQ(0, Shell("cat " + dir + "/in.y4m | " + VELDENC_PATH + " -q - --keyint 5 --audio " + dir +
+                     "/in.wav:7 -o " + dir + "/piped.veld"));
+  EXPECT_EQ(testsupport::ReadAll(movie), testsupport::ReadAll(dir + "/piped.veld"));
 }
 
 TEST_F(Veldenc, NumberedPngs) {

@@ -23,7 +23,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: veldenc [options] INPUT -o OUT.veld\n"
-               "  INPUT            a .y4m file (4:2:0), or PNG pictures: frame0001.png or frame%%04d.png\n"
+               "  INPUT            a .y4m file (4:2:0; - reads one from standard input), or PNG pictures:\n"
+               "                   frame0001.png or frame%%04d.png\n"
                "  -o FILE          output movie\n"
                "  --rate N/D       frame rate (default: from the input, else 30/1)\n"
                "  --quality Q      0 (smallest) to 100 (best), default 75\n"
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
       fft = true;
     } else if (a == "-q") {
       quiet = true;
-    } else if (!a.empty() && a[0] == '-') {
+    } else if (a.size() > 1 && a[0] == '-') {
       return Usage();
     } else {
       if (!input.empty()) return Usage();

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +18,14 @@ class Y4mInput : public PictureInput {
     if (f_) std::fclose(f_);
   }
   bool Open(const std::string& path, std::string* err) {
-    f_ = std::fopen(path.c_str(), "rb");
+    // "-" is the standard input, read through a descriptor of its own.
+    if (path == "-") {
+      const int fd = dup(0);
+      f_ = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+      if (!f_ && fd >= 0) close(fd);
+    } else {
+      f_ = std::fopen(path.c_str(), "rb");
+    }
     if (!f_) return Fail(err, "cannot open " + path);
     std::string line;
     if (!ReadLine(line) || line.rfind("YUV4MPEG2", 0) != 0) return Fail(err, path + ": not a YUV4MPEG2 stream");
@@ -230,7 +238,7 @@ std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::str
     std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
     return tail == s;
   };
-  if (ends(".y4m")) {
+  if (path == "-" || ends(".y4m")) {
     auto in = std::make_unique<Y4mInput>();
     if (!in->Open(path, error)) return nullptr;
     return in;

@@ -26,7 +26,7 @@ class PictureInput {
   std::string error;
 };
 
-// Opens `path`: a .y4m file, or a PNG file name holding a number (frame0001.png) or a
+// Opens `path`: a .y4m file ("-": a y4m stream on the standard input), or a PNG file name holding a number (frame0001.png) or a
 // printf pattern (frame%04d.png) for a numbered sequence; a PNG file name without a number is
 // a single picture. Null with *error on failure.
 std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error);
