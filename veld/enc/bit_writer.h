@@ -40,16 +40,10 @@ class BitWriter {
 
 // Raw bit fields recorded for later output (the bits of one block row).
 struct BitList {
-  std::vector<uint32_t> values;
-  std::vector<uint8_t> widths;
-  void Put(uint32_t v, uint32_t n) {
-    values.push_back(v);
-    widths.push_back(static_cast<uint8_t>(n));
-  }
+  BitWriter bits;
+  void Put(uint32_t v, uint32_t n) { bits.Put(v, n); }
   void PutBit(uint32_t b) { Put(b & 1u, 1); }
-  void WriteTo(BitWriter& w) const {
-    for (size_t i = 0; i < values.size(); ++i) w.Put(values[i], widths[i]);
-  }
+  void WriteTo(BitWriter& w) const { w.Append(bits); }
 };
 
 // Small deterministic generator for the writer's choices.
