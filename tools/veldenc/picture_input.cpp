@@ -17,16 +17,9 @@ class Y4mInput : public PictureInput {
   ~Y4mInput() override {
     if (f_) std::fclose(f_);
   }
-  bool Open(const std::string& path, std::string* err) {
-    // "-" is the standard input, read through a descriptor of its own.
-    if (path == "-") {
-      const int fd = dup(0);
-      f_ = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-      if (!f_ && fd >= 0) close(fd);
-    } else {
-      f_ = std::fopen(path.c_str(), "rb");
-    }
-    if (!f_) return Fail(err, "cannot open " + path);
+  // Takes the stream (closed with the input).
+  bool Open(FILE* f, const std::string& path, std::string* err) {
+    f_ = f;
     std::string line;
     if (!ReadLine(line) || line.rfind("YUV4MPEG2", 0) != 0) return Fail(err, path + ": not a YUV4MPEG2 stream");
     size_t pos = 9;
@@ -230,6 +223,12 @@ class PngInput : public PictureInput {
 
 }  // namespace
 
+std::unique_ptr<PictureInput> OpenY4mStream(FILE* f, const std::string& name, std::string* error) {
+  auto in = std::make_unique<Y4mInput>();
+  if (!in->Open(f, name, error)) return nullptr;
+  return in;
+}
+
 std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error) {
   auto ends = [&](const char* s) {
     size_t n = std::strlen(s);
@@ -239,9 +238,20 @@ std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::str
     return tail == s;
   };
   if (path == "-" || ends(".y4m")) {
-    auto in = std::make_unique<Y4mInput>();
-    if (!in->Open(path, error)) return nullptr;
-    return in;
+    // "-" is the standard input, read through a descriptor of its own.
+    FILE* f = nullptr;
+    if (path == "-") {
+      const int fd = dup(0);
+      f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+      if (!f && fd >= 0) close(fd);
+    } else {
+      f = std::fopen(path.c_str(), "rb");
+    }
+    if (!f) {
+      *error = "cannot open " + path;
+      return nullptr;
+    }
+    return OpenY4mStream(f, path, error);
   }
   if (ends(".png")) {
     std::string pattern;

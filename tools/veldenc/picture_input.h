@@ -30,3 +30,7 @@ class PictureInput {
 // printf pattern (frame%04d.png) for a numbered sequence; a PNG file name without a number is
 // a single picture. Null with *error on failure.
 std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error);
+
+// A YUV4MPEG2 stream read from `f`, which the input closes (also when opening fails);
+// `name` is used in messages.
+std::unique_ptr<PictureInput> OpenY4mStream(FILE* f, const std::string& name, std::string* error);
