@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +55,14 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   for (std::string& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env_s = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  env_s.insert(env_s.end(), env.begin(), env.end());
+  auto key = [](const std::string& v) { return v.substr(0, v.find('=') + 1); };
+  for (const std::string& v : env) {
+    auto same = std::find_if(env_s.begin(), env_s.end(), [&](const std::string& mine) { return key(mine) == key(v); });
+    if (same != env_s.end())
+      *same = v;
+    else
+      env_s.push_back(v);
+  }
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
     bool replaced = false;

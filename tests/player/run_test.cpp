@@ -2,9 +2,12 @@
 // the summary, screen-saver arguments and a self-playing copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "tests/player/player_fixture.h"
 
@@ -13,6 +16,45 @@ namespace {
 
 const std::string kPlayer = VELDPLAY_PATH;
 const std::string kBind = VELDBIND_PATH;
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What both sound systems hand to the sound device, captured by SDL's disk driver, is the
+// movie's decoded track itself: it starts at once (the movie's sound leads its pictures)
+// and is complete but for what the device still held when the movie ended.
+TEST(PlayerRun, SoundReachesTheDeviceIntact) {
+  TestDir dir("player_run_sound");
+  ASSERT_TRUE(WriteTestMovie(dir / "tone.vel", 32, 32, 30, 30, true));
+  ASSERT_EQ(0, std::system((std::string(VELDTOOL_PATH) + " audio " + (dir / "tone.vel") + " -o " +
+                            (dir / "tone.wav") + " >/dev/null")
+                               .c_str()));
+  std::vector<uint8_t> track = ReadBytes(dir / "tone.wav");
+  ASSERT_GT(track.size(), 44u + 4096u);
+  track.erase(track.begin(), track.begin() + 44);  // the canonical header our writer makes
+  const size_t bytesPerSecond = 22050 * 2;
+  for (const bool queued : {false, true}) {
+    const std::string system = queued ? "queued" : "looping";
+    const std::string raw = dir / "device.raw";
+    std::filesystem::remove(raw);
+    std::vector<std::string> args = {dir / "tone.vel", "/S"};
+    if (queued) args.push_back("/Z");
+    const RunResult run = RunProgram(kPlayer, args, 20000, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    if (run.err.find("Sound skips: 0\n") == std::string::npos)
+      GTEST_SKIP() << "the machine was too busy to keep the sound going: " << run.err;
+    const std::vector<uint8_t> out = ReadBytes(raw);
+    const auto start = std::search(out.begin(), out.end(), track.begin(), track.begin() + 4096);
+    ASSERT_NE(start, out.end()) << system << ": the track never reached the device";
+    EXPECT_LE(static_cast<size_t>(start - out.begin()), bytesPerSecond / 4) << system << ": late start";
+    const size_t played = std::min<size_t>(track.size(), static_cast<size_t>(out.end() - start));
+    EXPECT_GE(played + bytesPerSecond / 10, track.size()) << system;
+    const size_t compared = std::min(played, track.size() - bytesPerSecond / 10);
+    EXPECT_TRUE(std::equal(track.begin(), track.begin() + static_cast<ptrdiff_t>(compared), start)) << system;
+  }
+}
 
 TEST(PlayerRun, PlaysToTheEndWithTheSummary) {
   TestDir dir("player_run_summary");
