@@ -141,17 +141,17 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     j.scaled = settings_.scaledBlocks;
     j.blockQuantiser = settings_.blockQuantiser;
   }
-  auto setKey = [&](bool k) {
-    for (EncPlaneJob& j : jobs)
-      if (k) j.ref = nullptr;
+  // A key frame uses no reference.
+  auto dropReferences = [&] {
+    for (EncPlaneJob& j : jobs) j.ref = nullptr;
   };
-  setKey(key);
+  if (key) dropReferences();
   // Luma first: where most of it would be coded afresh, the frame becomes a key frame.
   const int lumaOnly[1] = {0};
   const uint32_t fresh = DecidePlanes(jobs, lumaOnly, 1);
   if (!key && settings_.sceneCuts && fresh * 10 > static_cast<uint32_t>(blocks_[0].size()) * 6) {
     key = true;
-    setKey(true);
+    dropReferences();
     if (settings_.bitrate) {
       SetRateStep(PickRateStep(true, static_cast<double>(soundBytes) * 8));
       for (EncPlaneJob& j : jobs) {
