@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "tests/player/player_fixture.h"
+#include "tests/support/temp_files.h"
 
 namespace veldplay_test {
 namespace {
 
 const std::string kPlayer = VELDPLAY_PATH;
 const std::string kBind = VELDBIND_PATH;
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // What both sound systems hand to the sound device, captured by SDL's disk driver, is the
 // movie's decoded track itself, sample for sample, until the movie ends. Silence the
@@ -32,7 +28,7 @@ TEST(PlayerRun, SoundReachesTheDeviceIntact) {
   ASSERT_EQ(0, std::system((std::string(VELDTOOL_PATH) + " audio " + (dir / "tone.vel") + " -o " +
                             (dir / "tone.wav") + " >/dev/null")
                                .c_str()));
-  const std::vector<uint8_t> wav = ReadBytes(dir / "tone.wav");
+  const std::vector<uint8_t> wav = testsupport::ReadAll(dir / "tone.wav");
   ASSERT_GT(wav.size(), 44u + 8192u);
   auto samples = [](const uint8_t* p, size_t bytes) {
     std::vector<int16_t> v(bytes / 2);
@@ -50,7 +46,7 @@ TEST(PlayerRun, SoundReachesTheDeviceIntact) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     if (run.err.find("Sound skips: 0\n") == std::string::npos)
       GTEST_SKIP() << "the machine was too busy to keep the sound going: " << run.err;
-    const std::vector<uint8_t> bytes = ReadBytes(raw);
+    const std::vector<uint8_t> bytes = testsupport::ReadAll(raw);
     const std::vector<int16_t> out = samples(bytes.data(), bytes.size());
     // The track from its first sample, with only silence between its samples. The capture
     // ends with the movie, and the device may still hold some of the sound then (more on a
