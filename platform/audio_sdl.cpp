@@ -240,7 +240,6 @@ LoopingAudio* LoopingAudioOpen(const AudioFormat& format, uint32_t bytes) {
 }
 
 uint8_t* LoopingAudioMemory(LoopingAudio* d) { return d->memory.data(); }
-uint32_t LoopingAudioSize(LoopingAudio* d) { return d->size; }
 
 void LoopingAudioPlay(LoopingAudio* d) {
   std::lock_guard<std::mutex> hold(d->lock);

@@ -60,7 +60,6 @@ struct LoopingAudio;
 // frame size), filled with silence, stopped, play cursor at 0. Null on failure.
 LoopingAudio* LoopingAudioOpen(const AudioFormat& format, uint32_t bytes);
 uint8_t* LoopingAudioMemory(LoopingAudio* device);
-uint32_t LoopingAudioSize(LoopingAudio* device);
 void LoopingAudioPlay(LoopingAudio* device);  // plays round and round from the play cursor
 void LoopingAudioStop(LoopingAudio* device);
 bool LoopingAudioIsPlaying(LoopingAudio* device);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
 #include "veld/format/movie_writer.h"
 #include "veld/format/veld_movie.h"
 
@@ -20,8 +21,7 @@ constexpr uint32_t kFrameBytes = 100000;  // 64 MB of frame data
 
 const std::string& MoviePath() {
   static std::string path = [] {
-    const char* dir = std::getenv("VELD_TEST_TMP");
-    std::string p = std::string(dir && *dir ? dir : "/tmp") + "/bench_io_" + std::to_string(::getpid()) + ".veld";
+    const std::string p = (testsupport::TempRoot() / ("bench_io_" + std::to_string(::getpid()) + ".veld")).string();
     veld::MovieSpec spec;
     spec.RateNum = 25;
     veld::MovieWriter w(spec);

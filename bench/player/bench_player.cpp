@@ -12,15 +12,13 @@
 #include "player/app/player_app.h"
 #include "player/assets/movie_maker.h"
 #include "player/player_settings.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 const std::string& MoviePath() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("VELD_TEST_TMP");
-    const std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path().string();
-    std::filesystem::create_directories(dir);
-    const std::string p = (dir / ("bench_player_" + std::to_string(::getpid()) + ".vel")).string();
+    const std::string p = (testsupport::TempRoot() / ("bench_player_" + std::to_string(::getpid()) + ".vel")).string();
     veldplay::MovieRecipe r;
     r.width = 1280;
     r.height = 720;

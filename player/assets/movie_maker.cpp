@@ -9,9 +9,7 @@
 #include "veld/format/movie_writer.h"
 #include "veld/video/plane_alloc.h"
 #include "veld/video/video_decoder.h"
-#if VELD_HAVE_AUDIO_ENCODER
 #include "output/audio_track_encoder.h"
-#endif
 
 namespace veldplay {
 namespace {
@@ -103,7 +101,6 @@ std::vector<EncBlock> Blocks(const std::vector<uint8_t>& plane, int32_t w, int32
   return blocks;
 }
 
-#if VELD_HAVE_AUDIO_ENCODER
 // A sine tone of the movie's length, faded in over the first eighth of a second.
 output::WaveSound Tone(uint32_t rate, uint32_t hz, uint64_t samples) {
   output::WaveSound sound;
@@ -117,15 +114,7 @@ output::WaveSound Tone(uint32_t rate, uint32_t hz, uint64_t samples) {
   }
   return sound;
 }
-#endif
 
-}  // namespace
-
-bool MovieMakerHasSound() { return VELD_HAVE_AUDIO_ENCODER != 0; }
-
-namespace {
-
-#if VELD_HAVE_AUDIO_ENCODER
 // The tone track of a recipe, running ahead of the pictures by the usual lead; false when
 // the recipe has none or it cannot be coded.
 bool ToneTrack(const MovieRecipe& r, output::EncodedAudioTrack& track) {
@@ -134,36 +123,24 @@ bool ToneTrack(const MovieRecipe& r, output::EncodedAudioTrack& track) {
   return output::EncodeAudioTrack(Tone(r.sample_rate, r.tone_hz, samples), 10, true, r.rate_num, r.rate_den, track,
                                   output::kSoundLeadMs);
 }
-#endif
 
 // Frame `i`'s packets: the tone's, when the movie has it.
 struct Sound {
-#if VELD_HAVE_AUDIO_ENCODER
   output::EncodedAudioTrack track;
-#endif
   bool on = false;
   std::vector<std::vector<uint8_t>> Packets(int32_t i) const {
     std::vector<std::vector<uint8_t>> packets;
-#if VELD_HAVE_AUDIO_ENCODER
     if (on)
       packets.push_back(static_cast<size_t>(i) < track.packets.size() ? track.packets[static_cast<size_t>(i)]
                                                                      : std::vector<uint8_t>());
-#else
-    (void)i;
-#endif
     return packets;
   }
 };
 
 Sound MakeSound(const MovieRecipe& r, std::vector<veld::WriterTrack>& tracks) {
   Sound sound;
-#if VELD_HAVE_AUDIO_ENCODER
   sound.on = ToneTrack(r, sound.track);
   if (sound.on) tracks.push_back(veld::WriterTrack{sound.track.largestPacketBytes, sound.track.descriptor, 0});
-#else
-  (void)r;
-  (void)tracks;
-#endif
   return sound;
 }
 

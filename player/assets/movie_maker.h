@@ -28,7 +28,4 @@ struct MovieRecipe {
 // The whole movie, or an empty vector when it cannot be made.
 std::vector<uint8_t> MakeMovie(const MovieRecipe& recipe);
 
-// True when this build can add sound tracks.
-bool MovieMakerHasSound();
-
 }  // namespace veldplay

@@ -6,18 +6,13 @@
 #include <string>
 
 #include "output/wave_file.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
-std::filesystem::path TempDir(const char* name) {
-  const char* base = std::getenv("VELD_TEST_TMP");
-  auto dir = std::filesystem::path(base ? base : "/tmp") / (std::string("wave_") + name + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 TEST(WaveFile, WritesAndReadsBack) {
-  auto dir = TempDir("rt");
+  testsupport::TempDir tmp("wave");
+  const std::filesystem::path dir = tmp.path();
   output::WaveSound s;
   s.sampleRate = 22050;
   s.channels = 2;
@@ -29,7 +24,6 @@ TEST(WaveFile, WritesAndReadsBack) {
   EXPECT_EQ(back.sampleRate, 22050u);
   EXPECT_EQ(back.channels, 2u);
   EXPECT_EQ(back.samples, s.samples);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(WaveFile, ReadsEightBitAndSkipsOtherChunks) {

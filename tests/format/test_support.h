@@ -1,38 +1,16 @@
-// Fixtures shared by the movie library tests: a private temporary folder and small movies.
+// Fixtures shared by the movie library tests: small movies in a private temporary folder.
 #pragma once
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_files.h"
 
 #include "veld/format/movie_writer.h"
 #include "veld/format/veld_movie.h"
 
 namespace veldtest {
 
-// A fresh folder under $VELD_TEST_TMP (or /tmp), removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("VELD_TEST_TMP");
-    std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(root);
-    std::string templ = (root / "veldXXXXXX").string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back(0);
-    path_ = ::mkdtemp(buf.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 // Deterministic frame payload of n bytes, different for each frame.
 inline std::vector<uint8_t> Payload(uint32_t n, uint32_t seed) {

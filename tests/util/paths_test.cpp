@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "temp_dir.h"
+#include "tests/support/temp_files.h"
 #include "util/paths.h"
 #include "util/tempname.h"
 
@@ -65,8 +65,8 @@ TEST(Paths, ExpandResolvesRelativeNamesAndDots) {
 }
 
 TEST(Paths, IsDirectoryLeavesExpandedPath) {
-  testutil::TempDir tmp;
-  testutil::WriteBytes(tmp.File("f.txt"), "x");
+  testsupport::TempDir tmp;
+  testsupport::WriteBytes(tmp.File("f.txt"), "x");
   char path[256];
   std::snprintf(path, sizeof path, " %s/./ ", tmp.path().c_str());
   EXPECT_EQ(IsDirectory(path, 0), 1);
@@ -87,9 +87,9 @@ TEST(Paths, IsDirectoryLeavesExpandedPath) {
 }
 
 TEST(Paths, FilePieces) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string file = tmp.File("clip.final.avi");
-  testutil::WriteBytes(file, "x");
+  testsupport::WriteBytes(file, "x");
   struct Case {
     std::string in;
     int drive, dir, name, ext;
@@ -121,8 +121,8 @@ TEST(Paths, TempNames) {
 }
 
 TEST(Paths, FileSize) {
-  testutil::TempDir tmp;
-  testutil::WriteBytes(tmp.File("seven"), "1234567");
+  testsupport::TempDir tmp;
+  testsupport::WriteBytes(tmp.File("seven"), "1234567");
   EXPECT_EQ(tovfilesize(tmp.File("seven").c_str()), 7u);
   EXPECT_EQ(tovfilesize(tmp.File("none").c_str()), 0u);
   EXPECT_EQ(tovfilesize(tmp.path().c_str()), 0u);

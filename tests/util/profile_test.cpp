@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "platform/profile.h"
-#include "temp_dir.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 // Each test gets its own configuration folder.
 struct Profile : ::testing::Test {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   std::string saved;
   bool had = false;
   void SetUp() override {
@@ -58,24 +58,24 @@ TEST_F(Profile, RoundTripOfSectionsAndKeys) {
   EXPECT_EQ(ProfileGetInt("TOV Video Tools", "JPEGLevel", 100), 0);
   ASSERT_TRUE(ProfileSetString("TOV Video Tools", "JPEGLevel", nullptr));
   EXPECT_EQ(ProfileGetInt("TOV Video Tools", "JPEGLevel", 100), 100);
-  EXPECT_EQ(testutil::ReadBytes(ProfilePath()),
+  EXPECT_EQ(testsupport::ReadBytes(ProfilePath()),
             "[TOV Video Tools]\nVeldQuickPlay=/L /S\nLastVersionCheckDate=2005-07-22\n\n[Tumbler]\nDebug=-1\n");
 }
 
 TEST_F(Profile, KeepsForeignLinesAndRefusesUnstorableNames) {
   using namespace platform;
   std::filesystem::create_directories(tmp.path() + "/tov");
-  testutil::WriteBytes(ProfilePath(), "; my notes\n[A]\n  k = v  \nother line\n\n[B]\nx=1\n");
+  testsupport::WriteBytes(ProfilePath(), "; my notes\n[A]\n  k = v  \nother line\n\n[B]\nx=1\n");
   EXPECT_EQ(ProfileGetString("A", "K", ""), "v");
   ASSERT_TRUE(ProfileSetString("A", "new", "2"));
-  EXPECT_EQ(testutil::ReadBytes(ProfilePath()), "; my notes\n[A]\n  k = v  \nother line\nnew=2\n\n[B]\nx=1\n");
-  const std::string before = testutil::ReadBytes(ProfilePath());
+  EXPECT_EQ(testsupport::ReadBytes(ProfilePath()), "; my notes\n[A]\n  k = v  \nother line\nnew=2\n\n[B]\nx=1\n");
+  const std::string before = testsupport::ReadBytes(ProfilePath());
   EXPECT_FALSE(ProfileSetString("A", "k", "two\nlines"));
   EXPECT_FALSE(ProfileSetString("A", "a=b", "1"));
   EXPECT_FALSE(ProfileSetString("A]", "k", "1"));
   EXPECT_FALSE(ProfileSetString("", "k", "1"));
   EXPECT_FALSE(ProfileSetString("A", "", "1"));
-  EXPECT_EQ(testutil::ReadBytes(ProfilePath()), before);
+  EXPECT_EQ(testsupport::ReadBytes(ProfilePath()), before);
 }
 
 TEST_F(Profile, WritesReplaceTheFileWholeAndLeaveNoTemporaries) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "tests/support/temp_files.h"
 #include "util/tovfile.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 const int32_t kBufferSizes[] = {0, 1, 3, 7, 64, -4096};
 
 TEST(TovFileBits, WrittenBytesOfSmallFields) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("bits");
   for (int32_t size : kBufferSizes) {
     TOVFile* f = TOVFileCreate(size, name.c_str());
@@ -24,7 +24,7 @@ TEST(TovFileBits, WrittenBytesOfSmallFields) {
     TOVFileFlush(f, 0);
     EXPECT_EQ(TOVFileBitPos(f), 0u);
     TOVFileClose(f);
-    EXPECT_EQ(testutil::ReadBytes(name), std::string("\xFD\x07", 2)) << size;
+    EXPECT_EQ(testsupport::ReadBytes(name), std::string("\xFD\x07", 2)) << size;
 
     f = TOVFileOpen(size, name.c_str(), TOVFILE_MODE_READ);
     ASSERT_NE(f, nullptr);
@@ -35,9 +35,9 @@ TEST(TovFileBits, WrittenBytesOfSmallFields) {
 }
 
 TEST(TovFileBits, ReadingFieldsAndPositions) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("in");
-  testutil::WriteBytes(name, std::string("\x34\x12\xAB", 3));
+  testsupport::WriteBytes(name, std::string("\x34\x12\xAB", 3));
   for (int32_t size : kBufferSizes) {
     TOVFile* f = TOVFileOpen(size, name.c_str(), TOVFILE_MODE_READ);
     ASSERT_NE(f, nullptr);
@@ -106,7 +106,7 @@ std::vector<Step> RandomSteps(uint32_t seed, Reference* ref) {
 }
 
 TEST(TovFileBits, RandomFieldsMatchPlainPackingAndReadBack) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("random");
   for (uint32_t seed = 1; seed <= 3; ++seed) {
     Reference ref;
@@ -126,7 +126,7 @@ TEST(TovFileBits, RandomFieldsMatchPlainPackingAndReadBack) {
       }
       EXPECT_EQ(TOVFileGetPos(w), ref.bit / 8);
       TOVFileClose(w);
-      ASSERT_EQ(testutil::ReadBytes(name), ref.bytes) << "seed " << seed << " buffer " << wsize;
+      ASSERT_EQ(testsupport::ReadBytes(name), ref.bytes) << "seed " << seed << " buffer " << wsize;
     }
     for (int32_t rsize : kBufferSizes) {
       TOVFile* r = TOVFileOpen(rsize, name.c_str(), TOVFILE_MODE_READ);

@@ -7,16 +7,16 @@
 #include <unistd.h>
 
 #include "platform/filetime.h"
-#include "temp_dir.h"
+#include "tests/support/temp_files.h"
 #include "util/log.h"
 #include "util/tovfile.h"
 
 namespace {
 
 TEST(TovFile, OpenRefusesBadModesMissingFilesAndLongNames) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("f");
-  testutil::WriteBytes(name, "abc");
+  testsupport::WriteBytes(name, "abc");
   EXPECT_EQ(TOVFileOpen(16, name.c_str(), 252), nullptr);
   EXPECT_EQ(TOVFileOpen(16, nullptr, TOVFILE_MODE_READ), nullptr);
   EXPECT_EQ(TOVFileOpen(16, tmp.File("missing").c_str(), TOVFILE_MODE_READ), nullptr);
@@ -51,7 +51,7 @@ TEST(TovFile, ClosedHandleGivesZeros) {
 }
 
 TEST(TovFile, ReadsAfterWritesSeeTheWrittenBytes) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("rw");
   for (int32_t size : {0, 4, 1024}) {
     TOVFile* f = TOVFileCreateWithRead(size, name.c_str());
@@ -71,16 +71,16 @@ TEST(TovFile, ReadsAfterWritesSeeTheWrittenBytes) {
     EXPECT_EQ(TOVFileAtEnd(f), 1);
     EXPECT_EQ(TOVFileGetNB(f, buf, 4), 0u);
     TOVFileClose(f);
-    EXPECT_EQ(testutil::ReadBytes(name), "hEllo world") << size;
+    EXPECT_EQ(testsupport::ReadBytes(name), "hEllo world") << size;
   }
 }
 
 TEST(TovFile, LargeReadsBypassTheBufferAndKeepPositionsRight) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("big");
   std::string data;
   for (int i = 0; i < 300; ++i) data.push_back(char(i * 7));
-  testutil::WriteBytes(name, data);
+  testsupport::WriteBytes(name, data);
   TOVFile* f = TOVFileOpen(16, name.c_str(), TOVFILE_MODE_READ);
   char buf[300];
   EXPECT_EQ(TOVFileGetNB(f, buf, 3), 3u);
@@ -96,9 +96,9 @@ TEST(TovFile, LargeReadsBypassTheBufferAndKeepPositionsRight) {
 }
 
 TEST(TovFile, SetPosInsideTheReadBufferDoesNotTouchTheDisk) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("buffered");
-  testutil::WriteBytes(name, "0123456789abcdef");
+  testsupport::WriteBytes(name, "0123456789abcdef");
   TOVFile* f = TOVFileOpen(64, name.c_str(), TOVFILE_MODE_READ);
   EXPECT_EQ(TOVFileGet8(f), uint32_t('0'));
   EXPECT_EQ(TOVFileIsInBuffer(f, 2), 1);
@@ -117,7 +117,7 @@ TEST(TovFile, SetPosInsideTheReadBufferDoesNotTouchTheDisk) {
 }
 
 TEST(TovFile, AlignExtendsWithZerosOrMovesWithinTheFile) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("align");
   TOVFile* f = TOVFileCreate(8, name.c_str());
   const std::string ones(24, '\x11');
@@ -133,26 +133,26 @@ TEST(TovFile, AlignExtendsWithZerosOrMovesWithinTheFile) {
   EXPECT_EQ(TOVFileGetPos(f), 4u);
   TOVFileAlign(f, 0);
   TOVFileClose(f);
-  EXPECT_EQ(testutil::ReadBytes(name), std::string(3, '\x11') + '\x01' + std::string(20, '\x11') + std::string(8, '\0'));
+  EXPECT_EQ(testsupport::ReadBytes(name), std::string(3, '\x11') + '\x01' + std::string(20, '\x11') + std::string(8, '\0'));
 }
 
 TEST(TovFile, ShortWritesSetTheErrorFlag) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("ro");
-  testutil::WriteBytes(name, "data");
+  testsupport::WriteBytes(name, "data");
   TOVFile* f = TOVFileOpen(16, name.c_str(), TOVFILE_MODE_READ);
   TOVFilePutNB(f, "xy", 2);
   EXPECT_EQ(f->write_error, 0);
   TOVFileFlush(f, 0);
   EXPECT_EQ(f->write_error, 1);
   TOVFileClose(f);
-  EXPECT_EQ(testutil::ReadBytes(name), "data");
+  EXPECT_EQ(testsupport::ReadBytes(name), "data");
 }
 
 TEST(TovFile, Lines) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("lines");
-  testutil::WriteBytes(name, "one\r\ntwo\n\nabcdefg\nlast");
+  testsupport::WriteBytes(name, "one\r\ntwo\n\nabcdefg\nlast");
   TOVFile* f = TOVFileOpen(5, name.c_str(), TOVFILE_MODE_READ);
   char line[64];
   const struct {
@@ -168,22 +168,22 @@ TEST(TovFile, Lines) {
 }
 
 TEST(TovFile, EraseAndRename) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string a = tmp.File("a"), b = tmp.File("b");
   EXPECT_EQ(TOVFileErase(a.c_str()), 1);
   EXPECT_EQ(TOVFileRename(b.c_str(), a.c_str()), 1);
-  testutil::WriteBytes(a, "A");
-  testutil::WriteBytes(b, "B");
+  testsupport::WriteBytes(a, "A");
+  testsupport::WriteBytes(b, "B");
   EXPECT_EQ(TOVFileRename(b.c_str(), a.c_str()), 2);  // never replaces an existing file
-  EXPECT_EQ(testutil::ReadBytes(b), "B");
+  EXPECT_EQ(testsupport::ReadBytes(b), "B");
   EXPECT_EQ(TOVFileErase(b.c_str()), 0);
   EXPECT_EQ(TOVFileRename(b.c_str(), a.c_str()), 0);
-  EXPECT_EQ(testutil::ReadBytes(b), "A");
+  EXPECT_EQ(testsupport::ReadBytes(b), "A");
   EXPECT_EQ(TOVFileErase(tmp.path().c_str()), 2);
 }
 
 TEST(TovFile, TimesAreUpperHalvesOf100nsTicksSince1601) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("t");
   TOVFile* f = TOVFileCreate(16, name.c_str());
   TOVFilePutNB(f, "x", 1);
@@ -198,12 +198,12 @@ TEST(TovFile, TimesAreUpperHalvesOf100nsTicksSince1601) {
 }
 
 TEST(TovFile, LogStringAppends) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("log.txt");
   LogString(name.c_str(), "first\n");
   LogString(name.c_str(), "second");
   LogString(tmp.File("no/such/dir").c_str(), "lost");
-  EXPECT_EQ(testutil::ReadBytes(name), "first\nsecond");
+  EXPECT_EQ(testsupport::ReadBytes(name), "first\nsecond");
 }
 
 }  // namespace

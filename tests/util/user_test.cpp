@@ -8,7 +8,7 @@
 
 #include "platform/ask.h"
 #include "platform/copydata.h"
-#include "temp_dir.h"
+#include "tests/support/temp_files.h"
 #include "util/copydata.h"
 #include "util/overwrite.h"
 
@@ -50,11 +50,11 @@ struct Questions : ::testing::Test {
 };
 
 TEST_F(Questions, OverwriteAsksOnlyForExistingFiles) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string name = tmp.File("out.avi");
   EXPECT_EQ(overwrite(name.c_str(), 0), 1);
   EXPECT_EQ(rec.asked, 0);
-  testutil::WriteBytes(name, "x");
+  testsupport::WriteBytes(name, "x");
   for (int box : {0, 1}) {
     rec.answer = false;
     EXPECT_EQ(overwrite(name.c_str(), box), 0);
@@ -74,9 +74,9 @@ TEST_F(Questions, OverwriteAsksOnlyForExistingFiles) {
 }
 
 TEST_F(Questions, CheckForDupComparesExpandedNamesAndFiles) {
-  testutil::TempDir tmp;
+  testsupport::TempDir tmp;
   const std::string a = tmp.File("a.avi");
-  testutil::WriteBytes(a, "x");
+  testsupport::WriteBytes(a, "x");
   EXPECT_EQ(CheckForDup(a.c_str(), tmp.File("b.avi").c_str()), 1);
   EXPECT_EQ(rec.message, "");
   EXPECT_EQ(CheckForDup(a.c_str(), (tmp.path() + "/./sub/../a.avi").c_str()), 0);

@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "veld/format/format_internal.h"
+#include "veld/format/veld_file.h"
 
 namespace {
 // A looping movie re-synchronises sound and clock at most once every five minutes.
@@ -27,9 +28,9 @@ extern "C" void VeldLoadFrameData(VeldMovie* m, int32_t frame) {
     }
   }
 
-  uint32_t first = m->FrameIndex[0] & ~1u;
-  uint32_t pos = m->FrameIndex[frame - 1] & ~1u;
-  uint32_t end = m->FrameIndex[frame] & ~1u;
+  uint32_t first = veld::IndexOffset(m->FrameIndex[0]);
+  uint32_t pos = veld::IndexOffset(m->FrameIndex[frame - 1]);
+  uint32_t end = veld::IndexOffset(m->FrameIndex[frame]);
   uint32_t size = end - pos;  // the index was checked at open: never negative
   if (m->Preload) {
     if (uint64_t{end} - first > m->PreloadBytes) {

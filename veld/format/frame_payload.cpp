@@ -1,14 +1,13 @@
 #include "veld/format/frame_payload.h"
 
-#include <cstring>
-
+#include "util/endian.h"
 #include "veld/format/veld_movie.h"
 
 namespace {
 
 bool Word(const uint8_t* p, const uint8_t* end, uint32_t* v) {
   if (end - p < 4) return false;
-  std::memcpy(v, p, 4);
+  *v = veld::LoadLE32(p);
   return true;
 }
 

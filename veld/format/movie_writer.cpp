@@ -3,14 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/endian.h"
+
 namespace veld {
 namespace {
-
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  size_t at = out->size();
-  out->resize(at + 4);
-  for (int i = 0; i < 4; ++i) (*out)[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void Append(std::vector<uint8_t>* out, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return;
@@ -33,7 +29,7 @@ void AppendFrame(std::vector<uint8_t>* out, const WriterFrame& f, size_t tracks)
   static const std::vector<uint8_t> kEmpty;
   for (size_t t = 0; t < tracks; ++t) {
     const auto& p = t < f.Packets.size() ? f.Packets[t] : kEmpty;
-    Put32(out, static_cast<uint32_t>(p.size()));
+    AppendLE32(*out, static_cast<uint32_t>(p.size()));
     Append(out, p);
   }
   Append(out, f.Video);
@@ -69,20 +65,17 @@ void MovieWriter::Index(std::vector<uint32_t>* index, uint32_t* maxFrame) const 
 
 std::vector<uint8_t> MovieWriter::Header(uint32_t sizeField, uint32_t maxFrame) const {
   std::vector<uint8_t> h;
-  h.push_back('V');
-  h.push_back('E');
-  h.push_back('L');
-  h.push_back(static_cast<uint8_t>(spec_.Revision));
-  Put32(&h, spec_.SizeField.value_or(sizeField));
-  Put32(&h, spec_.FrameCount.value_or(static_cast<uint32_t>(frames_.size())));
-  Put32(&h, spec_.MaxFrameBytes.value_or(maxFrame));
-  Put32(&h, spec_.IndexCount.value_or(static_cast<uint32_t>(frames_.size())));
-  Put32(&h, spec_.Width);
-  Put32(&h, spec_.Height);
-  Put32(&h, spec_.RateNum);
-  Put32(&h, spec_.RateDen);
-  Put32(&h, spec_.VideoFlags);
-  Put32(&h, static_cast<uint32_t>(spec_.Tracks.size()));
+  AppendLE32(h, kMagicLetters | uint32_t{static_cast<uint8_t>(spec_.Revision)} << 24);
+  AppendLE32(h, spec_.SizeField.value_or(sizeField));
+  AppendLE32(h, spec_.FrameCount.value_or(static_cast<uint32_t>(frames_.size())));
+  AppendLE32(h, spec_.MaxFrameBytes.value_or(maxFrame));
+  AppendLE32(h, spec_.IndexCount.value_or(static_cast<uint32_t>(frames_.size())));
+  AppendLE32(h, spec_.Width);
+  AppendLE32(h, spec_.Height);
+  AppendLE32(h, spec_.RateNum);
+  AppendLE32(h, spec_.RateDen);
+  AppendLE32(h, spec_.VideoFlags);
+  AppendLE32(h, static_cast<uint32_t>(spec_.Tracks.size()));
   return h;
 }
 
@@ -94,10 +87,10 @@ std::vector<uint8_t> MovieWriter::Build() const {
   for (auto& f : frames_) total += FrameBytes(f, spec_.Tracks.size());
   std::vector<uint8_t> out = Header(static_cast<uint32_t>(total - 8), maxFrame);
   out.reserve(static_cast<size_t>(total));
-  for (auto& t : spec_.Tracks) Put32(&out, t.BufferSize);
-  for (auto& t : spec_.Tracks) Put32(&out, t.Desc);
-  for (auto& t : spec_.Tracks) Put32(&out, t.Identifier);
-  for (uint32_t e : index) Put32(&out, e);
+  for (auto& t : spec_.Tracks) AppendLE32(out, t.BufferSize);
+  for (auto& t : spec_.Tracks) AppendLE32(out, t.Desc);
+  for (auto& t : spec_.Tracks) AppendLE32(out, t.Identifier);
+  for (uint32_t e : index) AppendLE32(out, e);
   for (auto& f : frames_) AppendFrame(&out, f, spec_.Tracks.size());
   return out;
 }
@@ -113,7 +106,7 @@ bool MovieWriter::WriteFile(const std::string& path, const std::vector<uint8_t>&
 
 std::vector<uint8_t> SoundPacket(uint32_t decodedBytes, const std::vector<uint8_t>& bits) {
   std::vector<uint8_t> p;
-  Put32(&p, decodedBytes);
+  AppendLE32(p, decodedBytes);
   Append(&p, bits);
   return p;
 }
@@ -122,10 +115,13 @@ std::vector<uint8_t> VideoData(char revision, bool withAlpha, const std::vector<
                                const std::vector<uint8_t>& luma, const std::vector<uint8_t>& chroma) {
   std::vector<uint8_t> v;
   if (withAlpha) {
-    Put32(&v, static_cast<uint32_t>(alpha.size() + 4));
+    AppendLE32(v, static_cast<uint32_t>(alpha.size() + 4));
     Append(&v, alpha);
   }
-  if (revision == 'i') Put32(&v, static_cast<uint32_t>(luma.size() + 4));
+  // Revisions before i have no luma length word.
+  uint32_t revisionFlags = VELD_REV_OLDCODES;
+  RevisionFlags(revision, &revisionFlags);
+  if (!(revisionFlags & VELD_REV_OLDCODES)) AppendLE32(v, static_cast<uint32_t>(luma.size() + 4));
   Append(&v, luma);
   Append(&v, chroma);
   return v;

@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace veld {
+#include "veld/format/veld_file.h"
 
-// Track descriptor bits.
-enum : uint32_t {
-  kTrackDct = 0x10000000u,
-  kTrackStereo = 0x20000000u,
-  kTrack16Bit = 0x40000000u,
-  kTrackFft = 0x80000000u,
-};
+namespace veld {
 
 struct WriterTrack {
   uint32_t BufferSize = 0;  // largest decoded byte count of one packet

@@ -16,7 +16,6 @@ void CountTrackOpened() { g_tracksOpened.fetch_add(1); }
 extern "C" void VeldSetTrackOpen(VeldTrackOpenFn open) { g_trackOpen.store(open); }
 extern "C" VeldTrackOpenFn VeldGetTrackOpen(void) { return g_trackOpen.load(); }
 extern "C" void VeldSetSoundFeeder(VeldSoundFeedFn feed) { g_feeder.store(feed); }
-extern "C" VeldSoundFeedFn VeldGetSoundFeeder(void) { return g_feeder.load(); }
 extern "C" uint32_t VeldSoundTracksOpened(void) { return g_tracksOpened.load(); }
 
 extern "C" void VeldFeedSound(VeldMovie* movie) {

@@ -51,7 +51,6 @@ extern "C" {
 void VeldSetTrackOpen(VeldTrackOpenFn open);
 VeldTrackOpenFn VeldGetTrackOpen(void);
 void VeldSetSoundFeeder(VeldSoundFeedFn feed);
-VeldSoundFeedFn VeldGetSoundFeeder(void);
 // Feeds the movie's tracks through the installed feeder when tracks are playing.
 void VeldFeedSound(VeldMovie* movie);
 // Number of sound tracks opened so far in this process.

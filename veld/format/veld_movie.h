@@ -6,7 +6,7 @@
 #include "veld/format/veld_types.h"
 #include "veld/io/veld_reader.h"
 
-enum { VELD_HEADER_BYTES = 44, VELD_MAX_TRACK_LIST = 8, VELD_DIRTY_RECTS = 8 };
+enum { VELD_MAX_TRACK_LIST = 8, VELD_DIRTY_RECTS = 8 };
 
 // Sources: a file name (no source flag), a file descriptor (VELD_OPEN_FROM_HANDLE, pass
 // VELD_FD_SOURCE(fd)) or the whole movie in memory (VELD_OPEN_IN_MEMORY).

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "util/endian.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/format/format_internal.h"
 #include "veld/format/stream_buffers.h"
+#include "veld/format/veld_file.h"
 #include "veld/format/veld_heap.h"
 #include "veld/io/reader_atomic.h"
 
@@ -15,10 +17,8 @@ static_assert(std::endian::native == std::endian::little, "Veld files are little
 namespace veld::format {
 namespace {
 
-constexpr uint32_t kMagicF = 0x664C4556u;  // "VELf"
 // Largest frame width or height accepted; larger values only come from damaged headers.
 constexpr uint32_t kMaxDimension = 32768;
-constexpr uint32_t kPlayableBits = 0x90000000u;
 
 const char kNotVeld[] = "Not a Veld file.";
 const char kNoFrames[] = "The file doesn't contain any compressed frames yet.";
@@ -26,45 +26,30 @@ const char kOpenError[] = "Error opening file.";
 const char kHeaderError[] = "Error reading Veld header.";
 const char kNoMemory[] = "Out of memory.";
 
-uint32_t Word(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 struct Header {
   uint32_t magic, sizeField, frameCount, maxFrame, indexCount, width, height, rateNum, rateDen, flags, tracks;
 };
 
 Header ParseHeader(const uint8_t* h) {
   Header x;
-  x.magic = Word(h);
-  x.sizeField = Word(h + 4);
-  x.frameCount = Word(h + 8);
-  x.maxFrame = Word(h + 12);
-  x.indexCount = Word(h + 16);
-  x.width = Word(h + 20);
-  x.height = Word(h + 24);
-  x.rateNum = Word(h + 28);
-  x.rateDen = Word(h + 32);
-  x.flags = Word(h + 36);
-  x.tracks = Word(h + 40);
+  x.magic = LoadLE32(h + kHeaderMagic);
+  x.sizeField = LoadLE32(h + kHeaderSizeField);
+  x.frameCount = LoadLE32(h + kHeaderFrameCount);
+  x.maxFrame = LoadLE32(h + kHeaderMaxFrame);
+  x.indexCount = LoadLE32(h + kHeaderIndexCount);
+  x.width = LoadLE32(h + kHeaderWidth);
+  x.height = LoadLE32(h + kHeaderHeight);
+  x.rateNum = LoadLE32(h + kHeaderRateNum);
+  x.rateDen = LoadLE32(h + kHeaderRateDen);
+  x.flags = LoadLE32(h + kHeaderFlags);
+  x.tracks = LoadLE32(h + kHeaderTracks);
   return x;
 }
 
 // Revision bits for the letters f to i; false for any other letter or magic.
 bool RevisionBits(uint32_t magic, uint32_t* bits) {
-  if ((magic & 0x00FFFFFFu) != (kMagicF & 0x00FFFFFFu)) return false;
-  switch (magic >> 24) {
-    case 'f':
-    case 'g': *bits = VELD_REV_OLDCODES | VELD_REV_SWAPUV; return true;
-    case 'h': *bits = VELD_REV_OLDCODES; return true;
-    case 'i': *bits = 0; return true;
-    default: return false;
-  }
+  return (magic & 0x00FFFFFFu) == kMagicLetters && RevisionFlags(static_cast<char>(magic >> 24), bits);
 }
-
-uint32_t Clear0(uint32_t e) { return e & ~1u; }
 
 // The largest byte count of any one second of frames (W frames), from the index as stored.
 void ScanIndex(VeldMovie* m) {
@@ -100,10 +85,10 @@ void ScanIndex(VeldMovie* m) {
 // and never go backwards.
 bool IndexIsSound(const VeldMovie* m, uint64_t tablesEnd) {
   const uint32_t* e = m->FrameIndex;
-  if (Clear0(e[0]) < tablesEnd) return false;
+  if (IndexOffset(e[0]) < tablesEnd) return false;
   for (uint32_t i = 0; i < m->FrameCount; ++i)
-    if (Clear0(e[i + 1]) < Clear0(e[i])) return false;
-  return Clear0(e[m->FrameCount]) <= m->MovieEnd;
+    if (IndexOffset(e[i + 1]) < IndexOffset(e[i])) return false;
+  return IndexOffset(e[m->FrameCount]) <= m->MovieEnd;
 }
 
 bool AllocatePlanes(VeldMovie* m) {
@@ -169,11 +154,11 @@ void OpenTracks(VeldMovie* m, uint32_t listed) {
     uint32_t desc = m->TrackDescs[idx];
     VeldSoundTrack* t = &m->Tracks[playing];
     std::memset(t, 0, sizeof *t);
-    if (!(desc & kPlayableBits) || !open) continue;
-    uint32_t rate = desc & 0xFFFFu;
+    if (!TrackPlayable(desc) || !open) continue;
+    uint32_t rate = TrackRate(desc);
     uint32_t outRate = OutputRate(m, rate);
-    uint32_t bits = (desc & 0x40000000u) ? 16 : 8;
-    uint32_t channels = (desc & 0x20000000u) ? 2 : 1;
+    uint32_t bits = TrackBits(desc);
+    uint32_t channels = TrackChannels(desc);
     if (!open(t, outRate, bits, channels, m->EffectiveFlags, m)) {
       std::memset(t, 0, sizeof *t);
       continue;
@@ -181,7 +166,7 @@ void OpenTracks(VeldMovie* m, uint32_t listed) {
     uint64_t ring = (uint64_t{m->TrackBufferSizes[idx]} + 255) & ~uint64_t{255};
     auto* buffer = static_cast<uint8_t*>(VeldHeapAlloc(ring, 1));
     VeldAudioDecoder* decoder = nullptr;
-    if (buffer) decoder = CreateAudioDecoder(rate, channels, (desc & 0x10000000u) && !(desc & 0x80000000u));
+    if (buffer) decoder = CreateAudioDecoder(rate, channels, TrackUsesDct(desc));
     if (!buffer || !decoder) {
       if (t->Shutdown) t->Shutdown(t);
       VeldHeapFree(buffer);
@@ -233,11 +218,11 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
 
   bool memory = (flags & VELD_OPEN_IN_MEMORY) != 0;
   const auto* bytes = static_cast<const uint8_t*>(source);
-  uint8_t head[VELD_HEADER_BYTES] = {};
+  uint8_t head[kHeaderBytes] = {};
   if (memory) {
     ReaderSetupNone(&tmpl.Reader);
-    if (!bytes || (sourceBytes && sourceBytes < VELD_HEADER_BYTES)) return FailEarly(&tmpl.Reader, true, kNotVeld);
-    std::memcpy(head, bytes, VELD_HEADER_BYTES);
+    if (!bytes || (sourceBytes && sourceBytes < kHeaderBytes)) return FailEarly(&tmpl.Reader, true, kNotVeld);
+    std::memcpy(head, bytes, kHeaderBytes);
   } else {
     bool ok = (flags & VELD_OPEN_FROM_HANDLE)
                   ? ReaderSetupHandle(&tmpl.Reader, static_cast<int>(reinterpret_cast<intptr_t>(source)))
@@ -247,7 +232,7 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
       ResetTrackList();
       return nullptr;
     }
-    tmpl.Reader.ReadDirect(&tmpl.Reader, 0, head, VELD_HEADER_BYTES);
+    tmpl.Reader.ReadDirect(&tmpl.Reader, 0, head, kHeaderBytes);
   }
 
   Header h = ParseHeader(head);
@@ -262,7 +247,7 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   uint64_t movieEnd = uint64_t{h.sizeField} + 8;
   uint64_t available = memory ? (sourceBytes ? sourceBytes : movieEnd) : ReaderAvailableBytes(&tmpl.Reader, movieEnd);
   uint64_t dataEnd = available < movieEnd ? available : movieEnd;
-  uint64_t tablesEnd = VELD_HEADER_BYTES + uint64_t{h.tracks} * 12 + (uint64_t{h.indexCount} + 1) * 4;
+  uint64_t tablesEnd = kHeaderBytes + uint64_t{h.tracks} * 12 + (uint64_t{h.indexCount} + 1) * 4;
   if (h.indexCount < h.frameCount || tablesEnd > dataEnd) return FailEarly(&tmpl.Reader, memory, kHeaderError);
 
   VeldMovie* m = &tmpl;
@@ -369,21 +354,21 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
 
   // Tables.
   if (tablesInSource) {
-    const auto* words = reinterpret_cast<const uint32_t*>(bytes + VELD_HEADER_BYTES);
+    const auto* words = reinterpret_cast<const uint32_t*>(bytes + kHeaderBytes);
     m->TrackBufferSizes = words;
     m->TrackDescs = words + h.tracks;
     m->TrackIdentifiers = words + 2 * uint64_t{h.tracks};
     m->FrameIndex = words + 3 * uint64_t{h.tracks};
   } else if (memory) {
     // A source that is not 4-byte aligned gets aligned copies of its tables.
-    const uint8_t* p = bytes + VELD_HEADER_BYTES;
+    const uint8_t* p = bytes + kHeaderBytes;
     std::memcpy(ownSizes, p, uint64_t{h.tracks} * 4);
     std::memcpy(ownDescs, p + uint64_t{h.tracks} * 4, uint64_t{h.tracks} * 4);
     std::memcpy(ownIds, p + uint64_t{h.tracks} * 8, uint64_t{h.tracks} * 4);
     std::memcpy(ownIndex, p + uint64_t{h.tracks} * 12, (uint64_t{h.indexCount} + 1) * 4);
   } else {
     VeldReader* r = &m->Reader;
-    r->ReadDirect(r, VELD_HEADER_BYTES, ownSizes, h.tracks * 4);
+    r->ReadDirect(r, kHeaderBytes, ownSizes, h.tracks * 4);
     r->ReadDirect(r, -1, ownDescs, h.tracks * 4);
     r->ReadDirect(r, -1, ownIds, h.tracks * 4);
     r->ReadDirect(r, -1, ownIndex, (h.indexCount + 1) * 4);
@@ -405,7 +390,7 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   if ((flags & VELD_OPEN_BUFFER_SIZE) && TakePendingReadBuffer(&pending)) requested = pending;
   if ((flags & VELD_OPEN_READ_SPEED) && TakePendingReadSpeed(&pending)) speed = pending;
 
-  uint64_t firstFrame = m->FrameIndex[0] & ~1u;
+  uint64_t firstFrame = IndexOffset(m->FrameIndex[0]);
   VeldReader* r = &m->Reader;
   if (memory) {
     m->Preload = bytes + firstFrame;

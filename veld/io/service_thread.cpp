@@ -19,7 +19,7 @@
 namespace veld::io {
 namespace {
 
-using ClientMutex = std::recursive_timed_mutex;
+using ClientMutex = std::recursive_mutex;
 
 enum State : int { kCreated = 0, kRunning = 1, kHeld = 2, kQuitting = 3, kBeingHeld = 4 };
 
@@ -238,20 +238,8 @@ void ClientLock(VeldServiceClient* client) {
   if (client->Mutex) MutexOf(client)->lock();
 }
 bool ClientTryLock(VeldServiceClient* client) { return !client->Mutex || MutexOf(client)->try_lock(); }
-bool ClientTryLockFor(VeldServiceClient* client, uint32_t ms) {
-  return !client->Mutex || MutexOf(client)->try_lock_for(std::chrono::milliseconds(ms));
-}
 void ClientUnlock(VeldServiceClient* client) {
   if (client->Mutex) MutexOf(client)->unlock();
-}
-
-void ClientLockBoth(VeldServiceClient* a, VeldServiceClient* b) {
-  if (a->Mutex && b->Mutex && a->Mutex != b->Mutex) {
-    std::lock(*MutexOf(a), *MutexOf(b));
-    return;
-  }
-  ClientLock(a);
-  if (b->Mutex != a->Mutex) ClientLock(b);
 }
 
 }  // namespace veld::io

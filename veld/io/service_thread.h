@@ -46,14 +46,10 @@ int ServiceClientCount(ServiceKind kind);
 // Period in milliseconds of a thread created with the given rate (1000 / |rate|).
 uint32_t ServicePeriodForRate(int rate);
 
-// Client mutex operations (the mutex is recursive and supports timed waits). A client that
+// Client mutex operations (the mutex is recursive). A client that
 // is not registered has no mutex: locking it succeeds at once.
 void ClientLock(VeldServiceClient* client);
 bool ClientTryLock(VeldServiceClient* client);
-bool ClientTryLockFor(VeldServiceClient* client, uint32_t ms);
 void ClientUnlock(VeldServiceClient* client);
-// Takes two clients' mutexes, each as soon as it comes free, without deadlocking against
-// another thread taking them in the other order.
-void ClientLockBoth(VeldServiceClient* a, VeldServiceClient* b);
 
 }  // namespace veld::io

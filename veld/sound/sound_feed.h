@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "veld/sound/sound_track.h"
+#include "veld/format/sound_track.h"
 
 namespace veld::sound {
 

@@ -2,10 +2,7 @@
 #include <mutex>
 
 #include "veld/sound/sound_install.h"
-#if __has_include("veld/format/veld_movie.h")
 #include "veld/sound/sound_movie.h"
-#define VELD_SOUND_WITH_MOVIES 1
-#endif
 
 namespace {
 
@@ -15,11 +12,7 @@ VeldTrackOpenFn g_track_open = nullptr;
 uint32_t g_tracks_opened = 0;
 
 uint32_t TracksOpened() {
-#ifdef VELD_SOUND_WITH_MOVIES
   return g_tracks_opened + VeldSoundTracksOpened();
-#else
-  return g_tracks_opened;
-#endif
 }
 
 }  // namespace
@@ -33,10 +26,8 @@ extern "C" int32_t VeldInstallSoundOutput(VeldSoundProvider provider, void* para
   if (!open) return g_track_open != nullptr;
   g_provider = provider;
   g_track_open = open;
-#ifdef VELD_SOUND_WITH_MOVIES
   VeldSetTrackOpen(open);
   VeldSetSoundFeeder(veld::sound::FeedMovie);
-#endif
   return 1;
 }
 

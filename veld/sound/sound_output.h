@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "veld/sound/sound_track.h"
+#include "veld/format/sound_track.h"
 
 extern "C" {
 

@@ -2,7 +2,6 @@
 // run at the start of every frame copy.
 #include "veld/timing/timing.h"
 #include "veld/timing/timing_internal.h"
-#if __has_include("veld/convert/veld_convert.h")
 #include <atomic>
 
 #include "veld/convert/veld_convert.h"
@@ -33,8 +32,3 @@ void InstallCopyHooks() {
 }
 
 }  // namespace veld::timing
-#else
-namespace veld::timing {
-void InstallCopyHooks() {}
-}  // namespace veld::timing
-#endif

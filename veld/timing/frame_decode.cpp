@@ -2,75 +2,20 @@
 // video into the next plane set, with the history rings and time totals kept up to date.
 #include <cstring>
 
-#include "veld/audio/audio_decoder.h"
 #include "veld/format/frame_payload.h"
 #include "veld/io/reader_atomic.h"
-#include "veld/sound/client_lock.h"
-#include "veld/sound/sound_feed.h"
+#include "veld/sound/sound_decode.h"
 #include "veld/sound/sound_output.h"
 #include "veld/timing/timing.h"
 #include "veld/timing/timing_internal.h"
-#if __has_include("veld/video/video_decoder.h")
 #include "veld/video/video_decoder.h"
-#define VELD_TIMING_WITH_VIDEO 1
-#endif
 
 namespace veld::timing {
 namespace {
 
 using veld::io::AtomicLoad;
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Position in the play list of file track `index`, or -1 when it is not played.
-int32_t PlayingSlot(const VeldMovie* m, uint32_t index) {
-  for (uint32_t i = 0; i < m->PlayingCount; ++i)
-    if (uint32_t(m->PlayList[i]) == index) return int32_t(i);
-  return -1;
-}
-
-// Decodes blocks of one packet into the track's ring until the packet's byte count is used
-// up. The count is trusted only up to the track's largest yield.
-void DecodePacket(const VeldMovie* m, uint32_t index, VeldSoundTrack* t, const VeldSoundPacket& packet) {
-  if (packet.Length < 4 || !t->Decoder) return;
-  const uint8_t* p = packet.Data + 4;
-  const uint8_t* end = packet.Data + packet.Length;
-  uint32_t due = Le32(packet.Data);
-  const uint32_t limit = (m->TrackBufferSizes[index] + 255u) & ~255u;
-  if (due > limit) due = limit;
-  while (due > 0) {
-    uint32_t deliver = 0;
-    const uint8_t* next = nullptr;
-    const int16_t* pcm = DecodeAudioBlock(t->Decoder, p, end, &deliver, &next);
-    if (!pcm || deliver == 0) break;
-    const uint32_t n = deliver < due ? deliver : due;
-    veld::sound::RingAppend(t, reinterpret_cast<const uint8_t*>(pcm), n);
-    due -= n;
-    p = next && next < end ? next : end;
-  }
-}
-
-void DecodeSound(VeldMovie* m) {
-  bool locked = false;
-  for (uint32_t i = 0; i < m->TrackCount; ++i) {
-    const int32_t slot = PlayingSlot(m, i);
-    if (slot < 0) continue;
-    VeldSoundPacket packet{};
-    if (!VeldMovieSoundPacket(m, i, &packet)) break;  // damaged layout: no more packets
-    if (packet.Length == 0) continue;
-    if (!locked) {
-      veld::sound::LockClient(&m->SoundClient);
-      locked = true;
-    }
-    DecodePacket(m, i, &m->Tracks[slot], packet);
-  }
-  if (locked) veld::sound::UnlockClient(&m->SoundClient);
-}
-
 void DecodeVideo(VeldMovie* m) {
-#ifdef VELD_TIMING_WITH_VIDEO
   if (!m->VideoEnabled || !m->PlaneSet || !m->BlockMap) return;
   // A skipped blit lets the changed blocks accumulate into the next one.
   if (!m->BlitSkipState) std::memset(m->BlockMap, 0, m->Blocks);
@@ -80,9 +25,6 @@ void DecodeVideo(VeldMovie* m) {
   const int32_t key = int32_t(m->FrameIndex[m->CurrentFrame - 1] & 1u);
   m->DecodeCount = DecodeVideoPayload(m->PlaneSet, m->BlockMap, int32_t(m->BlockColumns), video.Start,
                                       video.End, key, &m->StreamBuffers, m->EffectiveFlags, m->HeaderFlags);
-#else
-  (void)m;
-#endif
 }
 
 void StoreHistory(VeldMovie* m, uint32_t start) {
@@ -153,7 +95,7 @@ extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
     SetBusy(m, 0);
     return 1;
   }
-  DecodeSound(m);
+  veld::sound::DecodeFrameSound(m);
   const uint32_t after_sound = Now();
   DecodeVideo(m);
   Feed(m);
