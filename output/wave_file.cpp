@@ -5,19 +5,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "util/endian.h"
+
 namespace output {
 
 namespace {
 
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
+using veld::AppendLE16;
+using veld::AppendLE32;
+using veld::LoadLE16;
+using veld::LoadLE32;
+
 bool Fail(std::string* error, const char* text) {
   if (error) *error = text;
   return false;
@@ -34,17 +32,17 @@ bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* 
   bool haveFormat = false;
   while (pos + 8 <= size) {
     const uint8_t* chunk = data + pos;
-    const size_t length = Get32(chunk + 4);
+    const size_t length = LoadLE32(chunk + 4);
     const size_t body = pos + 8;
     const size_t avail = size - body;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (length < 16 || avail < 16) return Fail(error, "damaged format chunk");
-      format = Get16(data + body);
-      channels = Get16(data + body + 2);
-      rate = Get32(data + body + 4);
-      bits = Get16(data + body + 14);
+      format = LoadLE16(data + body);
+      channels = LoadLE16(data + body + 2);
+      rate = LoadLE32(data + body + 4);
+      bits = LoadLE16(data + body + 14);
       // Extensible headers carry the real format code in their sub-format.
-      if (format == 0xFFFE && length >= 26 && avail >= 26) format = Get16(data + body + 24);
+      if (format == 0xFFFE && length >= 26 && avail >= 26) format = LoadLE16(data + body + 24);
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) return Fail(error, "data chunk before format chunk");
@@ -57,7 +55,7 @@ bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* 
       if (bits == 16) {
         const size_t count = bytes / 2 / channels * channels;
         sound.samples.resize(count);
-        for (size_t i = 0; i < count; ++i) sound.samples[i] = static_cast<int16_t>(Get16(data + body + 2 * i));
+        for (size_t i = 0; i < count; ++i) sound.samples[i] = static_cast<int16_t>(LoadLE16(data + body + 2 * i));
       } else {
         const size_t count = bytes / channels * channels;
         sound.samples.resize(count);
@@ -85,18 +83,18 @@ bool WriteWaveFile(const std::string& path, const WaveSound& sound, std::string*
   std::vector<uint8_t> out;
   out.reserve(44 + dataBytes);
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  Put32(out, static_cast<uint32_t>(36 + dataBytes));
+  AppendLE32(out, static_cast<uint32_t>(36 + dataBytes));
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(out, 16);
-  Put16(out, 1);
-  Put16(out, static_cast<uint16_t>(sound.channels));
-  Put32(out, sound.sampleRate);
-  Put32(out, sound.sampleRate * sound.channels * 2);
-  Put16(out, static_cast<uint16_t>(sound.channels * 2));
-  Put16(out, 16);
+  AppendLE32(out, 16);
+  AppendLE16(out, 1);
+  AppendLE16(out, static_cast<uint16_t>(sound.channels));
+  AppendLE32(out, sound.sampleRate);
+  AppendLE32(out, sound.sampleRate * sound.channels * 2);
+  AppendLE16(out, static_cast<uint16_t>(sound.channels * 2));
+  AppendLE16(out, 16);
   out.insert(out.end(), {'d', 'a', 't', 'a'});
-  Put32(out, static_cast<uint32_t>(dataBytes));
-  for (int16_t s : sound.samples) Put16(out, static_cast<uint16_t>(s));
+  AppendLE32(out, static_cast<uint32_t>(dataBytes));
+  for (int16_t s : sound.samples) AppendLE16(out, static_cast<uint16_t>(s));
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return Fail(error, "cannot create the sound file");
   const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();

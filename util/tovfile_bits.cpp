@@ -3,6 +3,7 @@
 // goes through byte transfers.
 #include <cstring>
 
+#include "util/endian.h"
 #include "util/tovfile.h"
 #include "util/tovfile_internal.h"
 
@@ -12,26 +13,18 @@ namespace {
 
 constexpr uint32_t Mask(uint32_t bits) { return bits >= 32 ? ~0u : (1u << bits) - 1u; }
 
-uint32_t Load32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void Store32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+using veld::LoadLE32;
+using veld::StoreLE32;
 
 uint32_t GetLE(TOVFile* f, uint32_t bytes) {
   uint8_t b[4] = {0, 0, 0, 0};
   TOVFileGet(f, b, bytes);
-  return Load32(b);
+  return LoadLE32(b);
 }
 
 void PutLE(TOVFile* f, uint32_t value, uint32_t bytes) {
   uint8_t b[4];
-  Store32(b, value);
+  StoreLE32(b, value);
   TOVFilePut(f, b, bytes);
 }
 
@@ -82,7 +75,7 @@ extern "C" uint32_t TOVFileGet16(TOVFile* f) {
 extern "C" uint32_t TOVFileGet32(TOVFile* f) {
   if (Closed(f)) return 0;
   if (f->bit_count == 0 && ReadableRun(f, 4)) {
-    const uint32_t v = Load32(f->buffer + f->buffer_index);
+    const uint32_t v = LoadLE32(f->buffer + f->buffer_index);
     f->buffer_index += 4;
     return v;
   }
@@ -96,7 +89,7 @@ extern "C" uint32_t TOVFileGetBits(TOVFile* f, uint32_t bits) {
     const uint32_t used = f->bit_count;
     if (used == 0) {
       // The field starts at a byte boundary of the buffer.
-      const uint32_t value = Load32(p) & Mask(bits);
+      const uint32_t value = LoadLE32(p) & Mask(bits);
       f->buffer_index += (bits + 7) >> 3;
       f->bit_count = bits & 7;
       if (f->bit_count) f->pending_byte = p[bits >> 3];
@@ -109,7 +102,7 @@ extern "C" uint32_t TOVFileGetBits(TOVFile* f, uint32_t bits) {
       return low & Mask(bits);
     }
     const uint32_t more = bits - avail;  // bits taken from the buffer, 1-31
-    const uint32_t value = uint32_t((uint64_t(Load32(p)) << avail) | low) & Mask(bits);
+    const uint32_t value = uint32_t((uint64_t(LoadLE32(p)) << avail) | low) & Mask(bits);
     f->buffer_index += (more + 7) >> 3;
     f->bit_count = more & 7;
     if (f->bit_count) f->pending_byte = p[more >> 3];
@@ -195,7 +188,7 @@ extern "C" void TOVFilePut16(TOVFile* f, uint32_t value) {
 extern "C" void TOVFilePut32(TOVFile* f, uint32_t value) {
   if (Closed(f)) return;
   if (f->bit_count == 0 && WritableRun(f, 4)) {
-    Store32(f->buffer + f->buffer_index, value);
+    StoreLE32(f->buffer + f->buffer_index, value);
     f->buffer_index += 4;
     return;
   }
@@ -208,7 +201,7 @@ extern "C" void TOVFilePutBits(TOVFile* f, uint32_t value, uint32_t bits) {
     const uint32_t used = f->bit_count;
     const uint64_t acc = f->pending_byte | (uint64_t(value & Mask(bits)) << used);
     const uint32_t total = used + bits;  // up to 39
-    Store32(f->buffer + f->buffer_index, uint32_t(acc));
+    StoreLE32(f->buffer + f->buffer_index, uint32_t(acc));
     f->buffer_index += total >> 3;
     f->pending_byte = uint32_t(acc >> (total & ~7u)) & 0xFFu;
     f->bit_count = total & 7;

@@ -21,8 +21,7 @@ veld::MovieSpec ContainerSpec(const EncMovieSpec& s) {
 EncMovie::EncMovie(const EncMovieSpec& spec) : spec_(spec), writer_(ContainerSpec(spec)) {
   const bool alpha = (spec.videoFlags & VELD_HEADER_ALPHA) && spec.decodeAlpha;
   movieFlags_ = 0;
-  if (spec.revision == 'f' || spec.revision == 'g') movieFlags_ |= VELD_REV_OLDCODES | VELD_REV_SWAPUV;
-  if (spec.revision == 'h') movieFlags_ |= VELD_REV_OLDCODES;
+  veld::RevisionFlags(spec.revision, &movieFlags_);
   if (spec.videoFlags & VELD_HEADER_GRAYSCALE) movieFlags_ |= VELD_OPEN_LUMA_ONLY;
   if (alpha) movieFlags_ |= VELD_OPEN_WITH_ALPHA;
   ok_ = video::PlaneSetAlloc(&model_, spec.width, spec.height, spec.allKeyframes ? 1 : 2, alpha);

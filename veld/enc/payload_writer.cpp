@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "util/endian.h"
+
 namespace {
 
-void PutWord(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-}
+void PutWord(std::vector<uint8_t>& out, size_t at, uint32_t v) { veld::StoreLE32(out.data() + at, v); }
 
 bool WritePlaneBytes(std::vector<uint8_t>& out, const EncBlock* blocks, int32_t w, int32_t h, VeldPlane& d,
                      const VeldPlane& r, uint8_t* map, int32_t stride, int32_t step,
