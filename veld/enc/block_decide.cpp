@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "veld/enc/coef_writer.h"
-#include "veld/enc/enc_dsp.h"
+#include "veld/dsp/dsp.h"
 #include "veld/video/quant_tables.h"
 #include "veld/video/scan_tables.h"
 #include "veld/video/transform.h"
@@ -163,7 +163,7 @@ struct Vec {
 
 // Motion search for the block at (x, y): the best of zero and the predictors, then a
 // diamond walk and a final small diamond. Only sources inside the plane are considered.
-Vec Search(const EncDsp& dsp, const uint8_t s[64], const EncPlaneJob& job, int32_t x, int32_t y, const Vec* preds,
+Vec Search(const DspFunctions& dsp, const uint8_t s[64], const EncPlaneJob& job, int32_t x, int32_t y, const Vec* preds,
            int npreds) {
   const double l = std::sqrt(job.lambda);
   const int minDx = std::max(-15, -x), maxDx = std::min(15, job.w - 8 - x);
@@ -416,7 +416,7 @@ void TryOtherQuantisers(const EncPlaneJob& job, const Transformed& kept, int kin
 // Decides one 8x8 block at block (r, c); mv holds the chosen offsets of earlier blocks.
 // `cost` receives its cost; `nearlyRef` whether a pattern or run-fill block won only
 // narrowly over the reference (sharp texture that moved: not new content).
-EncBlock DecideBlock(const EncPlaneJob& job, const EncDsp& dsp, int32_t r, int32_t c, std::vector<Vec>& mv,
+EncBlock DecideBlock(const EncPlaneJob& job, const DspFunctions& dsp, int32_t r, int32_t c, std::vector<Vec>& mv,
                      double* cost, bool* nearlyRef) {
   const int32_t cols = job.w / 8;
   const int32_t x = c * 8, y = r * 8;
@@ -640,7 +640,7 @@ double EncQuantiserStep(int q) {
 }
 
 uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBlock* out) {
-  const EncDsp& dsp = EncGetDsp();
+  const DspFunctions& dsp = DspGet();
   const int32_t cols = job.w / 8;
   row1 = std::min(row1, job.h / 8);
   std::vector<Vec> mv(static_cast<size_t>(cols) * static_cast<size_t>(job.h / 8));

@@ -4,7 +4,7 @@
 
 namespace {
 
-// The significance list: entries scan index x 4 + mode, 0 meaning empty. New mode-3
+// The significance list: entries scan index x 4 + mode. New mode-3
 // entries go in front, new mode-2 entries at the back. Entries are only ever created by
 // the fixed opening entries (at most 3 mode-0/1 and 9 mode-2 entries, each fronting at
 // most 4 entries), so any input needs fewer than 64 slots on either side of the start.
@@ -32,13 +32,19 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
     }
     return true;
   };
-  for (int i = l.head; i < l.tail;) {
-    uint32_t e = l.e[i];
-    if (e == 0 || !ReadBit(r)) {
+  // Entries that leave the list are dropped on the way, so that later passes do not
+  // step over them; the rest keep their order. Entries put in front during this pass
+  // land before `from` and are first visited by the next pass.
+  const int from = l.head;
+  int keep = from;
+  for (int i = from; i < l.tail;) {
+    const uint32_t e = l.e[i];
+    if (!ReadBit(r)) {
+      l.e[keep++] = static_cast<uint8_t>(e);
       ++i;
       continue;
     }
-    int s = static_cast<int>(e >> 2);
+    const int s = static_cast<int>(e >> 2);
     switch (e & 3) {
       case 0:
         l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
@@ -50,26 +56,27 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
           l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
         break;  // the same entry is examined again
       case 2:
-        l.e[i++] = 0;
+        ++i;
         if (!group(s)) return false;
         break;
       default:
-        l.e[i++] = 0;
+        ++i;
         if (!value(s)) return false;
         break;
     }
   }
+  l.tail = keep;
   return true;
 }
 
 }  // namespace
 
-void TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
+bool TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
   BitReader r = in;  // reader state in locals while the block is read
   uint32_t b = ReadBits(r, 4);
   if (b == 0) {
     in = r;
-    return;
+    return false;
   }
   SigList l;
   const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
@@ -89,6 +96,7 @@ void TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
     });
   }
   in = r;
+  return true;
 }
 
 namespace {

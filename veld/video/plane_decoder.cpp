@@ -202,12 +202,25 @@ void RawBlock(Plane& p, uint8_t out[64]) {
   for (int k = 0; k < 64; ++k) out[k] = static_cast<uint8_t>(Take(p, kStreamColours));
 }
 
-// Intra coefficients: DC from the stream, the rest from the bit stream, then q.
-const uint32_t* ReadIntra(Plane& p, int16_t coef[64]) {
+// Intra coefficients: DC from the stream, the rest from the bit stream, then q, and the
+// transform into 64 samples (a block with only a DC is one sample value).
+void IntraBlock(Plane& p, int16_t coef[64], uint8_t out[64]) {
   std::memset(coef, 0, 64 * sizeof(int16_t));
   coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, kStreamIntraDc)));
-  TransformReadCoefficients(p.r, coef);
-  return QuantIntraTable(static_cast<int>(ReadBits(p.r, 4)));
+  const bool ac = TransformReadCoefficients(p.r, coef);
+  const uint32_t* t = QuantIntraTable(static_cast<int>(ReadBits(p.r, 4)));
+  if (ac)
+    TransformBlock(coef, t, out);
+  else
+    std::memset(out, TransformDcSample(coef[0], t), 64);
+}
+
+// dst = src + add (modulo 256); the source is read whole first, as it may overlap dst.
+inline void AddBlock(uint8_t* dst, int32_t pitch, const uint8_t* src, const uint8_t add[64]) {
+  uint8_t s[64];
+  for (int r = 0; r < 8; ++r) std::memcpy(s + r * 8, src + r * pitch, 8);
+  for (int k = 0; k < 64; ++k) s[k] = static_cast<uint8_t>(s[k] + add[k]);
+  Store8x8(dst, pitch, s);
 }
 
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -282,11 +295,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
             const int32_t h = height - y < 16 ? height - y : 16;
             switch (sub) {
               case kBlockRun: RunFill(p, tmp); break;
-              case kBlockIntra: {
-                const uint32_t* t = ReadIntra(p, coef);
-                TransformBlock(coef, t, tmp);
-                break;
-              }
+              case kBlockIntra: IntraBlock(p, coef, tmp); break;
               case kBlockFill: std::memset(tmp, static_cast<int>(Take(p, kStreamColours)), 64); break;
               case kBlockPattern: PatternBlock(p, tmp); break;
               case kBlockRaw: RawBlock(p, tmp); break;
@@ -321,10 +330,14 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
           } else {
             std::memset(coef, 0, sizeof(coef));
             coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, kStreamInterDc)));
-            TransformReadCoefficients(p.r, coef);
+            const bool ac = TransformReadCoefficients(p.r, coef);
             const uint32_t* t = QuantInterTable(static_cast<int>(ReadBits(p.r, 4)));
             if (p.bad) break;
-            TransformInterAdd(coef, t, d, pitch, src, pitch);
+            if (ac)
+              TransformBlock(coef, t, tmp);
+            else
+              std::memset(tmp, TransformDcSample(coef[0], t), 64);
+            AddBlock(d, pitch, src, tmp);
           }
           mapRow[cell] = 1;
           break;
@@ -335,13 +348,12 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
           Store8x8(d, pitch, tmp);
           mapRow[cell] = 1;
           break;
-        case kBlockIntra: {
-          const uint32_t* t = ReadIntra(p, coef);
+        case kBlockIntra:
+          IntraBlock(p, coef, tmp);
           if (p.bad) break;
-          TransformIntraPut(coef, t, d, pitch);
+          Store8x8(d, pitch, tmp);
           mapRow[cell] = 1;
           break;
-        }
         case kBlockFill:
           Fill8x8(d, pitch, static_cast<uint8_t>(Take(p, kStreamColours)));
           mapRow[cell] = 1;
