@@ -110,7 +110,9 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
     const uint32_t e = l.e[i];
     const uint32_t x = static_cast<uint32_t>(r.buf);
     const uint32_t flag = x & 1u;
-    if ((e & 3) == 3) {  // a single coefficient: its value follows a 1 flag
+    if (!flag || (e & 3) == 3) {
+      // The common cases without a branch on the flag: a 0 keeps the entry; a 1 on a
+      // single coefficient is followed by its value and drops the entry.
       int16_t& c = coef[kCoefScan[e >> 2]];
       c = flag ? valueAfterFlag(x) : c;
       l.e[keep] = static_cast<uint8_t>(e);
@@ -120,11 +122,6 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
       continue;
     }
     SkipBits(r, 1);
-    if (!flag) {
-      l.e[keep++] = static_cast<uint8_t>(e);
-      ++i;
-      continue;
-    }
     const int s = static_cast<int>(e >> 2);
     switch (e & 3) {
       case 0:
