@@ -86,11 +86,6 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
   // A group of four: per position a flag (1: deferred in front of the list, 0: its value
   // follows).
   auto group = [&](int s) {
-    if (PeekBits(r, 4) == 15u && l.head >= 4) {  // common case: all four deferred
-      SkipBits(r, 4);
-      for (int k = s; k < s + 4; ++k) l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
-      return;
-    }
     for (int k = s; k < s + 4; ++k) {
       BitReaderFill(r);
       const uint32_t x = static_cast<uint32_t>(r.buf);
