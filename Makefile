@@ -4,7 +4,7 @@ RELEASE := build/release
 SANITIZE := build/asan
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build build-asan bench encoder-report fuzz tsan clean
+.PHONY: run test deps build build-asan bench encoder-report codec-compare fuzz tsan clean
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,9 @@ bench: build
 
 encoder-report: build
 	@scripts/encoder-report $(RELEASE)
+
+codec-compare: build
+	@scripts/codec-compare $(RELEASE)
 
 tsan: deps
 	@cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD_TSAN=ON -DVELD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null

@@ -6,6 +6,7 @@
 
 #include "veld/enc/bit_writer.h"
 #include "veld/enc/plane_writer.h"
+#include "veld/video/video_levels.h"
 
 namespace enctest {
 
@@ -48,9 +49,11 @@ inline void RandomBlock(EncRng& rng, EncBlock& b, uint8_t type, bool extremes) {
   b.dy = static_cast<int8_t>(static_cast<int32_t>(rng.Below(31)) - 15);
   b.scan = static_cast<uint8_t>(rng.Below(16));
   b.q = static_cast<uint8_t>(rng.Below(16));
-  static const uint8_t kSubs[] = {3, 5, 6, 8, 9, 3, 5, 6, 8, 9, 0, 11};
+  using namespace video;
+  static const uint8_t kSubs[] = {kBlockRun,  kBlockIntra, kBlockFill,    kBlockPattern, kBlockRaw, kBlockRun,
+                                  kBlockIntra, kBlockFill, kBlockPattern, kBlockRaw,     0,         11};
   b.sub = kSubs[rng.Below(sizeof(kSubs))];
-  if (type == 7)
+  if (type == kBlockInter)
     b.dc = static_cast<uint16_t>(static_cast<int32_t>(rng.Below(2047)) - 1023);
   else
     b.dc = static_cast<uint16_t>(rng.Below(2048));

@@ -13,7 +13,7 @@ using namespace vtest;
 
 TEST(Damaged, RefillLargerThanItsBufferStopsThePlane) {
   PlaneBits b(16);
-  b.Count(TYPES, (1u << video::CountFieldWidth(TYPES, 16)) - 1);  // more than the buffer holds
+  b.Count(kStreamTypes, (1u << video::CountFieldWidth(kStreamTypes, 16)) - 1);  // more than the buffer holds
   b.w.PutBit(1);
   b.w.Put(6, 4);
   Planes p(16, 16);
@@ -26,14 +26,14 @@ TEST(Damaged, RefillLargerThanItsBufferStopsThePlane) {
 
 TEST(Damaged, MissingValueStopsThePlaneAfterTheBlocksBefore) {
   PlaneBits b(16);
-  b.Count(TYPES, 1);  // the row has two columns
+  b.Count(kStreamTypes, 1);  // the row has two columns
   b.w.PutBit(1);
   b.w.Put(6, 4);
-  b.Close(SUBTYPES);
-  b.Count(COLOURS, 1);
+  b.Close(kStreamSubTypes);
+  b.Count(kStreamColours, 1);
   b.w.PutBit(0);
   b.Colour(0x42);
-  for (int s = PATTERNS; s <= RUNS; ++s) b.Close(s);
+  for (int s = kStreamPatterns; s <= kStreamRuns; ++s) b.Close(s);
   Planes p(16, 16);
   uint32_t count;
   p.Decode(b.Bytes(), 0, &count);
@@ -44,15 +44,15 @@ TEST(Damaged, MissingValueStopsThePlaneAfterTheBlocksBefore) {
 
 TEST(Damaged, RunsPastSixtyFourPositionsAreCut) {
   PlaneBits b(8);
-  b.Count(TYPES, 2);
+  b.Count(kStreamTypes, 2);
   b.w.PutBit(1);
   b.w.Put(3, 4);
-  b.Close(SUBTYPES);
-  b.Count(COLOURS, 6);
+  b.Close(kStreamSubTypes);
+  b.Count(kStreamColours, 6);
   b.w.PutBit(0);
   for (uint32_t c : {0x10u, 0x20u, 0x30u, 0x40u, 0x50u, 0x60u}) b.Colour(c);
-  for (int s = PATTERNS; s < RUNS; ++s) b.Close(s);
-  b.Count(RUNS, 6);
+  for (int s = kStreamPatterns; s < kStreamRuns; ++s) b.Close(s);
+  b.Count(kStreamRuns, 6);
   b.w.PutBit(0);
   for (uint32_t r : {15u, 15u, 15u, 11u, 15u, 15u}) b.w.Put(r, 4);
   // Block 1: scan pattern 5, five fill runs of 16, 16, 16, 12 and 16 (cut to 4).

@@ -6,11 +6,11 @@
 #include "veld/enc/bit_writer.h"
 #include "veld/video/plane_alloc.h"
 #include "veld/video/video_decoder.h"
+#include "veld/video/video_levels.h"
 
 namespace vtest {
 
-// Stream order: block types, sub-types, colours, patterns, x, y, intra DC, inter DC, runs.
-enum { TYPES, SUBTYPES, COLOURS, PATTERNS, DX, DY, INTRA_DC, INTER_DC, RUNS };
+using namespace video;  // stream ids and block types
 
 // Every tree is table 0 (symbols are plain 4-bit values; 23 trees of 4 bits).
 struct PlaneBits {

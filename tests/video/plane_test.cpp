@@ -24,15 +24,15 @@ TEST(DecodePlane, ColourValuesPlainAndInTheOlderMapping) {
     // Two fill blocks; the sub-type stream is closed by a zero count at once and the
     // plane still decodes, since no block needs a sub-type.
     PlaneBits b(16);
-    b.Count(TYPES, 2);
+    b.Count(kStreamTypes, 2);
     b.w.PutBit(1);
     b.w.Put(6, 4);
-    b.Close(SUBTYPES);
-    b.Count(COLOURS, 2);
+    b.Close(kStreamSubTypes);
+    b.Count(kStreamColours, 2);
     b.w.PutBit(0);
     b.Colour(c.coded);
     b.Colour(0x34);
-    CloseAllBut(b, {}, PATTERNS);
+    CloseAllBut(b, {}, kStreamPatterns);
     Planes p(16, 8);
     uint32_t count = 99;
     p.Decode(b.Bytes(), c.flags, &count);
@@ -46,15 +46,15 @@ TEST(DecodePlane, ColourValuesPlainAndInTheOlderMapping) {
 
 TEST(DecodePlane, LeftoverValuesCarryToTheNextRowWithoutARefill) {
   PlaneBits b(8);
-  b.Count(TYPES, 2);
+  b.Count(kStreamTypes, 2);
   b.w.PutBit(1);
   b.w.Put(6, 4);
-  b.Close(SUBTYPES);
-  b.Count(COLOURS, 2);
+  b.Close(kStreamSubTypes);
+  b.Count(kStreamColours, 2);
   b.w.PutBit(0);
   b.Colour(0xAB);
   b.Colour(0xCD);
-  CloseAllBut(b, {}, PATTERNS);
+  CloseAllBut(b, {}, kStreamPatterns);
   const uint64_t bits = b.w.BitCount();
   std::vector<uint8_t> bytes = b.Bytes(64);
   Planes p(8, 16);
@@ -68,10 +68,10 @@ TEST(DecodePlane, LeftoverValuesCarryToTheNextRowWithoutARefill) {
 
 TEST(DecodePlane, RunCodeAsFirstSymbolRepeatsSkip) {
   PlaneBits b(32);
-  b.Count(TYPES, 4);
+  b.Count(kStreamTypes, 4);
   b.w.PutBit(0);
   b.w.Put(12, 4);  // run of 4 copies of the last value, which starts at 0
-  CloseAllBut(b, {}, SUBTYPES);
+  CloseAllBut(b, {}, kStreamSubTypes);
   Planes p(32, 8, 0x00, 0x77);
   uint32_t count;
   p.Decode(b.Bytes(), 0, &count);
@@ -84,23 +84,23 @@ TEST(DecodePlane, InterDcGroupWithZeroLengthRepeatsThePreviousValue) {
   // Nine inter blocks (dx = dy = 0) over a plane of 72 x 8, no coefficients: DC values
   // 40, then a group of eight with L = 0 (all 40), so every block adds the same.
   PlaneBits b(72);
-  b.Count(TYPES, 9);
+  b.Count(kStreamTypes, 9);
   b.w.PutBit(1);
   b.w.Put(7, 4);
-  b.Close(SUBTYPES);
-  b.Close(COLOURS);
-  b.Close(PATTERNS);
-  for (int s : {DX, DY}) {
+  b.Close(kStreamSubTypes);
+  b.Close(kStreamColours);
+  b.Close(kStreamPatterns);
+  for (int s : {kStreamDx, kStreamDy}) {
     b.Count(s, 9);
     b.w.PutBit(1);
     b.w.Put(0, 4);
   }
-  b.Close(INTRA_DC);
-  b.Count(INTER_DC, 9);
+  b.Close(kStreamIntraDc);
+  b.Count(kStreamInterDc, 9);
   b.w.Put(40, 10);
   b.w.PutBit(0);  // sign
   b.w.Put(0, 4);  // L = 0
-  b.Close(RUNS);
+  b.Close(kStreamRuns);
   for (int k = 0; k < 9; ++k) {
     b.w.Put(0, 4);  // no coefficients
     b.w.Put(0, 4);  // quantiser 0

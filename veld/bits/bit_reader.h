@@ -29,7 +29,9 @@ inline void BitReaderStart(BitReader* r, const uint8_t* start, const uint8_t* en
 
 inline uint32_t BitReaderLoadWord(const BitReader& r) {
   uint8_t b[4] = {0, 0, 0, 0};
-  if (r.next < r.size) {
+  if (r.next + 4 <= r.size) {  // a whole word: one load
+    std::memcpy(b, r.start + r.next, 4);
+  } else if (r.next < r.size) {
     size_t n = r.size - r.next;
     std::memcpy(b, r.start + r.next, n >= 4 ? 4 : n);
   }

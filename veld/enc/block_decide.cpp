@@ -7,25 +7,15 @@
 #include <vector>
 
 #include "veld/enc/coef_writer.h"
-#include "veld/enc/enc_dsp.h"
+#include "veld/dsp/dsp.h"
 #include "veld/video/quant_tables.h"
 #include "veld/video/scan_tables.h"
 #include "veld/video/transform.h"
+#include "veld/video/video_levels.h"
 
 namespace {
 
-enum {
-  kSkip = 0,
-  kScaled = 1,
-  kMotion = 2,
-  kRun = 3,
-  kResidue = 4,
-  kIntra = 5,
-  kFill = 6,
-  kInter = 7,
-  kPattern = 8,
-  kRaw = 9
-};
+using namespace video;
 
 // Estimated bits of the symbols around a block (the trees are chosen per plane later).
 constexpr double kTypeBits = 2.5, kSkipBits = 1.0, kSubTypeBits = 2.0, kColourBits = 7.0, kIntraDcBits = 6.0,
@@ -173,7 +163,7 @@ struct Vec {
 
 // Motion search for the block at (x, y): the best of zero and the predictors, then a
 // diamond walk and a final small diamond. Only sources inside the plane are considered.
-Vec Search(const EncDsp& dsp, const uint8_t s[64], const EncPlaneJob& job, int32_t x, int32_t y, const Vec* preds,
+Vec Search(const DspFunctions& dsp, const uint8_t s[64], const EncPlaneJob& job, int32_t x, int32_t y, const Vec* preds,
            int npreds) {
   const double l = std::sqrt(job.lambda);
   const int minDx = std::max(-15, -x), maxDx = std::min(15, job.w - 8 - x);
@@ -354,7 +344,6 @@ void PatternTry(const uint8_t s[64], EncBlock& b, uint8_t rec[64]) {
   }
 }
 
-bool UsesReference(uint8_t type) { return type == kSkip || type == kMotion || type == kInter || type == kResidue; }
 
 // The best choice so far for one block or area.
 struct Choice {
@@ -391,7 +380,7 @@ void TryIntra(const EncPlaneJob& job, const uint8_t s[64], uint8_t type, double 
     Forward(in, F);
     EncBlock b;
     b.type = type;
-    b.sub = type == kScaled ? kIntra : 0;
+    b.sub = type == kBlockScaled ? kBlockIntra : 0;
     const uint32_t bits = Quantise(F, 0, job.q, b);
     uint8_t rec[64];
     Reconstruct(b, 0, nullptr, 0, rec);
@@ -427,7 +416,7 @@ void TryOtherQuantisers(const EncPlaneJob& job, const Transformed& kept, int kin
 // Decides one 8x8 block at block (r, c); mv holds the chosen offsets of earlier blocks.
 // `cost` receives its cost; `nearlyRef` whether a pattern or run-fill block won only
 // narrowly over the reference (sharp texture that moved: not new content).
-EncBlock DecideBlock(const EncPlaneJob& job, const EncDsp& dsp, int32_t r, int32_t c, std::vector<Vec>& mv,
+EncBlock DecideBlock(const EncPlaneJob& job, const DspFunctions& dsp, int32_t r, int32_t c, std::vector<Vec>& mv,
                      double* cost, bool* nearlyRef) {
   const int32_t cols = job.w / 8;
   const int32_t x = c * 8, y = r * 8;
@@ -448,7 +437,7 @@ EncBlock DecideBlock(const EncPlaneJob& job, const EncDsp& dsp, int32_t r, int32
     const int32_t pitch = job.refPitch;
     {
       EncBlock b;
-      b.type = kSkip;
+      b.type = kBlockSkip;
       best.Consider(b, dsp.ssd8x8Pitch(s, job.ref + y * pitch + x, pitch) + lambda * kSkipBits);
     }
     if (best.j <= lambda * kTypeBits) {  // nothing else can be cheaper
@@ -477,7 +466,7 @@ EncBlock DecideBlock(const EncPlaneJob& job, const EncDsp& dsp, int32_t r, int32
     tryIntra = motionSad > activity;
     if (v.dx || v.dy) {
       EncBlock b;
-      b.type = kMotion;
+      b.type = kBlockMotion;
       b.dx = static_cast<int8_t>(v.dx);
       b.dy = static_cast<int8_t>(v.dy);
       best.Consider(b, dsp.ssd8x8Pitch(s, pred, pitch) + lambda * (kTypeBits + vb));
@@ -489,7 +478,7 @@ EncBlock DecideBlock(const EncPlaneJob& job, const EncDsp& dsp, int32_t r, int32
       for (int k = 0; k < 64; ++k) in[k] = diff[k];
       Forward(in, interF.F);
       EncBlock b;
-      b.type = kInter;
+      b.type = kBlockInter;
       b.dx = static_cast<int8_t>(v.dx);
       b.dy = static_cast<int8_t>(v.dy);
       const uint32_t bits = Quantise(interF.F, 1, job.q, b);
@@ -504,7 +493,7 @@ EncBlock DecideBlock(const EncPlaneJob& job, const EncDsp& dsp, int32_t r, int32
       if (best.j <= lambda * (kTypeBits + vb + 10)) break;
       if (ResidueBound(diff, drop, lambda, kTypeBits + vb) >= best.j) continue;
       EncBlock b;
-      b.type = kResidue;
+      b.type = kBlockResidue;
       b.dx = static_cast<int8_t>(v.dx);
       b.dy = static_cast<int8_t>(v.dy);
       const uint32_t bits = ResidueTry(s, pred, pitch, drop, b, rec);
@@ -514,22 +503,22 @@ EncBlock DecideBlock(const EncPlaneJob& job, const EncDsp& dsp, int32_t r, int32
   // Fill, intra and the others, each tried only when it can beat the best so far.
   if (best.j > lambda * (kTypeBits + kColourBits)) {
     EncBlock b;
-    b.type = kFill;
+    b.type = kBlockFill;
     b.colours[0] = static_cast<uint8_t>((sum + 32) / 64);
     std::memset(rec, b.colours[0], 64);
     best.Consider(b, dsp.ssd8x8(s, rec) + lambda * (kTypeBits + kColourBits));
   }
   if (tryIntra && best.j > lambda * (kTypeBits + kIntraDcBits + kQuantBits + 4))
-    TryIntra(job, s, kIntra, kTypeBits, [&](const uint8_t* o) { return dsp.ssd8x8(s, o); }, best, intraF);
+    TryIntra(job, s, kBlockIntra, kTypeBits, [&](const uint8_t* o) { return dsp.ssd8x8(s, o); }, best, intraF);
   if (best.j > lambda * (kTypeBits + 2 * kColourBits + 8 * kPatternRowBits)) {
     EncBlock b;
-    b.type = kPattern;
+    b.type = kBlockPattern;
     PatternTry(s, b, rec);
     best.Consider(b, dsp.ssd8x8(s, rec) + lambda * (kTypeBits + 2 * kColourBits + 8 * kPatternRowBits));
   }
   if (best.j > lambda * (kTypeBits + RunFillLowerBound(s))) {
     EncBlock b;
-    b.type = kRun;
+    b.type = kBlockRun;
     int scan = 0;
     const double bits = BestRunFill(s, &scan);
     b.scan = static_cast<uint8_t>(scan);
@@ -538,16 +527,16 @@ EncBlock DecideBlock(const EncPlaneJob& job, const EncDsp& dsp, int32_t r, int32
   }
   if (best.j > lambda * (kTypeBits + 64 * kColourBits)) {
     EncBlock b;
-    b.type = kRaw;
+    b.type = kBlockRaw;
     std::memcpy(b.colours, s, 64);
     best.Consider(b, lambda * (kTypeBits + 64 * kColourBits));
   }
-  if (best.block.type == kIntra)
+  if (best.block.type == kBlockIntra)
     TryOtherQuantisers(
         job, intraF, 0, kTypeBits + kIntraDcBits + kQuantBits, best,
         [](const EncBlock& b, uint8_t* o) { Reconstruct(b, 0, nullptr, 0, o); },
         [&](const uint8_t* o) { return dsp.ssd8x8(s, o); });
-  else if (best.block.type == kInter)
+  else if (best.block.type == kBlockInter)
     TryOtherQuantisers(
         job, interF, 1, interExtraBits, best,
         [&](const EncBlock& b, uint8_t* o) { Reconstruct(b, 1, pred, job.refPitch, o); },
@@ -596,8 +585,8 @@ bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, En
   uint8_t rec[64];
   {
     EncBlock b;
-    b.type = kScaled;
-    b.sub = kFill;
+    b.type = kBlockScaled;
+    b.sub = kBlockFill;
     b.colours[0] = static_cast<uint8_t>((sum + 128) / 256);
     std::memset(rec, b.colours[0], 64);
     best.Consider(b, DoubledSsd(s16, rec) + lambda * (head + kColourBits));
@@ -605,8 +594,8 @@ bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, En
   if (best.j > lambda * (head + kIntraDcBits + kQuantBits + 4))
   {
     Transformed kept;
-    TryIntra(job, d, kScaled, head, [&](const uint8_t* o) { return DoubledSsd(s16, o); }, best, kept);
-    if (best.block.type == kScaled && best.block.sub == kIntra)
+    TryIntra(job, d, kBlockScaled, head, [&](const uint8_t* o) { return DoubledSsd(s16, o); }, best, kept);
+    if (best.block.type == kBlockScaled && best.block.sub == kBlockIntra)
       TryOtherQuantisers(
           job, kept, 0, head + kIntraDcBits + kQuantBits, best,
           [](const EncBlock& b, uint8_t* o) { Reconstruct(b, 0, nullptr, 0, o); },
@@ -614,15 +603,15 @@ bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, En
   }
   if (best.j > lambda * (head + 2 * kColourBits + 8 * kPatternRowBits)) {
     EncBlock b;
-    b.type = kScaled;
-    b.sub = kPattern;
+    b.type = kBlockScaled;
+    b.sub = kBlockPattern;
     PatternTry(d, b, rec);
     best.Consider(b, DoubledSsd(s16, rec) + lambda * (head + 2 * kColourBits + 8 * kPatternRowBits));
   }
   if (best.j > exact + lambda * (head + RunFillLowerBound(d))) {
     EncBlock b;
-    b.type = kScaled;
-    b.sub = kRun;
+    b.type = kBlockScaled;
+    b.sub = kBlockRun;
     int scan = 0;
     const double bits = BestRunFill(d, &scan);
     b.scan = static_cast<uint8_t>(scan);
@@ -631,12 +620,12 @@ bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, En
   }
   if (best.j > exact + lambda * (head + 64 * kColourBits)) {
     EncBlock b;
-    b.type = kScaled;
-    b.sub = kRaw;
+    b.type = kBlockScaled;
+    b.sub = kBlockRaw;
     std::memcpy(b.colours, d, 64);
     best.Consider(b, exact + lambda * (head + 64 * kColourBits));
   }
-  if (best.block.type != kScaled) return false;
+  if (best.block.type != kBlockScaled) return false;
   *out = best.block;
   return true;
 }
@@ -651,7 +640,7 @@ double EncQuantiserStep(int q) {
 }
 
 uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBlock* out) {
-  const EncDsp& dsp = EncGetDsp();
+  const DspFunctions& dsp = DspGet();
   const int32_t cols = job.w / 8;
   row1 = std::min(row1, job.h / 8);
   std::vector<Vec> mv(static_cast<size_t>(cols) * static_cast<size_t>(job.h / 8));
@@ -675,7 +664,7 @@ uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBl
         out[r * cols + c] = b;
         for (int32_t i : {r * cols + c + 1, (r + 1) * cols + c, (r + 1) * cols + c + 1}) {
           out[i] = EncBlock{};
-          out[i].type = kScaled;
+          out[i].type = kBlockScaled;
         }
       }
     }
@@ -684,8 +673,8 @@ uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBl
         // Pattern and run-fill blocks often win narrowly on sharp texture that moved; they
         // count as new content only when the reference clearly does not help.
         const EncBlock& b = out[(r + k) * cols + c];
-        if (b.type == kIntra || b.type == kFill || b.type == kRaw || b.type == kScaled ||
-            ((b.type == kPattern || b.type == kRun) && !nearlyRef[static_cast<size_t>(k * cols + c)]))
+        if (b.type == kBlockIntra || b.type == kBlockFill || b.type == kBlockRaw || b.type == kBlockScaled ||
+            ((b.type == kBlockPattern || b.type == kBlockRun) && !nearlyRef[static_cast<size_t>(k * cols + c)]))
           ++fresh;
       }
   }

@@ -10,12 +10,11 @@
 #include "veld/video/scan_tables.h"
 #include "veld/video/transform.h"
 #include "veld/video/video_decoder.h"
+#include "veld/video/video_levels.h"
 
 namespace {
 
-enum { S_TYPES, S_SUBTYPES, S_COLOURS, S_PATTERNS, S_DX, S_DY, S_INTRA_DC, S_INTER_DC, S_RUNS };
-// Trees in transmission order.
-enum { T_TYPES = 0, T_SUBTYPES = 1, T_HIGH = 2, T_LOW = 18, T_PATTERNS, T_DX, T_DY, T_RUNS, T_COUNT };
+using namespace video;
 
 uint8_t CodedColour(uint8_t shown, bool old) {
   if (!old) return shown;
@@ -27,8 +26,8 @@ uint8_t CodedColour(uint8_t shown, bool old) {
 // second, so that trees can be chosen before anything is written.
 struct Sink {
   bool counting = true;
-  uint32_t freq[T_COUNT][16] = {};
-  EncTree trees[T_COUNT];
+  uint32_t freq[kTreeCount][16] = {};
+  EncTree trees[kTreeCount];
   BitWriter* w = nullptr;
   void Sym(int tree, uint32_t v) {
     if (counting)
@@ -85,9 +84,9 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
   const uint32_t* a = v.data() + r.from;
   const uint32_t n = r.count;
   switch (r.stream) {
-    case S_TYPES:
-    case S_SUBTYPES: {
-      int tree = r.stream == S_TYPES ? T_TYPES : T_SUBTYPES;
+    case kStreamTypes:
+    case kStreamSubTypes: {
+      int tree = r.stream == kStreamTypes ? kTreeTypes : kTreeSubTypes;
       k.Bits(r.flag, 1);
       if (r.flag) {
         k.Bits(a[0], 4);
@@ -98,13 +97,11 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
         if (r.runs && a[i] == last) {
           uint32_t rep = 0;
           while (i + rep < n && a[i + rep] == last) ++rep;
-          static const uint32_t kLen[4] = {32, 12, 8, 4};
-          static const uint32_t kSym[4] = {15, 14, 13, 12};
-          int j = 0;
-          while (j < 4 && kLen[j] > rep) ++j;
-          if (j < 4) {
-            k.Sym(tree, kSym[j]);
-            i += kLen[j];
+          int j = 3;  // the longest run code that fits
+          while (j >= 0 && kTypeRunLengths[j] > rep) --j;
+          if (j >= 0) {
+            k.Sym(tree, kTypeRunSymbol + static_cast<uint32_t>(j));
+            i += kTypeRunLengths[j];
             continue;
           }
         }
@@ -114,10 +111,10 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
       }
       break;
     }
-    case S_COLOURS: {
+    case kStreamColours: {
       auto colour = [&](uint32_t c) {
-        k.Sym(T_HIGH + static_cast<int>(prevHigh), c >> 4);
-        k.Sym(T_LOW, c & 15);
+        k.Sym(kTreeColourHigh + static_cast<int>(prevHigh), c >> 4);
+        k.Sym(kTreeColourLow, c & 15);
         prevHigh = c >> 4;
       };
       k.Bits(r.flag, 1);
@@ -128,15 +125,15 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
       }
       break;
     }
-    case S_PATTERNS:
+    case kStreamPatterns:
       for (uint32_t i = 0; i < n; ++i) {
-        k.Sym(T_PATTERNS, a[i] & 15);
-        k.Sym(T_PATTERNS, a[i] >> 4);
+        k.Sym(kTreePatterns, a[i] & 15);
+        k.Sym(kTreePatterns, a[i] >> 4);
       }
       break;
-    case S_DX:
-    case S_DY: {
-      int tree = r.stream == S_DX ? T_DX : T_DY;
+    case kStreamDx:
+    case kStreamDy: {
+      int tree = r.stream == kStreamDx ? kTreeDx : kTreeDy;
       k.Bits(r.flag, 1);
       if (r.flag) {
         EmitOffset(k, tree, static_cast<int8_t>(a[0]), false);
@@ -145,9 +142,9 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
       }
       break;
     }
-    case S_INTRA_DC:
-    case S_INTER_DC: {
-      if (r.stream == S_INTRA_DC) {
+    case kStreamIntraDc:
+    case kStreamInterDc: {
+      if (r.stream == kStreamIntraDc) {
         k.Bits(a[0], 11);
       } else {
         int32_t f = static_cast<int16_t>(a[0]);
@@ -175,7 +172,7 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
       if (r.flag) {
         k.Bits(a[0], 4);
       } else {
-        for (uint32_t i = 0; i < n; ++i) k.Sym(T_RUNS, a[i]);
+        for (uint32_t i = 0; i < n; ++i) k.Sym(kTreeRuns, a[i]);
       }
       break;
   }
@@ -184,8 +181,8 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
 // Whether a refill can start at value index i of stream s.
 bool CanStart(int s, const std::vector<uint32_t>& v, size_t i) {
   if (i >= v.size()) return true;
-  if (s == S_INTRA_DC) return v[i] <= 2047;
-  if (s == S_INTER_DC) {
+  if (s == kStreamIntraDc) return v[i] <= 2047;
+  if (s == kStreamInterDc) {
     int32_t f = static_cast<int16_t>(v[i]);
     return f >= -1023 && f <= 1023;
   }
@@ -194,7 +191,7 @@ bool CanStart(int s, const std::vector<uint32_t>& v, size_t i) {
 
 // Whether values [from, from + n) can be coded in one refill.
 bool CanCode(int s, const std::vector<uint32_t>& v, size_t from, size_t n) {
-  if (s != S_INTRA_DC && s != S_INTER_DC) return true;
+  if (s != kStreamIntraDc && s != kStreamInterDc) return true;
   for (size_t j = from + 1; j < from + n; ++j)
     if (static_cast<uint16_t>(v[j] - v[j - 1]) == 0x8000) return false;
   return true;
@@ -225,36 +222,36 @@ void RunFillOut(Writer& wr, BitList& bits, const EncBlock& b, uint8_t out[64]) {
       while (i + n < 64 && n < 16 && !(i + n + 1 < 64 && seq[i + n] == seq[i + n + 1])) ++n;
     }
     bits.PutBit(fill ? 1 : 0);
-    wr.vals[S_RUNS].push_back(static_cast<uint32_t>(n - 1));
+    wr.vals[kStreamRuns].push_back(static_cast<uint32_t>(n - 1));
     if (fill) {
-      wr.vals[S_COLOURS].push_back(CodedColour(seq[i], wr.old));
+      wr.vals[kStreamColours].push_back(CodedColour(seq[i], wr.old));
     } else {
-      for (int k = 0; k < n; ++k) wr.vals[S_COLOURS].push_back(CodedColour(seq[i + k], wr.old));
+      for (int k = 0; k < n; ++k) wr.vals[kStreamColours].push_back(CodedColour(seq[i + k], wr.old));
     }
     i += n;
   }
-  if (i == 63) wr.vals[S_COLOURS].push_back(CodedColour(seq[63], wr.old));
+  if (i == 63) wr.vals[kStreamColours].push_back(CodedColour(seq[63], wr.old));
   for (int k = 0; k < 64; ++k) out[k] = b.colours[k];
 }
 
 void PatternOut(Writer& wr, const EncBlock& b, uint8_t out[64]) {
-  wr.vals[S_COLOURS].push_back(CodedColour(b.colours[0], wr.old));
-  wr.vals[S_COLOURS].push_back(CodedColour(b.colours[1], wr.old));
+  wr.vals[kStreamColours].push_back(CodedColour(b.colours[0], wr.old));
+  wr.vals[kStreamColours].push_back(CodedColour(b.colours[1], wr.old));
   for (int r = 0; r < 8; ++r) {
-    wr.vals[S_PATTERNS].push_back(b.patterns[r]);
+    wr.vals[kStreamPatterns].push_back(b.patterns[r]);
     for (int j = 0; j < 8; ++j) out[r * 8 + j] = b.colours[(b.patterns[r] >> j) & 1];
   }
 }
 
 void RawOut(Writer& wr, const EncBlock& b, uint8_t out[64]) {
   for (int k = 0; k < 64; ++k) {
-    wr.vals[S_COLOURS].push_back(CodedColour(b.colours[k], wr.old));
+    wr.vals[kStreamColours].push_back(CodedColour(b.colours[k], wr.old));
     out[k] = b.colours[k];
   }
 }
 
 void IntraOut(Writer& wr, BitList& bits, const EncBlock& b, int16_t coef[64]) {
-  wr.vals[S_INTRA_DC].push_back(b.dc);
+  wr.vals[kStreamIntraDc].push_back(b.dc);
   std::memset(coef, 0, 64 * sizeof(int16_t));
   coef[0] = static_cast<int16_t>(b.dc);
   int16_t scanCoef[64] = {};
@@ -308,29 +305,29 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
       uint8_t* d = dst + static_cast<intptr_t>(y) * pitch + x;
       uint8_t tmp[64];
       int16_t coef[64];
-      wr.vals[S_TYPES].push_back(b.type);
+      wr.vals[kStreamTypes].push_back(b.type);
       switch (b.type) {
-        case 0:
+        case kBlockSkip:
           if (!sameSet)
             for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, ref + (y + r) * pitch + x, 8);
           if (map[mapRow - map + cell] == 0) ++count;
           break;
-        case 1: {
+        case kBlockScaled: {
           if (!oddRow) {
-            wr.vals[S_SUBTYPES].push_back(b.sub);
+            wr.vals[kStreamSubTypes].push_back(b.sub);
             bool draws = true;
             switch (b.sub) {
-              case 3: RunFillOut(wr, bits, b, tmp); break;
-              case 5:
+              case kBlockRun: RunFillOut(wr, bits, b, tmp); break;
+              case kBlockIntra:
                 IntraOut(wr, bits, b, coef);
                 TransformBlock(coef, QuantIntraTable(b.q & 15), tmp);
                 break;
-              case 6:
-                wr.vals[S_COLOURS].push_back(CodedColour(b.colours[0], wr.old));
+              case kBlockFill:
+                wr.vals[kStreamColours].push_back(CodedColour(b.colours[0], wr.old));
                 std::memset(tmp, b.colours[0], 64);
                 break;
-              case 8: PatternOut(wr, b, tmp); break;
-              case 9: RawOut(wr, b, tmp); break;
+              case kBlockPattern: PatternOut(wr, b, tmp); break;
+              case kBlockRaw: RawOut(wr, b, tmp); break;
               default: draws = false; break;
             }
             if (draws) PutDoubled(tmp, d, pitch, std::min(16, width - x), std::min(16, height - y));
@@ -341,18 +338,18 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
           c += 2;
           continue;
         }
-        case 2:
-        case 4:
-        case 7: {
+        case kBlockMotion:
+        case kBlockResidue:
+        case kBlockInter: {
           int32_t dx = std::clamp<int32_t>(b.dx, -15, 15), dy = std::clamp<int32_t>(b.dy, -15, 15);
-          wr.vals[S_DX].push_back(static_cast<uint8_t>(dx));
-          wr.vals[S_DY].push_back(static_cast<uint8_t>(dy));
+          wr.vals[kStreamDx].push_back(static_cast<uint8_t>(dx));
+          wr.vals[kStreamDy].push_back(static_cast<uint8_t>(dy));
           int32_t sx = std::clamp(x + dx, 0, width - 8), sy = std::clamp(y + dy, 0, height - 8);
           uint8_t src[64];
           for (int r = 0; r < 8; ++r) std::memcpy(src + r * 8, ref + (sy + r) * pitch + sx, 8);
-          if (b.type == 2) {
+          if (b.type == kBlockMotion) {
             for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, src + r * 8, 8);
-          } else if (b.type == 4) {
+          } else if (b.type == kBlockResidue) {
             int32_t res[64], decoded[64];
             for (int k = 0; k < 64; ++k) res[k] = std::clamp(b.residue[k], -255, 255);
             EncWriteResidue(bits, res, decoded, wr.random ? &wr.rng : nullptr);
@@ -362,7 +359,7 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
               for (int k = 0; k < 8; ++k)
                 d[r * pitch + k] = static_cast<uint8_t>(src[r * 8 + k] + add[r * 8 + k]);
           } else {
-            wr.vals[S_INTER_DC].push_back(b.dc);
+            wr.vals[kStreamInterDc].push_back(b.dc);
             int16_t scanCoef[64] = {};
             std::memset(coef, 0, sizeof(coef));
             coef[0] = static_cast<int16_t>(b.dc);
@@ -381,27 +378,27 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
           mapRow[cell] = 1;
           break;
         }
-        case 3:
+        case kBlockRun:
           RunFillOut(wr, bits, b, tmp);
           for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
           mapRow[cell] = 1;
           break;
-        case 5:
+        case kBlockIntra:
           IntraOut(wr, bits, b, coef);
           TransformIntraPut(coef, QuantIntraTable(b.q & 15), d, pitch);
           mapRow[cell] = 1;
           break;
-        case 6:
-          wr.vals[S_COLOURS].push_back(CodedColour(b.colours[0], wr.old));
+        case kBlockFill:
+          wr.vals[kStreamColours].push_back(CodedColour(b.colours[0], wr.old));
           for (int r = 0; r < 8; ++r) std::memset(d + r * pitch, b.colours[0], 8);
           mapRow[cell] = 1;
           break;
-        case 8:
+        case kBlockPattern:
           PatternOut(wr, b, tmp);
           for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
           mapRow[cell] = 1;
           break;
-        case 9:
+        case kBlockRaw:
           RawOut(wr, b, tmp);
           for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
           mapRow[cell] = 1;
@@ -423,9 +420,9 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
   for (int s = 0; s < VELD_STREAM_COUNT; ++s) {
     const std::vector<uint32_t>& v = wr.vals[s];
     fieldWidth[s] = static_cast<uint32_t>(video::CountFieldWidth(s, width));
-    const uint32_t cap = (s == S_INTRA_DC || s == S_INTER_DC) ? streamSizes[s] / 2 : streamSizes[s];
+    const uint32_t cap = IsDcStream(s) ? streamSizes[s] / 2 : streamSizes[s];
     const uint32_t maxCount = std::min(cap, (1u << fieldWidth[s]) - 1u);
-    if ((s == S_TYPES || s == S_SUBTYPES) && std::any_of(v.begin(), v.end(), [](uint32_t x) { return x > 11; }))
+    if ((s == kStreamTypes || s == kStreamSubTypes) && std::any_of(v.begin(), v.end(), [](uint32_t x) { return x >= kBlockTypeCount; }))
       return false;
     if (!CanStart(s, v, 0)) return false;
     size_t provided = 0;
@@ -450,7 +447,7 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
       Refill r{s, static_cast<uint32_t>(provided), static_cast<uint32_t>(e - provided), false, true};
       bool same = std::all_of(v.begin() + static_cast<ptrdiff_t>(provided), v.begin() + static_cast<ptrdiff_t>(e),
                               [&](uint32_t x) { return x == v[provided]; });
-      bool hasFlag = s != S_PATTERNS && s != S_INTRA_DC && s != S_INTER_DC;
+      bool hasFlag = s != kStreamPatterns && s != kStreamIntraDc && s != kStreamInterDc;
       r.flag = hasFlag && same && (!wr.random || wr.rng.Below(2) == 0);
       r.runs = !wr.random || wr.rng.Below(2) == 0;
       plan[static_cast<size_t>(row)].push_back(r);
@@ -465,8 +462,8 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
   uint32_t prevHigh = 0;
   for (auto& rowPlan : plan)
     for (const Refill& r : rowPlan) EmitRefill(sink, r, wr.vals[r.stream], fieldWidth[r.stream], prevHigh);
-  for (int t = 0; t < T_COUNT; ++t) sink.trees[t] = EncChooseTree(sink.freq[t], wr.random ? &wr.rng : nullptr);
-  for (int t = 0; t < T_COUNT; ++t) EncWriteTree(out, sink.trees[t], wr.random ? &wr.rng : nullptr);
+  for (int t = 0; t < kTreeCount; ++t) sink.trees[t] = EncChooseTree(sink.freq[t], wr.random ? &wr.rng : nullptr);
+  for (int t = 0; t < kTreeCount; ++t) EncWriteTree(out, sink.trees[t], wr.random ? &wr.rng : nullptr);
   sink.counting = false;
   sink.w = &out;
   prevHigh = 0;

@@ -9,9 +9,8 @@
 // One 8x8 block decision (for a scaled block on an even row: the 16x16 block starting
 // here; the next column's decision is not used).
 struct EncBlock {
-  uint8_t type = 0;    // 0 skip, 1 scaled, 2 motion, 3 run, 4 residue, 5 intra, 6 fill,
-                       // 7 inter, 8 pattern, 9 raw, 10 and 11 none
-  uint8_t sub = 0;     // scaled sub-type: 3, 5, 6, 8, 9 (others draw nothing)
+  uint8_t type = 0;    // a video::BlockType (10 and 11 draw nothing)
+  uint8_t sub = 0;     // scaled sub-type: run, intra, fill, pattern or raw (others draw nothing)
   int8_t dx = 0, dy = 0;  // motion offset, -15 to 15
   uint8_t scan = 0;    // run-fill scan pattern 0 to 15
   uint8_t q = 0;       // quantiser index 0 to 15

@@ -4,12 +4,12 @@
 
 namespace {
 
-// The significance list: entries scan index x 4 + mode, 0 meaning empty. New mode-3
+// The significance list: entries scan index x 4 + mode. New mode-3
 // entries go in front, new mode-2 entries at the back. Entries are only ever created by
 // the fixed opening entries (at most 3 mode-0/1 and 9 mode-2 entries, each fronting at
 // most 4 entries), so any input needs fewer than 64 slots on either side of the start.
 struct SigList {
-  uint8_t e[128];
+  uint8_t e[129];  // e[128] takes the writes that a full list drops
   int head = 64, tail = 64;
 };
 
@@ -32,13 +32,19 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
     }
     return true;
   };
-  for (int i = l.head; i < l.tail;) {
-    uint32_t e = l.e[i];
-    if (e == 0 || !ReadBit(r)) {
+  // Entries that leave the list are dropped on the way, so that later passes do not
+  // step over them; the rest keep their order. Entries put in front during this pass
+  // land before `from` and are first visited by the next pass.
+  const int from = l.head;
+  int keep = from;
+  for (int i = from; i < l.tail;) {
+    const uint32_t e = l.e[i];
+    if (!ReadBit(r)) {
+      l.e[keep++] = static_cast<uint8_t>(e);
       ++i;
       continue;
     }
-    int s = static_cast<int>(e >> 2);
+    const int s = static_cast<int>(e >> 2);
     switch (e & 3) {
       case 0:
         l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
@@ -50,45 +56,102 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
           l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
         break;  // the same entry is examined again
       case 2:
-        l.e[i++] = 0;
+        ++i;
         if (!group(s)) return false;
         break;
       default:
-        l.e[i++] = 0;
+        ++i;
         if (!value(s)) return false;
         break;
     }
   }
+  l.tail = keep;
   return true;
+}
+
+// One coefficient pass: ListPass with the value read made branch-free. A value of the
+// pass with `bits` magnitude bits is bits + 1 bits: the magnitude below 2^bits, then the
+// sign; with bits 0 it is the sign alone. A flag bit and the value after it take at most
+// 16 bits, so one refill covers both; whether the value was there (flag 0) only decides
+// how many bits are consumed and whether the coefficient is written.
+inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t bits) {
+  const uint32_t len = bits + 1, low = (1u << bits) - 1u;
+  const int32_t top = 1 << bits;
+  // Signed value of the bits after the flag bit in x.
+  auto valueAfterFlag = [&](uint32_t x) {
+    const uint32_t y = x >> 1;
+    const int32_t m = static_cast<int32_t>(y & low) + top;
+    return static_cast<int16_t>(((y >> bits) & 1u) ? -m : m);
+  };
+  // A group of four: per position a flag (1: deferred in front of the list, 0: its value
+  // follows).
+  auto group = [&](int s) {
+    for (int k = s; k < s + 4; ++k) {
+      BitReaderFill(r);
+      const uint32_t x = static_cast<uint32_t>(r.buf);
+      const uint32_t deferred = x & 1u;
+      int16_t& c = coef[kCoefScan[k]];
+      c = deferred ? c : valueAfterFlag(x);
+      const int push = static_cast<int>(deferred) & (l.head > 0);
+      l.e[push ? l.head - 1 : 128] = static_cast<uint8_t>(k << 2 | 3);
+      l.head -= push;
+      SkipBits(r, deferred ? 1u : 1u + len);
+    }
+  };
+  const int from = l.head;
+  int keep = from;
+  for (int i = from; i < l.tail;) {
+    BitReaderFill(r);
+    const uint32_t e = l.e[i];
+    const uint32_t x = static_cast<uint32_t>(r.buf);
+    const uint32_t flag = x & 1u;
+    if (!flag || (e & 3) == 3) {
+      // The common cases without a branch on the flag: a 0 keeps the entry; a 1 on a
+      // single coefficient is followed by its value and drops the entry.
+      int16_t& c = coef[kCoefScan[e >> 2]];
+      c = flag ? valueAfterFlag(x) : c;
+      l.e[keep] = static_cast<uint8_t>(e);
+      keep += 1 - static_cast<int>(flag);
+      SkipBits(r, flag ? 1u + len : 1u);
+      ++i;
+      continue;
+    }
+    SkipBits(r, 1);
+    const int s = static_cast<int>(e >> 2);
+    switch (e & 3) {
+      case 0:
+        l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
+        group(s);
+        break;  // the same entry is examined again
+      case 1:
+        l.e[i] = static_cast<uint8_t>(s << 2 | 2);
+        for (int k = 1; k <= 3 && l.tail < 128; ++k)
+          l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
+        break;  // the same entry is examined again
+      default:
+        ++i;
+        group(s);
+        break;
+    }
+  }
+  l.tail = keep;
 }
 
 }  // namespace
 
-void TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
+bool TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
   BitReader r = in;  // reader state in locals while the block is read
   uint32_t b = ReadBits(r, 4);
   if (b == 0) {
     in = r;
-    return;
+    return false;
   }
   SigList l;
   const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
   for (uint8_t v : start) l.e[l.tail++] = v;
-  for (int bits = static_cast<int>(b) - 1; bits >= 0; --bits) {
-    ListPass(r, l, [&](int s) {
-      int32_t v;
-      if (bits == 0) {
-        v = ReadBit(r) ? -1 : 1;
-      } else {
-        uint32_t x = ReadBits(r, static_cast<uint32_t>(bits) + 1);
-        int32_t m = static_cast<int32_t>(x & ((1u << bits) - 1u)) + (1 << bits);
-        v = (x >> bits) ? -m : m;
-      }
-      coef[kCoefScan[s]] = static_cast<int16_t>(v);
-      return true;
-    });
-  }
+  for (int bits = static_cast<int>(b) - 1; bits >= 0; --bits) CoefficientPass(r, l, coef, static_cast<uint32_t>(bits));
   in = r;
+  return true;
 }
 
 namespace {

@@ -5,7 +5,8 @@
 #include "veld/bits/bit_reader.h"
 
 // Fills scan indices 1 to 63 of `coef` (natural order; the DC is set by the caller).
-void TransformReadCoefficients(BitReader& r, int16_t coef[64]);
+// Returns false when the block has no coefficient besides the DC.
+bool TransformReadCoefficients(BitReader& r, int16_t coef[64]);
 
 // Fills `residue` (by scan index, held wide) with at most valueCount + 1 operations.
 void TransformReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount);

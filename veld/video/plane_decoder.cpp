@@ -6,10 +6,11 @@
 #include "veld/video/scan_tables.h"
 #include "veld/video/transform.h"
 #include "veld/video/video_decoder.h"
+#include "veld/video/video_levels.h"
 
 namespace {
 
-enum { S_TYPES, S_SUBTYPES, S_COLOURS, S_PATTERNS, S_DX, S_DY, S_INTRA_DC, S_INTER_DC, S_RUNS };
+using namespace video;
 
 struct Stream {
   uint8_t* buf;
@@ -72,22 +73,21 @@ bool Refill(Plane& p, int i) {
   if (count > s.cap) return false;
   uint8_t* b = s.buf;
   switch (i) {
-    case S_TYPES:
-    case S_SUBTYPES: {
+    case kStreamTypes:
+    case kStreamSubTypes: {
       if (ReadBit(r)) {
         std::memset(b, static_cast<int>(ReadBits(r, 4)), count);
         break;
       }
-      const CodeTree& t = i == S_TYPES ? p.types : p.subtypes;
+      const CodeTree& t = i == kStreamTypes ? p.types : p.subtypes;
       uint32_t last = 0;
       for (uint32_t n = 0; n < count;) {
         uint32_t v = DecodeSymbol(r, t);
-        if (v < 12) {
+        if (v < kTypeRunSymbol) {
           b[n++] = static_cast<uint8_t>(v);
           last = v;
         } else {
-          static const uint8_t kRun[4] = {4, 8, 12, 32};
-          uint32_t k = kRun[v - 12];
+          uint32_t k = kTypeRunLengths[v - kTypeRunSymbol];
           if (k > count - n) k = count - n;
           std::memset(b + n, static_cast<int>(last), k);
           n += k;
@@ -95,35 +95,35 @@ bool Refill(Plane& p, int i) {
       }
       break;
     }
-    case S_COLOURS:
+    case kStreamColours:
       if (ReadBit(r)) {
         std::memset(b, DecodeColour(p), count);
       } else {
         for (uint32_t n = 0; n < count; ++n) b[n] = DecodeColour(p);
       }
       break;
-    case S_PATTERNS:
+    case kStreamPatterns:
       for (uint32_t n = 0; n < count; ++n) {
         uint32_t lo = DecodeSymbol(r, p.patterns);
         uint32_t hi = DecodeSymbol(r, p.patterns);
         b[n] = static_cast<uint8_t>(hi << 4 | lo);
       }
       break;
-    case S_DX:
-    case S_DY: {
+    case kStreamDx:
+    case kStreamDy: {
       if (ReadBit(r)) {
         uint32_t v = ReadSignedOffset(r, ReadBits(r, 4));
         std::memset(b, static_cast<int>(v & 0xFF), count);
         break;
       }
-      const CodeTree& t = i == S_DX ? p.dx : p.dy;
+      const CodeTree& t = i == kStreamDx ? p.dx : p.dy;
       for (uint32_t n = 0; n < count; ++n)
         b[n] = static_cast<uint8_t>(ReadSignedOffset(r, DecodeSymbol(r, t)));
       break;
     }
-    case S_INTRA_DC:
-    case S_INTER_DC: {
-      uint32_t prev = i == S_INTRA_DC ? ReadBits(r, 11) : ReadSignedOffset(r, ReadBits(r, 10));
+    case kStreamIntraDc:
+    case kStreamInterDc: {
+      uint32_t prev = i == kStreamIntraDc ? ReadBits(r, 11) : ReadSignedOffset(r, ReadBits(r, 10));
       uint16_t v16 = static_cast<uint16_t>(prev);
       std::memcpy(b, &v16, 2);
       for (uint32_t n = 1; n < count;) {
@@ -168,46 +168,59 @@ void RunFill(Plane& p, uint8_t out[64]) {
   uint32_t i = 0;
   while (i < 63) {
     uint32_t fill = ReadBit(p.r);
-    uint32_t n = Take(p, S_RUNS) + 1;
+    uint32_t n = Take(p, kStreamRuns) + 1;
     if (n > 64 - i) n = 64 - i;  // runs never pass position 64
     if (fill) {
-      uint8_t c = static_cast<uint8_t>(Take(p, S_COLOURS));
+      uint8_t c = static_cast<uint8_t>(Take(p, kStreamColours));
       for (uint32_t k = 0; k < n; ++k) out[scan[i + k]] = c;
     } else {
-      for (uint32_t k = 0; k < n; ++k) out[scan[i + k]] = static_cast<uint8_t>(Take(p, S_COLOURS));
+      for (uint32_t k = 0; k < n; ++k) out[scan[i + k]] = static_cast<uint8_t>(Take(p, kStreamColours));
     }
     i += n;
     if (p.bad) return;
   }
-  if (i == 63) out[scan[63]] = static_cast<uint8_t>(Take(p, S_COLOURS));
+  if (i == 63) out[scan[63]] = static_cast<uint8_t>(Take(p, kStreamColours));
 }
 
 void PatternBlock(Plane& p, uint8_t out[64]) {
   uint8_t c[2];
-  c[0] = static_cast<uint8_t>(Take(p, S_COLOURS));
-  c[1] = static_cast<uint8_t>(Take(p, S_COLOURS));
+  c[0] = static_cast<uint8_t>(Take(p, kStreamColours));
+  c[1] = static_cast<uint8_t>(Take(p, kStreamColours));
   for (int r = 0; r < 8; ++r) {
-    uint32_t bits = Take(p, S_PATTERNS);
+    uint32_t bits = Take(p, kStreamPatterns);
     for (int j = 0; j < 8; ++j) out[r * 8 + j] = c[(bits >> j) & 1];
   }
 }
 
 void RawBlock(Plane& p, uint8_t out[64]) {
-  Stream& s = p.s[S_COLOURS];
+  Stream& s = p.s[kStreamColours];
   if (s.end - s.pos >= 64) {
     std::memcpy(out, s.buf + s.pos, 64);
     s.pos += 64;
     return;
   }
-  for (int k = 0; k < 64; ++k) out[k] = static_cast<uint8_t>(Take(p, S_COLOURS));
+  for (int k = 0; k < 64; ++k) out[k] = static_cast<uint8_t>(Take(p, kStreamColours));
 }
 
-// Intra coefficients: DC from the stream, the rest from the bit stream, then q.
-const uint32_t* ReadIntra(Plane& p, int16_t coef[64]) {
+// Intra coefficients: DC from the stream, the rest from the bit stream, then q, and the
+// transform into 64 samples (a block with only a DC is one sample value).
+void IntraBlock(Plane& p, int16_t coef[64], uint8_t out[64]) {
   std::memset(coef, 0, 64 * sizeof(int16_t));
-  coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, S_INTRA_DC)));
-  TransformReadCoefficients(p.r, coef);
-  return QuantIntraTable(static_cast<int>(ReadBits(p.r, 4)));
+  coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, kStreamIntraDc)));
+  const bool ac = TransformReadCoefficients(p.r, coef);
+  const uint32_t* t = QuantIntraTable(static_cast<int>(ReadBits(p.r, 4)));
+  if (ac)
+    TransformBlock(coef, t, out);
+  else
+    std::memset(out, TransformDcSample(coef[0], t), 64);
+}
+
+// dst = src + add (modulo 256); the source is read whole first, as it may overlap dst.
+inline void AddBlock(uint8_t* dst, int32_t pitch, const uint8_t* src, const uint8_t add[64]) {
+  uint8_t s[64];
+  for (int r = 0; r < 8; ++r) std::memcpy(s + r * 8, src + r * pitch, 8);
+  for (int k = 0; k < 64; ++k) s[k] = static_cast<uint8_t>(s[k] + add[k]);
+  Store8x8(dst, pitch, s);
 }
 
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -224,7 +237,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
   for (int i = 0; i < VELD_STREAM_COUNT; ++i) {
     Stream& s = p.s[i];
     s.buf = streams->Buffer[i];
-    s.cap = (i == S_INTRA_DC || i == S_INTER_DC) ? streams->Size[i] / 2 : streams->Size[i];
+    s.cap = IsDcStream(i) ? streams->Size[i] / 2 : streams->Size[i];
     if (!s.buf) s.cap = 0;
     s.pos = s.end = 0;
     s.width = static_cast<uint32_t>(video::CountFieldWidth(i, width));
@@ -265,35 +278,31 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
     uint8_t* drow = dst + static_cast<intptr_t>(y) * pitch;
     const uint8_t* rrow = ref + static_cast<intptr_t>(y) * pitch;
     for (int32_t c = 0; c < cols;) {
-      const uint32_t type = Take(p, S_TYPES);
+      const uint32_t type = Take(p, kStreamTypes);
       if (p.bad) break;
       const int32_t x = c * 8;
       const int32_t cell = (c * cellStep) / 2;
       uint8_t* d = drow + x;
       switch (type) {
-        case 0:  // skip
+        case kBlockSkip:
           if (!sameSet) Copy8x8(d, rrow + x, pitch);
           if (mapRow[cell] == 0) ++count;
           break;
-        case 1: {  // scaled: covers this column and the next
+        case kBlockScaled: {  // covers this column and the next
           if (!oddRow) {
-            const uint32_t sub = Take(p, S_SUBTYPES);
+            const uint32_t sub = Take(p, kStreamSubTypes);
             const int32_t w = width - x < 16 ? width - x : 16;
             const int32_t h = height - y < 16 ? height - y : 16;
             switch (sub) {
-              case 3: RunFill(p, tmp); break;
-              case 5: {
-                const uint32_t* t = ReadIntra(p, coef);
-                TransformBlock(coef, t, tmp);
-                break;
-              }
-              case 6: std::memset(tmp, static_cast<int>(Take(p, S_COLOURS)), 64); break;
-              case 8: PatternBlock(p, tmp); break;
-              case 9: RawBlock(p, tmp); break;
+              case kBlockRun: RunFill(p, tmp); break;
+              case kBlockIntra: IntraBlock(p, coef, tmp); break;
+              case kBlockFill: std::memset(tmp, static_cast<int>(Take(p, kStreamColours)), 64); break;
+              case kBlockPattern: PatternBlock(p, tmp); break;
+              case kBlockRaw: RawBlock(p, tmp); break;
               default: break;
             }
             if (p.bad) break;
-            if (sub == 3 || sub == 5 || sub == 6 || sub == 8 || sub == 9) PutDoubled(tmp, d, pitch, w, h);
+            if (IsScaledSubType(sub)) PutDoubled(tmp, d, pitch, w, h);
           }
           mapRow[cell] = 1;
           const int32_t cell2 = ((c + 1) * cellStep) / 2;
@@ -301,58 +310,61 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
           c += 2;
           continue;
         }
-        case 2:    // motion
-        case 4:    // residue
-        case 7: {  // inter
-          const int32_t sx = Clamp(x + static_cast<int8_t>(Take(p, S_DX)), 0, width - 8);
-          const int32_t sy = Clamp(y + static_cast<int8_t>(Take(p, S_DY)), 0, height - 8);
+        case kBlockMotion:
+        case kBlockResidue:
+        case kBlockInter: {
+          const int32_t sx = Clamp(x + static_cast<int8_t>(Take(p, kStreamDx)), 0, width - 8);
+          const int32_t sy = Clamp(y + static_cast<int8_t>(Take(p, kStreamDy)), 0, height - 8);
           const uint8_t* src = ref + static_cast<intptr_t>(sy) * pitch + sx;
-          if (type == 2) {
+          if (type == kBlockMotion) {
             if (sameSet) {
               for (int r = 0; r < 8; ++r) std::memcpy(tmp + r * 8, src + r * pitch, 8);
               Store8x8(d, pitch, tmp);
             } else {
               Copy8x8(d, src, pitch);
             }
-          } else if (type == 4) {
+          } else if (type == kBlockResidue) {
             int32_t residue[64] = {};
             TransformReadResidue(p.r, residue, ReadBits(p.r, 7));
             TransformResidueAdd(residue, d, src, pitch);
           } else {
             std::memset(coef, 0, sizeof(coef));
-            coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, S_INTER_DC)));
-            TransformReadCoefficients(p.r, coef);
+            coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, kStreamInterDc)));
+            const bool ac = TransformReadCoefficients(p.r, coef);
             const uint32_t* t = QuantInterTable(static_cast<int>(ReadBits(p.r, 4)));
             if (p.bad) break;
-            TransformInterAdd(coef, t, d, pitch, src, pitch);
+            if (ac)
+              TransformBlock(coef, t, tmp);
+            else
+              std::memset(tmp, TransformDcSample(coef[0], t), 64);
+            AddBlock(d, pitch, src, tmp);
           }
           mapRow[cell] = 1;
           break;
         }
-        case 3:
+        case kBlockRun:
           RunFill(p, tmp);
           if (p.bad) break;
           Store8x8(d, pitch, tmp);
           mapRow[cell] = 1;
           break;
-        case 5: {
-          const uint32_t* t = ReadIntra(p, coef);
+        case kBlockIntra:
+          IntraBlock(p, coef, tmp);
           if (p.bad) break;
-          TransformIntraPut(coef, t, d, pitch);
+          Store8x8(d, pitch, tmp);
           mapRow[cell] = 1;
           break;
-        }
-        case 6:
-          Fill8x8(d, pitch, static_cast<uint8_t>(Take(p, S_COLOURS)));
+        case kBlockFill:
+          Fill8x8(d, pitch, static_cast<uint8_t>(Take(p, kStreamColours)));
           mapRow[cell] = 1;
           break;
-        case 8:
+        case kBlockPattern:
           PatternBlock(p, tmp);
           if (p.bad) break;
           Store8x8(d, pitch, tmp);
           mapRow[cell] = 1;
           break;
-        case 9:
+        case kBlockRaw:
           RawBlock(p, tmp);
           if (p.bad) break;
           Store8x8(d, pitch, tmp);

@@ -1,8 +1,7 @@
-#include "veld/enc/enc_dsp.h"
+// Plain block differences for the encoder's decisions.
+#include "veld/dsp/dsp.h"
 
-#include "platform/cpu.h"
-
-namespace enc_dsp {
+namespace {
 
 uint32_t Sad8x8C(const uint8_t* block, const uint8_t* ref, int32_t pitch) {
   uint32_t sad = 0;
@@ -33,17 +32,10 @@ uint32_t Ssd8x8PitchC(const uint8_t* block, const uint8_t* ref, int32_t pitch) {
   return s;
 }
 
-}  // namespace enc_dsp
+}  // namespace
 
-EncDsp EncDspFor(uint32_t features) {
-  EncDsp d{enc_dsp::Sad8x8C, enc_dsp::Ssd8x8C, enc_dsp::Ssd8x8PitchC};
-#if defined(__SSE2__)
-  if (features & VELD_CPU_SSE2) d = {enc_dsp::Sad8x8Sse2, enc_dsp::Ssd8x8Sse2, enc_dsp::Ssd8x8PitchSse2};
-#endif
-  return d;
-}
-
-const EncDsp& EncGetDsp() {
-  static const EncDsp dsp = EncDspFor(platform::CpuFeatures());
-  return dsp;
+void DspInitSad(DspFunctions* dsp) {
+  dsp->sad8x8 = Sad8x8C;
+  dsp->ssd8x8 = Ssd8x8C;
+  dsp->ssd8x8Pitch = Ssd8x8PitchC;
 }

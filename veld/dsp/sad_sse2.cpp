@@ -1,10 +1,9 @@
 // SSE2 block kernels: two 8-sample rows per register.
+#include "veld/dsp/dsp.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
-#include "veld/enc/enc_dsp.h"
-
-namespace enc_dsp {
 namespace {
 
 inline __m128i Rows(const uint8_t* p, int32_t pitch) {
@@ -28,8 +27,6 @@ inline uint32_t Sum32(__m128i v) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
 }
 
-}  // namespace
-
 uint32_t Sad8x8Sse2(const uint8_t* block, const uint8_t* ref, int32_t pitch) {
   __m128i acc = _mm_setzero_si128();
   for (int r = 0; r < 8; r += 2)
@@ -50,5 +47,14 @@ uint32_t Ssd8x8PitchSse2(const uint8_t* block, const uint8_t* ref, int32_t pitch
   return Sum32(acc);
 }
 
-}  // namespace enc_dsp
+}  // namespace
+
+void DspInitSadSse2(DspFunctions* dsp) {
+  dsp->sad8x8 = Sad8x8Sse2;
+  dsp->ssd8x8 = Ssd8x8Sse2;
+  dsp->ssd8x8Pitch = Ssd8x8PitchSse2;
+}
+
+#else
+void DspInitSadSse2(DspFunctions*) {}
 #endif

@@ -1,0 +1,31 @@
+// The library's block kernels. Each kernel has a plain version (NAME.cpp) and, where it
+// pays, SSE2 and AVX2 versions (NAME_sse2.cpp, NAME_avx2.cpp) that give exactly the
+// same results; DspInit fills the table with the plain functions and then overrides
+// them by processor feature.
+#pragma once
+#include <cstdint>
+
+struct DspFunctions {
+  // Dequantises (coef x table >> 11) and inverse-transforms an 8x8 block of coefficients
+  // (row-major) into 64 samples, row-major, in wrapping 32-bit arithmetic.
+  void (*itx8x8)(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]);
+  // Sum of absolute differences between 64 contiguous samples and the 8x8 block at ref.
+  uint32_t (*sad8x8)(const uint8_t* block, const uint8_t* ref, int32_t pitch);
+  // Sum of squared differences between two blocks of 64 contiguous samples.
+  uint32_t (*ssd8x8)(const uint8_t* a, const uint8_t* b);
+  // Sum of squared differences between 64 contiguous samples and the 8x8 block at ref.
+  uint32_t (*ssd8x8Pitch)(const uint8_t* block, const uint8_t* ref, int32_t pitch);
+};
+
+// Fills `dsp` for a feature word (VELD_CPU_*; 0: the plain functions only).
+void DspInit(DspFunctions* dsp, uint32_t features);
+
+// The kernels for the features now in use (chosen on first use; see VeldControlPlatformFeatures).
+const DspFunctions& DspGet();
+
+// Per-kernel initialisers called by DspInit.
+void DspInitItx(DspFunctions* dsp);
+void DspInitItxSse2(DspFunctions* dsp);
+void DspInitItxAvx2(DspFunctions* dsp);
+void DspInitSad(DspFunctions* dsp);
+void DspInitSadSse2(DspFunctions* dsp);

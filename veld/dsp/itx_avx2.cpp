@@ -1,0 +1,65 @@
+// The 8x8 inverse transform with AVX2: one row of eight 32-bit lanes per register, the
+// plain arithmetic lane for lane (wrapping products, arithmetic shifts).
+#include "veld/dsp/dsp.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#include "veld/dsp/itx_common.h"
+
+namespace {
+
+struct Avx2Ops {
+  using V = __m256i;
+  static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+  static V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
+  static V Mul(int32_t k, V x) { return _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(k)), 11); }
+};
+
+inline void Transpose8x8(__m256i r[8]) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+void Itx8x8Avx2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]) {
+  __m256i s[8], o[8];
+  for (int r = 0; r < 8; ++r) {
+    const __m256i c = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + r * 8)));
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + r * 8));
+    s[r] = _mm256_srai_epi32(_mm256_mullo_epi32(c, t), 11);
+  }
+  ItxIdct8<Avx2Ops>(s, o);  // columns: lane c of o[r] is row r of column c
+  Transpose8x8(o);
+  ItxIdct8<Avx2Ops>(o, s);  // rows: lane r of s[k] is sample k of row r
+  const __m256i bias = _mm256_set1_epi32(127), low = _mm256_set1_epi32(255);
+  for (int k = 0; k < 8; ++k) s[k] = _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(s[k], bias), 8), low);
+  Transpose8x8(s);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int r = 0; r < 8; r += 4) {
+    const __m256i w01 = _mm256_packus_epi32(s[r], s[r + 1]), w23 = _mm256_packus_epi32(s[r + 2], s[r + 3]);
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w01, w23), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + r * 8), b);
+  }
+}
+
+}  // namespace
+
+void DspInitItxAvx2(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8Avx2; }
+
+#else
+void DspInitItxAvx2(DspFunctions*) {}
+#endif
