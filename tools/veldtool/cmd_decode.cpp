@@ -67,7 +67,6 @@ int RunDecode(int argc, char** argv) {
     }
   }
   if (!file || counts == (planesPath != nullptr)) return Usage();
-  if (counts && alpha) return Fail("--alpha goes with --planes, --rgb or --png, not --counts");
 
   veldtool::ToolMovie opened;
   if (!opened.Open(file, VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL | (alpha ? VELD_OPEN_WITH_ALPHA : 0u)))

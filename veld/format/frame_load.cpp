@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "veld/format/format_internal.h"
+#include "veld/io/reader_atomic.h"
 
 namespace {
 // A looping movie re-synchronises sound and clock at most once every five minutes.
@@ -38,6 +39,7 @@ extern "C" void VeldLoadFrameData(VeldMovie* m, int32_t frame) {
     std::snprintf(text, sizeof text, "The file ends at frame %u of %u.", m->FramesPresent, m->FrameCount);
     veld::format::SetError(text);
     m->ReadFailed = 1;
+    if (!m->Preload) veld::io::AtomicStore(m->Reader.ErrorFlag, 1);  // as a short read would: the reader stops
     m->FrameData = m->Preload ? m->Preload : m->FrameBuffer;
     m->FrameBytes = 0;
   } else if (m->Preload) {
