@@ -73,6 +73,9 @@ TEST_F(ToolFiles, OutputsAreNeitherDirectoriesNorInputsNorReplacedUnasked) {
   tooltest::WriteFileText(in, "x");
   EXPECT_EQ(tools::CheckOutputFile(out, {in}, false), "") << "a new file";
   EXPECT_EQ(tools::CheckOutputFile(dir, {in}, true), dir + ": is a directory; give a file name");
+  EXPECT_EQ(tools::CheckOutputFile(dir + "/no/out", {in}, true),
+            dir + "/no/out: cannot be made in " + dir + "/no: No such file or directory");
+  EXPECT_EQ(tools::CheckOutputFile(in + "/out", {}, true), in + "/out: cannot be made: " + in + " is not a directory");
   // The same file under other names: itself, through a symbolic link, a hard link, a path with "..".
   ASSERT_EQ(::symlink(in.c_str(), (dir + "/soft").c_str()), 0);
   ASSERT_EQ(::link(in.c_str(), (dir + "/hard").c_str()), 0);

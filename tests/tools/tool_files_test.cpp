@@ -62,7 +62,7 @@ TEST_F(ToolFileSafety, DirectoriesAndMissingFilesAreNamedNotCrashedOn) {
       {kVeldtool + " audio {}/m.vel -o {}/DIR", "veldtool audio: {}/DIR: is a directory; give a file name"},
       {kVeldtool + " audio {}/DIR -o {}/o.wav", "veldtool audio: {}/DIR: is a directory"},
       {kVeldtool + " info {}/DIR", "veldtool info: {}/DIR: is a directory"},
-      {kVeldtool + " info {}/none.vel", "veldtool info: {}/none.vel: No such file or directory"},
+      {kVeldtool + " info {}/none.vel", "veldtool info: {}/none.vel: Error opening file. (No such file or directory)"},
       {kVeldtool + " decode {}/DIR --counts", "veldtool decode: {}/DIR: is a directory"},
       {kVeldtool + " decode {}/m.vel --planes {}/DIR", "veldtool decode: {}/DIR: is a directory; give a file name"},
       {kVeldtool + " decode {}/m.vel --rgb {}/DIR --format Rgb24", "veldtool decode: {}/DIR: is a directory"},

@@ -25,8 +25,8 @@ std::string BadNumber(const std::string& option, const std::string& text, uint64
 // directory, no permission, ...).
 std::string CheckInputFile(const std::string& path);
 
-// Empty when `output` may be written; else the reason, naming the file. Refused: a
-// directory; the same file as any of `inputs` (compared by device and inode, so links and
+// Empty when `output` may be written; else the reason, naming the file. Refused: a name in
+// a folder that does not exist; a directory; the same file as any of `inputs` (compared by device and inode, so links and
 // other spellings of one name count too); an existing file, unless `force` is set or the
 // user answers yes to the overwrite question (asked only when the standard input is a
 // terminal).

@@ -22,7 +22,15 @@ std::string CheckInputFile(const std::string& path) {
 
 std::string CheckOutputFile(const std::string& output, const std::vector<std::string>& inputs, bool force) {
   struct stat out {};
-  if (::stat(output.c_str(), &out) != 0) return std::string();  // nothing there yet
+  if (::stat(output.c_str(), &out) != 0) {
+    // Nothing there yet: the folder it goes into must exist.
+    const size_t cut = output.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : output.substr(0, cut);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return output + ": cannot be made in " + folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return output + ": cannot be made: " + folder + " is not a directory";
+    return std::string();
+  }
   if (S_ISDIR(out.st_mode)) return output + ": is a directory; give a file name";
   for (const std::string& in : inputs) {
     struct stat st {};

@@ -1,6 +1,7 @@
 #include "tools/veldtool/movie_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -30,11 +31,21 @@ bool AppendedMovieOffset(const std::string& path, uint64_t* offset) {
 
 bool ToolMovie::Open(const std::string& path, uint32_t flags) {
   Close();
-  error_ = tools::CheckInputFile(path);
-  if (!error_.empty()) return false;
+  // A directory opens and then reads as "Not a Veld file."; say what it is instead.
+  const std::string problem = tools::CheckInputFile(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error_ = problem;
+    return false;
+  }
   movie_ = VeldOpen(path.c_str(), flags);
   if (movie_) return true;
+  // The library's text, with the system's reason when the file cannot be read at all.
   error_ = path + ": " + VeldLastError();
+  if (!problem.empty()) {
+    error_ += " (" + problem.substr(path.size() + 2) + ")";
+    return false;
+  }
   uint64_t at = 0;
   if (!AppendedMovieOffset(path, &at)) return false;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
