@@ -2,6 +2,10 @@
 // inputs or that already exists. Each gives a clear error naming the file and leaves every
 // file as it was; -y replaces an existing output.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -140,6 +144,45 @@ TEST_F(ToolFileSafety, ExistingOutputIsReplacedOnlyWithYes) {
       EXPECT_EQ(r.exit_code, 0) << command << yes << "\n" << r.err;
       EXPECT_NE(ReadFileText(out), "old") << command << yes;
     }
+  }
+}
+
+// On a terminal the tool asks, and the answer decides: yes replaces the file, no keeps it.
+TEST_F(ToolFileSafety, TheQuestionOnATerminalDecides) {
+  const std::string out = P("s.png");
+  for (const bool yes : {true, false}) {
+    tooltest::WriteFileText(out, "old");
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string movie = P("m.vel");
+      ::execl(kVeldtool.c_str(), "veldtool", "seek", movie.c_str(), "2", "--png", out.c_str(), nullptr);
+      ::_exit(127);
+    }
+    // Wait for the question, answer it, then read to the end.
+    std::string seen;
+    bool answered = false;
+    for (;;) {
+      pollfd p{terminal, POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0) break;
+      char buf[256];
+      const ssize_t n = ::read(terminal, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<size_t>(n));
+      if (!answered && seen.find("[y/N] ") != std::string::npos) {
+        ASSERT_EQ(::write(terminal, yes ? "y\n" : "n\n", 2), 2);
+        answered = true;
+      }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    EXPECT_TRUE(answered) << seen;
+    EXPECT_NE(seen.find("File " + out + " exists, overwrite? [y/N] "), std::string::npos) << seen;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), yes ? 0 : 1) << seen;
+    EXPECT_EQ(ReadFileText(out) == "old", !yes) << seen;
   }
 }
 

@@ -233,8 +233,8 @@ class PngInput : public PictureInput {
     int best = -1;
     std::error_code ec;
     const std::filesystem::path folder = pattern.has_parent_path() ? pattern.parent_path() : ".";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-      const std::string name = entry.path().filename().string();
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
       int n = -1, used = -1;
       if (std::sscanf(name.c_str(), scan.c_str(), &n, &used) == 1 && used == static_cast<int>(name.size()) &&
           n > after && (best < 0 || n < best) && std::filesystem::path(Name(n)).filename() == name)

@@ -106,7 +106,7 @@ bool IndexIsSound(const VeldMovie* m, uint64_t tablesEnd) {
   return Clear0(e[m->FrameCount]) <= m->MovieEnd;
 }
 
-// The frames from the first whose end lies within `dataEnd` bytes (the index never goes
+// How many leading frames end within the first `dataEnd` bytes (the index never goes
 // backwards, so the count is found by bisection).
 uint32_t CountFramesPresent(const VeldMovie* m, uint64_t dataEnd) {
   uint32_t lo = 0, hi = m->FrameCount;  // frames 1..lo are present, hi+1.. are not
