@@ -196,8 +196,11 @@ TEST_F(ToolMessages, InfoGivesDurationBitRateAndSoundAlsoOfASelfPlayingCopy) {
   const std::string offset = std::to_string(std::filesystem::file_size(tooltest::kVeldplay));
   EXPECT_NE(copy.out.find("\nembedded:    self-playing copy, movie at offset " + offset + "\n"), std::string::npos)
       << copy.out;
-  // Everything after the name and the offset line is the movie's own report.
-  EXPECT_EQ(copy.out.substr(copy.out.find("\nrevision:")), plain.out.substr(plain.out.find("\nrevision:")));
+  // Apart from its name and the offset line (added at the end), the movie's own report.
+  std::string report = copy.out.substr(copy.out.find("\nrevision:"));
+  report.erase(report.find("embedded:"), report.find('\n', report.find("embedded:")) + 1 - report.find("embedded:"));
+  EXPECT_EQ(report, plain.out.substr(plain.out.find("\nrevision:")));
+  EXPECT_EQ(copy.out.find("embedded:"), copy.out.rfind('\n', copy.out.size() - 2) + 1) << "the last line";
   // The other commands read the copy too.
   ASSERT_EQ(RunTool(kVeldtool + " audio " + P("selfplay") + " -o " + P("copy.wav")).exit_code, 0);
   EXPECT_EQ(ReadFileText(P("copy.wav")), ReadFileText(P("movie.wav")));

@@ -64,9 +64,6 @@ int RunInfo(int argc, char** argv) {
   }
   double fps = m->FileRateNum ? static_cast<double>(m->FileRateNum) / m->FileRateDen : 0.0;
   std::printf("file:        %s\n", argv[1]);
-  if (opened.offset())
-    std::printf("embedded:    self-playing copy, movie at offset %llu\n",
-                static_cast<unsigned long long>(opened.offset()));
   std::printf("revision:    %c%s%s\n", m->Revision, (m->EffectiveFlags & VELD_REV_OLDCODES) ? " (old codes)" : "",
               (m->EffectiveFlags & VELD_REV_SWAPUV) ? " (swapped chroma)" : "");
   std::printf("size:        %llu bytes (size field %u)\n", static_cast<unsigned long long>(m->SizeField) + 8, m->SizeField);
@@ -101,6 +98,9 @@ int RunInfo(int argc, char** argv) {
     soundLine += part;
   }
   std::printf("sound:       %s\n", m->TrackCount ? soundLine.c_str() : "none");
+  if (opened.offset())
+    std::printf("embedded:    self-playing copy, movie at offset %llu\n",
+                static_cast<unsigned long long>(opened.offset()));
   const std::string missing = veldtool::MissingFramesText(m);
   if (!missing.empty()) {
     std::printf("present:     %u of %u frames (%s)\n", m->FramesPresent, m->FrameCount, missing.c_str());
