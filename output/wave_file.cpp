@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "util/endian.h"
 
@@ -51,6 +49,7 @@ bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* 
       const size_t bytes = length < avail ? length : avail;  // a short final chunk is read as far as it goes
       sound.sampleRate = rate;
       sound.channels = channels;
+      sound.truncated = length > avail;
       sound.samples.clear();
       if (bits == 16) {
         const size_t count = bytes / 2 / channels * channels;
@@ -71,9 +70,16 @@ bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* 
 }
 
 bool ReadWaveFile(const std::string& path, WaveSound& sound, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(error, "cannot open the sound file");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Plain reads: a directory or a failing device gives an error, never an exception.
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return Fail(error, "cannot open the sound file");
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return Fail(error, "cannot read the sound file");
   return ParseWave(bytes.data(), bytes.size(), sound, error);
 }
 

@@ -10,6 +10,7 @@ struct WaveSound {
   uint32_t sampleRate = 0;
   uint32_t channels = 0;
   std::vector<int16_t> samples;  // interleaved 16-bit samples
+  bool truncated = false;        // the file ends inside its data chunk: samples holds what is there
 };
 
 // Reads 8- or 16-bit PCM (8-bit is widened to 16 bits). On failure returns false with a

@@ -13,7 +13,18 @@ namespace veldplay {
 void ShowNextFrame(PlayerApp& app) {
   VeldMovie* m = app.movie;
   app.black_fill = true;
-  VeldDecodeFrame(m);
+  if (VeldDecodeFrame(m) != 0) {
+    // The movie cannot go on (its file ends early or a read failed): what was there has
+    // been shown; say why it stops and end with an error.
+    const std::string why = VeldLastError();
+    ShowError(app, why.empty() ? "Error reading the movie." : why);
+    app.exit_code = 1;
+    app.ended = true;
+    app.loop_count = 1;
+    app.list.clear();
+    app.list_loop_count = 1;
+    return;
+  }
   BlitSurface* s = app.surface;
   if (s && BlitLock(s)) {
     VeldConvertFrame(m, s->Buffer, s->Pitch, s->BufferHeight, app.frame_x, app.frame_y, 0, 0,

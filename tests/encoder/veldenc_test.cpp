@@ -263,7 +263,7 @@ TEST_F(Veldenc, DisplayOption) {
     EXPECT_EQ(m->OutWidth, w);
     EXPECT_EQ(m->OutHeight, h);
     VeldClose(m);
-    ASSERT_EQ(0, Shell(std::string(VELDTOOL_PATH) + " decode " + movie + " --planes " + dir + "/d.raw"));
+    ASSERT_EQ(0, Shell(std::string(VELDTOOL_PATH) + " decode " + movie + " --planes " + dir + "/d.raw -y"));
     EXPECT_TRUE(ReadText(dir + "/d.raw") == plain);
   }
   for (const char* bad : {"0", "7", "x", "3x", ""}) {

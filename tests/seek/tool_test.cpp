@@ -79,7 +79,9 @@ TEST_F(ToolOutputs, SeekPictureEqualsTheDecodedFrameAndPngHoldsTheRgbPixels) {
   // Past the end: the last frame, said on stderr.
   ASSERT_EQ(Tool("seek " + movie + " 99 --png " + (dir / "last.png").string()), 0);
   EXPECT_EQ(ReadAll(dir / "last.png"), ReadAll(dir / "seek40.png"));
-  EXPECT_NE(Tool("seek " + movie + " 0 --png " + (dir / "x.png").string()), 0);
+  // Frame 0 is taken as frame 1, as the library takes it.
+  ASSERT_EQ(Tool("seek " + movie + " 0 --png " + (dir / "zero.png").string()), 0);
+  EXPECT_EQ(ReadAll(dir / "zero.png"), ReadAll(dir / "seek1.png"));
 }
 
 TEST_F(ToolOutputs, RawFormatsHaveTheirFrameSizes) {
@@ -90,7 +92,7 @@ TEST_F(ToolOutputs, RawFormatsHaveTheirFrameSizes) {
                {"UYVY", 48 * 32 * 2}};
   const std::string out = (dir / "o.raw").string();
   for (const Case& c : cases) {
-    ASSERT_EQ(Tool("decode " + movie + " --frames 3 --rgb " + out + " --format " + c.name), 0) << c.name;
+    ASSERT_EQ(Tool("decode " + movie + " --frames 3 --rgb " + out + " --format " + c.name + " -y"), 0) << c.name;
     EXPECT_EQ(fs::file_size(out), 3 * c.bytes) << c.name;
   }
   EXPECT_NE(Tool("decode " + movie + " --rgb " + out + " --format Rgb888"), 0);

@@ -14,18 +14,20 @@
 
 #include "output/audio_track_encoder.h"
 #include "output/wave_file.h"
+#include "tools/common/tool_common.h"
 #include "tools/veldenc/picture_input.h"
 #include "tools/veldenc/progress.h"
 #include "veld/enc/encoder_video.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: veldenc [options] INPUT -o OUT.veld\n"
+int Usage(FILE* out = stderr) {
+  std::fprintf(out,
+               "usage: veldenc [options] INPUT -o OUT.vel\n"
                "  INPUT            a .y4m file (4:2:0; - reads one from standard input), or PNG pictures:\n"
-               "                   frame0001.png or frame%%04d.png\n"
-               "  -o FILE          output movie\n"
+               "                   frame0001.png or frame%%04d.png (the sequence ends at the first gap)\n"
+               "  -o FILE          output movie (the player looks for the extension .vel)\n"
+               "  -y, --force      replace an existing output file without asking\n"
                "  --rate N/D       frame rate (default: from the input, else 30/1)\n"
                "  --quality Q      0 (smallest) to 100 (best), default 75\n"
                "  --bitrate K      aim at K kbit/s (the quantiser follows a one-second buffer)\n"
@@ -43,13 +45,35 @@ int Usage() {
                "  --audio FILE.wav[:ID]  a sound track (repeatable; ID is a number, default its position)\n"
                "  --audio-level L  sound quality level 0 (best) to 99, default 20\n"
                "  --audio-fft      code sound with the FFT variant (default: DCT)\n"
-               "  -q               no progress and no summary\n");
+               "  -q               no progress and no summary\n"
+               "  -h, --help       this text;  --version  the toolkit's version\n"
+               "Sound longer than the pictures is cut to their length plus the %u ms lead (said on stderr).\n",
+               output::kSoundLeadMs);
+  return out == stderr ? 2 : 0;
+}
+
+int BadValue(const std::string& text) {
+  std::fprintf(stderr, "veldenc: %s\n", text.c_str());
   return 2;
+}
+
+// A number option's value, strictly: whole digits within the range, else an error naming it.
+bool NumberValue(const char* option, const char* v, uint64_t min, uint64_t max, uint64_t* out, int* rc) {
+  if (!v) {
+    *rc = BadValue(std::string(option) + ": needs a value");
+    return false;
+  }
+  if (!tools::ParseUnsigned(v, min, max, out)) {
+    *rc = BadValue(tools::BadNumber(option, v, min, max));
+    return false;
+  }
+  return true;
 }
 
 struct Track {
   std::string path;
   uint32_t id = 0;
+  double seconds = 0;  // length of the sound in the file
   output::EncodedAudioTrack enc;
 };
 
@@ -65,55 +89,57 @@ int main(int argc, char** argv) {
   std::string alphaFrom;
   uint32_t display = 0;
   std::vector<Track> tracks;
+  bool force = false;
+  int rc = 0;
+  uint64_t n = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "-o") {
+    if (a == "-h" || a == "--help") {
+      return Usage(stdout);
+    } else if (a == "--version") {
+      return tools::PrintVersion("veldenc");
+    } else if (a == "-y" || a == "--force") {
+      force = true;
+    } else if (a == "-o") {
       const char* v = value();
-      if (!v) return Usage();
+      if (!v || !*v) return BadValue("-o: needs the output file name");
       outPath = v;
     } else if (a == "--rate") {
       const char* v = value();
-      unsigned n = 0, d = 1;
-      if (!v || std::sscanf(v, "%u/%u", &n, &d) < 1 || !n || !d) return Usage();
-      rateNum = n;
-      rateDen = d;
+      if (!v || !tools::ParseRate(v, &rateNum, &rateDen))
+        return BadValue(std::string("--rate: '") + (v ? v : "") + "' is not a rate N/D of whole numbers from 1");
     } else if (a == "--quality") {
-      const char* v = value();
-      if (!v) return Usage();
-      vs.quality = std::atoi(v);
-      if (vs.quality < 0 || vs.quality > 100) return Usage();
+      if (!NumberValue("--quality", value(), 0, 100, &n, &rc)) return rc;
+      vs.quality = static_cast<int>(n);
     } else if (a == "--bitrate") {
-      const char* v = value();
-      if (!v || std::atol(v) <= 0 || std::atol(v) > 4000000) return Usage();
-      vs.bitrate = static_cast<uint32_t>(std::atol(v)) * 1000u;
+      if (!NumberValue("--bitrate", value(), 1, 4000000, &n, &rc)) return rc;
+      vs.bitrate = static_cast<uint32_t>(n) * 1000u;
     } else if (a == "--keyint") {
-      const char* v = value();
-      if (!v || std::atoi(v) < 1) return Usage();
-      vs.keyint = std::atoi(v);
+      if (!NumberValue("--keyint", value(), 1, 0x7FFFFFFF, &n, &rc)) return rc;
+      vs.keyint = static_cast<int>(n);
     } else if (a == "--no-scene-cuts") {
       vs.sceneCuts = false;
     } else if (a == "--frames") {
-      const char* v = value();
-      if (!v) return Usage();
-      maxFrames = std::atol(v);
+      if (!NumberValue("--frames", value(), 0, 0x7FFFFFFF, &n, &rc)) return rc;
+      maxFrames = static_cast<long>(n);
     } else if (a == "--audio") {
       const char* v = value();
-      if (!v) return Usage();
+      if (!v || !*v) return BadValue("--audio: needs a sound file");
       Track t;
       t.path = v;
       t.id = static_cast<uint32_t>(tracks.size());
       size_t colon = t.path.rfind(':');
       if (colon != std::string::npos && colon + 1 < t.path.size() &&
           t.path.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-        t.id = static_cast<uint32_t>(std::strtoul(t.path.c_str() + colon + 1, nullptr, 10));
+        if (!NumberValue("--audio track ID", t.path.c_str() + colon + 1, 0, 0xFFFFFFFFu, &n, &rc)) return rc;
+        t.id = static_cast<uint32_t>(n);
         t.path.resize(colon);
       }
       tracks.push_back(t);
     } else if (a == "--audio-level") {
-      const char* v = value();
-      if (!v || std::atoi(v) < 0 || std::atoi(v) > 99) return Usage();
-      audioLevel = static_cast<uint32_t>(std::atoi(v));
+      if (!NumberValue("--audio-level", value(), 0, 99, &n, &rc)) return rc;
+      audioLevel = static_cast<uint32_t>(n);
     } else if (a == "--gray") {
       gray = true;
     } else if (a == "--alpha") {
@@ -124,29 +150,50 @@ int main(int argc, char** argv) {
       alphaFrom = v;
       alpha = true;
     } else if (a == "--threads") {
-      const char* v = value();
-      char* end = nullptr;
-      const unsigned long n = v ? std::strtoul(v, &end, 10) : 0;
-      if (!v || *end != '\0' || n < 1 || n > 64) return Usage();
+      if (!NumberValue("--threads", value(), 1, 64, &n, &rc)) return rc;
       vs.threads = static_cast<int>(n);
     } else if (a == "--display") {
-      const char* v = value();
-      char* end = nullptr;
-      const unsigned long n = v ? std::strtoul(v, &end, 10) : 0;
-      if (!v || *end != '\0' || n < 1 || n > 6) return Usage();
+      if (!NumberValue("--display", value(), 1, 6, &n, &rc)) return rc;
       display = static_cast<uint32_t>(n);
     } else if (a == "--audio-fft") {
       fft = true;
     } else if (a == "-q") {
       quiet = true;
     } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "veldenc: unknown option %s\n", a.c_str());
       return Usage();
     } else {
-      if (!input.empty()) return Usage();
+      if (!input.empty()) {
+        std::fprintf(stderr, "veldenc: two inputs (%s and %s); give one\n", input.c_str(), a.c_str());
+        return Usage();
+      }
       input = a;
     }
   }
   if (input.empty() || outPath.empty()) return Usage();
+
+  // Every file is checked before the long work starts: inputs can be read, and the output
+  // neither is one of them nor replaces a file unasked.
+  std::vector<std::string> inputs;
+  if (input != "-") inputs.push_back(input);
+  if (!alphaFrom.empty() && alphaFrom != "-") inputs.push_back(alphaFrom);
+  for (const Track& t : tracks) inputs.push_back(t.path);
+  for (const std::string& path : inputs) {
+    // A printf pattern names no one file; its pictures are checked as they are read.
+    if (path.find('%') != std::string::npos) continue;
+    const std::string problem = tools::CheckInputFile(path);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "veldenc: %s\n", problem.c_str());
+      return 1;
+    }
+  }
+  {
+    const std::string problem = tools::CheckOutputFile(outPath, inputs, force);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "veldenc: %s\n", problem.c_str());
+      return 1;
+    }
+  }
 
   std::string err;
   auto in = OpenPictureInput(input, &err);
@@ -191,6 +238,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "veldenc: %s: %s\n", t.path.c_str(), err.c_str());
       return 1;
     }
+    t.seconds = sound.channels && sound.sampleRate
+                    ? static_cast<double>(sound.samples.size() / sound.channels) / sound.sampleRate
+                    : 0.0;
+    if (sound.truncated)
+      std::fprintf(stderr, "veldenc: warning: %s ends inside its sound data; using the %.3f s that are there\n",
+                   t.path.c_str(), t.seconds);
     if (!output::EncodeAudioTrack(sound, audioLevel, !fft, rateNum, rateDen, t.enc, output::kSoundLeadMs)) {
       std::fprintf(stderr, "veldenc: %s: the sound cannot be coded (rate %u, %u channels)\n", t.path.c_str(),
                    sound.sampleRate, sound.channels);
@@ -262,6 +315,26 @@ int main(int argc, char** argv) {
   if (tty && frames != total)
     std::fprintf(stderr, "\r%s\x1b[K", ProgressLine(frames, total ? frames : 0, secs).c_str());
 
+  // Notes come on lines of their own, after the progress line.
+  bool lineOpen = tty;
+  auto note = [&](const std::string& text) {
+    std::fprintf(stderr, "%sveldenc: %s\n", lineOpen ? "\n" : "", text.c_str());
+    lineOpen = false;
+  };
+  if (!in->warning.empty()) note("warning: " + in->warning);
+  for (const Track& t : tracks) {
+    bool cut = false;
+    for (size_t k = frames; k < t.enc.packets.size() && !cut; ++k) cut = !t.enc.packets[k].empty();
+    if (cut) {
+      char text[256];
+      std::snprintf(text, sizeof text, "the sound lasts %.3f s; the movie keeps %.3f s of it (its %u frames and the %u ms lead)",
+                    t.seconds,
+                    std::min(t.seconds, static_cast<double>(frames) * rateDen / rateNum + output::kSoundLeadMs / 1000.0),
+                    frames, output::kSoundLeadMs);
+      note(t.path + ": " + text);
+    }
+  }
+
   // Written beside the target and renamed, so that a failure leaves nothing half-written.
   const std::string tmp = outPath + ".part" + std::to_string(getpid());
   if (!movie.WriteFile(tmp)) {
@@ -291,7 +364,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "%s%s: %u frames (%u key) %dx%d at %u/%u, %llu bytes, %.1f kbit/s, %.3f bits/pixel, %s, "
                  "%.1f fps encoding\n",
-                 tty ? "\n" : "", outPath.c_str(), frames, keys, in->width, in->height, rateNum, rateDen,
+                 lineOpen ? "\n" : "", outPath.c_str(), frames, keys, in->width, in->height, rateNum, rateDen,
                  static_cast<unsigned long long>(size), size * 8.0 / duration / 1000.0,
                  size * 8.0 / (static_cast<double>(frames) * in->width * in->height), psnrText,
                  frames / std::max(secs, 1e-9));

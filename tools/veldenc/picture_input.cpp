@@ -188,7 +188,12 @@ class PngInput : public PictureInput {
     } else {
       if (single_) return false;  // one picture, read already
       std::string name = Name(next_);
-      if (!std::filesystem::exists(name)) return false;
+      if (!std::filesystem::exists(name)) {
+        const int later = NextExisting(next_);
+        if (later >= 0)
+          warning = name + " is missing: the sequence stops there, although " + Name(later) + " follows";
+        return false;
+      }
       if (!ReadPng(name, rgb, w, h, error)) return false;
       if (w != width || h != height) {
         error = name + ": size differs from the first picture";
@@ -209,6 +214,34 @@ class PngInput : public PictureInput {
   }
 
  private:
+  // The lowest number above `after` that names an existing picture of the sequence, or -1:
+  // the folder's names are read back through the pattern and checked by writing them again.
+  int NextExisting(int after) const {
+    const std::filesystem::path pattern(pattern_);
+    const std::string base = pattern.filename().string();
+    std::string scan;  // the name's pattern with its number field as a plain %d, then %n
+    for (size_t i = 0; i < base.size(); ++i) {
+      if (base[i] == '%' && i + 1 < base.size() && base[i + 1] != '%') {
+        while (i < base.size() && base[i] != 'd') ++i;
+        scan += "%d";
+      } else {
+        scan += base[i];
+        if (base[i] == '%') scan += base[++i];
+      }
+    }
+    scan += "%n";
+    int best = -1;
+    std::error_code ec;
+    const std::filesystem::path folder = pattern.has_parent_path() ? pattern.parent_path() : ".";
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      int n = -1, used = -1;
+      if (std::sscanf(name.c_str(), scan.c_str(), &n, &used) == 1 && used == static_cast<int>(name.size()) &&
+          n > after && (best < 0 || n < best) && std::filesystem::path(Name(n)).filename() == name)
+        best = n;
+    }
+    return best;
+  }
   std::string Name(int i) const {
     char buf[4096];
     std::snprintf(buf, sizeof(buf), pattern_.c_str(), i);

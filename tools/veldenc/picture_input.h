@@ -24,6 +24,7 @@ class PictureInput {
   int32_t width = 0, height = 0;
   uint32_t rateNum = 0, rateDen = 0;  // 0 when the input gives no rate
   std::string error;
+  std::string warning;  // set at the end when something was left out (a numbered sequence with a gap)
 };
 
 // Opens `path`: a .y4m file ("-": a y4m stream on the standard input), or a PNG file name holding a number (frame0001.png) or a

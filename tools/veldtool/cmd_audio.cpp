@@ -8,7 +8,9 @@
 
 #include "output/audio_track_encoder.h"
 #include "output/wave_file.h"
+#include "tools/common/tool_common.h"
 #include "tools/veldtool/command.h"
+#include "tools/veldtool/movie_source.h"
 #include "veld/format/frame_payload.h"
 #include "veld/format/movie_writer.h"
 #include "veld/format/veld_movie.h"
@@ -17,8 +19,9 @@
 namespace {
 
 const char kUsage[] =
-    "usage: veldtool audio FILE [--track ID] -o OUT.wav\n"
-    "       veldtool audio --encode IN.wav --level Q [--dct|--fft] -o OUT.vel\n";
+    "usage: veldtool audio FILE [--track ID] -o OUT.wav [-y]\n"
+    "       veldtool audio --encode IN.wav --level Q [--dct|--fft] -o OUT.vel [-y]\n"
+    "  -y, --force  replace an existing output file without asking\n";
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "veldtool audio: %s\n", text.c_str());
@@ -26,16 +29,16 @@ int Fail(const std::string& text) {
 }
 
 bool ParseNumber(const char* text, uint32_t max, uint32_t* value) {
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(text, &end, 10);
-  if (!*text || *end || v > max) return false;
+  uint64_t v = 0;
+  if (!tools::ParseUnsigned(text, 0, max, &v)) return false;
   *value = static_cast<uint32_t>(v);
   return true;
 }
 
 int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, const std::string& output) {
-  VeldMovie* movie = VeldOpen(input.c_str(), VELD_OPEN_NO_BG_READ);
-  if (!movie) return Fail(input + ": " + VeldLastError());
+  veldtool::ToolMovie opened;
+  if (!opened.Open(input, VELD_OPEN_NO_BG_READ)) return Fail(opened.error());
+  VeldMovie* movie = opened.movie();
   int32_t index = -1;
   for (uint32_t i = 0; i < movie->TrackCount; ++i) {
     if (anyTrack || movie->TrackIdentifiers[i] == identifier) {
@@ -44,17 +47,14 @@ int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, co
     }
   }
   if (index < 0) {
-    VeldClose(movie);
     return Fail(anyTrack ? "the movie has no sound track" : "no sound track has identifier " + std::to_string(identifier));
   }
   const uint32_t desc = movie->TrackDescs[index];
   if (!(desc & (veld::kTrackFft | veld::kTrackDct))) {
-    VeldClose(movie);
     return Fail("the sound track is not in a coding this tool can decode");
   }
   VeldSoundTrackReader* reader = VeldSoundTrackOpen(movie, static_cast<uint32_t>(index));
   if (!reader) {
-    VeldClose(movie);
     return Fail("out of memory");
   }
   // The wave file keeps the decoder's 16-bit samples, also for 8-bit tracks.
@@ -64,7 +64,8 @@ int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, co
   sound.channels = reader->Channels;
   std::vector<int16_t> block(reader->LargestPacketOutput / 2 + 1);
   int status = 0;
-  for (uint32_t frame = 1; frame <= movie->FrameCount; ++frame) {
+  // A file cut short gives the sound of the frames it holds.
+  for (uint32_t frame = 1; frame <= movie->FramesPresent; ++frame) {
     VeldSeekFrame(movie, static_cast<int32_t>(frame), VELD_SEEK_FROM_TARGET | VELD_SEEK_NO_SOUND);
     if (movie->ReadFailed) {
       status = Fail("frame " + std::to_string(frame) + " cannot be read");
@@ -79,12 +80,15 @@ int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, co
     sound.samples.insert(sound.samples.end(), block.begin(), block.begin() + bytes / 2);
   }
   VeldSoundTrackClose(reader);
-  VeldClose(movie);
+  const std::string missing = veldtool::MissingFramesText(movie);
   if (status) return status;
   std::string error;
   if (!output::WriteWaveFile(output, sound, &error)) return Fail(output + ": " + error);
   std::printf("%s: %zu samples, %u Hz, %u channel%s\n", output.c_str(), sound.samples.size() / sound.channels,
               sound.sampleRate, sound.channels, sound.channels == 2 ? "s" : "");
+  if (!missing.empty())
+    return Fail(input + ": " + missing + "; the sound stopped early, after " +
+                std::to_string(sound.samples.size() / sound.channels) + " samples");
   return 0;
 }
 
@@ -92,6 +96,9 @@ int EncodeTrack(const std::string& input, uint32_t level, bool dct, const std::s
   output::WaveSound sound;
   std::string error;
   if (!output::ReadWaveFile(input, sound, &error)) return Fail(input + ": " + error);
+  if (sound.truncated)
+    std::fprintf(stderr, "veldtool audio: warning: %s ends inside its sound data; coding the %zu samples there\n",
+                 input.c_str(), sound.samples.size() / sound.channels);
   output::EncodedAudioTrack track;
   if (!output::EncodeAudioTrack(sound, level, dct, 1, 1, track)) return Fail("out of memory");
   veld::MovieSpec spec;
@@ -112,7 +119,7 @@ int EncodeTrack(const std::string& input, uint32_t level, bool dct, const std::s
 
 int RunAudio(int argc, char** argv) {
   std::string input, output, encodeInput;
-  bool anyTrack = true, dct = true, haveLevel = false;
+  bool anyTrack = true, dct = true, haveLevel = false, force = false, sawDct = false, sawFft = false;
   uint32_t identifier = 0, level = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -120,17 +127,24 @@ int RunAudio(int argc, char** argv) {
     if (a == "-o" && hasValue) {
       output = argv[++i];
     } else if (a == "--track" && hasValue) {
-      if (!ParseNumber(argv[++i], 0xFFFFFFFFu, &identifier)) return Fail("bad track identifier");
+      if (!ParseNumber(argv[++i], 0xFFFFFFFFu, &identifier))
+        return Fail(tools::BadNumber("--track", argv[i], 0, 0xFFFFFFFFu));
       anyTrack = false;
     } else if (a == "--encode" && hasValue) {
       encodeInput = argv[++i];
     } else if (a == "--level" && hasValue) {
-      if (!ParseNumber(argv[++i], 99, &level)) return Fail("the level is a number from 0 to 99");
+      if (!ParseNumber(argv[++i], 99, &level)) return Fail(tools::BadNumber("--level", argv[i], 0, 99));
       haveLevel = true;
     } else if (a == "--dct") {
-      dct = true;
+      dct = sawDct = true;
     } else if (a == "--fft") {
       dct = false;
+      sawFft = true;
+    } else if (a == "-y" || a == "--force") {
+      force = true;
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
     } else if (!a.empty() && a[0] != '-' && input.empty()) {
       input = a;
     } else {
@@ -142,10 +156,17 @@ int RunAudio(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 1;
   }
+  if (sawDct && sawFft) return Fail("--dct and --fft exclude each other; give one");
   if (!encodeInput.empty()) {
     if (!haveLevel) return Fail("--encode needs --level Q (0 best to 99 smallest)");
+    std::string problem = tools::CheckInputFile(encodeInput);
+    if (problem.empty()) problem = tools::CheckOutputFile(output, {encodeInput}, force);
+    if (!problem.empty()) return Fail(problem);
     return EncodeTrack(encodeInput, level, dct, output);
   }
+  std::string problem = tools::CheckInputFile(input);
+  if (problem.empty()) problem = tools::CheckOutputFile(output, {input}, force);
+  if (!problem.empty()) return Fail(problem);
   return DecodeTrack(input, anyTrack, identifier, output);
 }
 

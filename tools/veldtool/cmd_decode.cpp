@@ -1,23 +1,33 @@
 // veldtool decode: decoded pictures as raw planar bytes, or the per-frame counts of
 // unchanged areas. Both outputs are stable reference interfaces for decoded pictures.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "tools/common/tool_common.h"
 #include "tools/veldtool/command.h"
 #include "tools/veldtool/frame_output.h"
+#include "tools/veldtool/movie_source.h"
 #include "veld/format/frame_payload.h"
 #include "veld/format/veld_movie.h"
 #include "veld/video/video_decoder.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: veldtool decode FILE --planes OUT [--frames N] [--alpha]\n"
-                       "       veldtool decode FILE --counts [--frames N]\n"
-                       "       veldtool decode FILE --rgb OUT --format NAME | --png DIR [--frames N] [--alpha]\n");
-  return 2;
+int Usage(FILE* out = stderr) {
+  std::fprintf(out, "usage: veldtool decode FILE --planes OUT [--frames N] [--alpha] [-y]\n"
+                    "       veldtool decode FILE --counts [--frames N]\n"
+                    "       veldtool decode FILE --rgb OUT --format NAME | --png DIR [--frames N] [--alpha] [-y]\n"
+                    "  --alpha      also the alpha plane (refused for a movie without one)\n"
+                    "  -y, --force  replace existing output files without asking\n");
+  return out == stderr ? 2 : 0;
+}
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "veldtool decode: %s\n", text.c_str());
+  return 1;
 }
 
 bool WriteCropped(FILE* out, const VeldPlane& p, int32_t width, int32_t height) {
@@ -33,15 +43,19 @@ int RunDecode(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--rgb") || !std::strcmp(argv[i], "--png")) return veldtool::RunDecodeFrames(argc, argv);
   const char* file = nullptr;
   const char* planesPath = nullptr;
-  bool counts = false, alpha = false;
+  bool counts = false, alpha = false, force = false;
   long frames = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--planes") && i + 1 < argc) {
       planesPath = argv[++i];
     } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
-      char* end;
-      frames = std::strtol(argv[++i], &end, 10);
-      if (*end || frames < 0) return Usage();
+      uint64_t n = 0;
+      if (!tools::ParseUnsigned(argv[++i], 0, 0x7FFFFFFF, &n)) return Fail(tools::BadNumber("--frames", argv[i], 0, 0x7FFFFFFF));
+      frames = static_cast<long>(n);
+    } else if (!std::strcmp(argv[i], "-y") || !std::strcmp(argv[i], "--force")) {
+      force = true;
+    } else if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+      return Usage(stdout);
     } else if (!std::strcmp(argv[i], "--counts")) {
       counts = true;
     } else if (!std::strcmp(argv[i], "--alpha")) {
@@ -54,19 +68,26 @@ int RunDecode(int argc, char** argv) {
   }
   if (!file || counts == (planesPath != nullptr)) return Usage();
 
-  VeldMovie* movie = VeldOpen(file, VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL | (alpha ? VELD_OPEN_WITH_ALPHA : 0u));
-  if (!movie) {
-    std::fprintf(stderr, "veldtool decode: %s: %s\n", file, VeldLastError());
-    return 1;
+  veldtool::ToolMovie opened;
+  if (!opened.Open(file, VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL | (alpha ? VELD_OPEN_WITH_ALPHA : 0u)))
+    return Fail(opened.error());
+  VeldMovie* movie = opened.movie();
+  if (alpha && !(movie->HeaderFlags & VELD_HEADER_ALPHA))
+    return Fail(std::string(file) + ": the movie has no alpha plane (leave out --alpha)");
+  if (veldtool::HoldsSoundOnly(movie)) {
+    // A sound-only movie: there are no pictures to count or write.
+    if (!counts) return Fail(std::string(file) + ": the movie holds sound only, no pictures");
+    std::fprintf(stderr, "veldtool decode: %s: the movie holds sound only, no pictures\n", file);
+    return 0;
   }
   FILE* out = nullptr;
   if (planesPath) {
-    out = std::strcmp(planesPath, "-") ? std::fopen(planesPath, "wb") : stdout;
-    if (!out) {
-      std::fprintf(stderr, "veldtool decode: cannot write %s\n", planesPath);
-      VeldClose(movie);
-      return 1;
+    if (std::strcmp(planesPath, "-")) {
+      const std::string problem = tools::CheckOutputFile(planesPath, {file}, force);
+      if (!problem.empty()) return Fail(problem);
     }
+    out = std::strcmp(planesPath, "-") ? std::fopen(planesPath, "wb") : stdout;
+    if (!out) return Fail(std::string("cannot write ") + planesPath + ": " + std::strerror(errno));
   }
   const int32_t w = static_cast<int32_t>(movie->FileWidth), h = static_cast<int32_t>(movie->FileHeight);
   const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
@@ -80,7 +101,8 @@ int RunDecode(int argc, char** argv) {
     VeldLoadFrameData(movie, static_cast<int32_t>(n));
     VeldVideoSections video;
     if (movie->ReadFailed || !VeldMovieVideo(movie, &video)) {
-      std::fprintf(stderr, "veldtool decode: frame %u cannot be read\n", n);
+      const std::string missing = veldtool::MissingFramesText(movie);
+      Fail(std::string(file) + ": " + (missing.empty() ? "frame " + std::to_string(n) + " cannot be read" : missing));
       rc = 1;
       break;
     }
@@ -112,7 +134,6 @@ int RunDecode(int argc, char** argv) {
     std::fprintf(stderr, "veldtool decode: write failed\n");
     rc = 1;
   }
-  VeldClose(movie);
   return rc;
 }
 

@@ -1,5 +1,6 @@
 // veldtool decode --rgb / --png: every frame through the frame cycle and the converters,
 // as raw pixels of one destination format or as one PNG picture per frame.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,9 @@
 #include <string>
 #include <strings.h>
 
+#include "tools/common/tool_common.h"
 #include "tools/veldtool/frame_output.h"
+#include "tools/veldtool/movie_source.h"
 #include "veld/timing/timing.h"
 
 namespace veldtool {
@@ -20,8 +23,8 @@ const char* const kFormatNames[VELD_DEST_FORMAT_COUNT] = {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: veldtool decode FILE --rgb OUT --format NAME [--frames N] [--alpha]\n"
-               "       veldtool decode FILE --png DIR [--frames N] [--alpha]\n"
+               "usage: veldtool decode FILE --rgb OUT --format NAME [--frames N] [--alpha] [-y]\n"
+               "       veldtool decode FILE --png DIR [--frames N] [--alpha] [-y]\n"
                "formats:");
   for (const char* name : kFormatNames) std::fprintf(stderr, " %s", name);
   std::fprintf(stderr, "\n");
@@ -31,6 +34,12 @@ int Usage() {
 int Fail(const std::string& text) {
   std::fprintf(stderr, "veldtool decode: %s\n", text.c_str());
   return 1;
+}
+
+std::string FrameFileName(uint32_t n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame%05u.png", n);
+  return name;
 }
 
 int FormatByName(const char* name) {
@@ -46,7 +55,7 @@ int RunDecodeFrames(int argc, char** argv) {
   const char* rgbPath = nullptr;
   const char* pngDir = nullptr;
   int format = -1;
-  bool alpha = false;
+  bool alpha = false, force = false;
   long frames = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rgb") && i + 1 < argc) {
@@ -55,11 +64,16 @@ int RunDecodeFrames(int argc, char** argv) {
       pngDir = argv[++i];
     } else if (!std::strcmp(argv[i], "--format") && i + 1 < argc) {
       format = FormatByName(argv[++i]);
-      if (format < 0) return Usage();
+      if (format < 0) {
+        std::fprintf(stderr, "veldtool decode: --format: unknown format '%s'\n", argv[i]);
+        return Usage();
+      }
     } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
-      char* end;
-      frames = std::strtol(argv[++i], &end, 10);
-      if (*end || frames < 0) return Usage();
+      uint64_t n = 0;
+      if (!tools::ParseUnsigned(argv[++i], 0, 0x7FFFFFFF, &n)) return Fail(tools::BadNumber("--frames", argv[i], 0, 0x7FFFFFFF));
+      frames = static_cast<long>(n);
+    } else if (!std::strcmp(argv[i], "-y") || !std::strcmp(argv[i], "--force")) {
+      force = true;
     } else if (!std::strcmp(argv[i], "--alpha")) {
       alpha = true;
     } else if (argv[i][0] != '-' && !file) {
@@ -71,29 +85,45 @@ int RunDecodeFrames(int argc, char** argv) {
   if (!file || (rgbPath != nullptr) == (pngDir != nullptr) || (rgbPath && format < 0) || (pngDir && format >= 0))
     return Usage();
 
-  if (pngDir) {
-    std::error_code ec;
-    std::filesystem::create_directories(pngDir, ec);
-    if (ec) return Fail(std::string("cannot create ") + pngDir);
-  }
-  VeldMovie* movie = VeldOpen(file, VELD_OPEN_NO_BG_READ | (alpha ? VELD_OPEN_WITH_ALPHA : 0u));
-  if (!movie) return Fail(std::string(file) + ": " + VeldLastError());
-  FILE* out = nullptr;
-  if (rgbPath) {
-    out = std::strcmp(rgbPath, "-") ? std::fopen(rgbPath, "wb") : stdout;
-    if (!out) {
-      VeldClose(movie);
-      return Fail(std::string("cannot write ") + rgbPath);
-    }
-  }
+  veldtool::ToolMovie opened;
+  if (!opened.Open(file, VELD_OPEN_NO_BG_READ | (alpha ? VELD_OPEN_WITH_ALPHA : 0u))) return Fail(opened.error());
+  VeldMovie* movie = opened.movie();
+  if (alpha && !(movie->HeaderFlags & VELD_HEADER_ALPHA))
+    return Fail(std::string(file) + ": the movie has no alpha plane (leave out --alpha)");
+  if (veldtool::HoldsSoundOnly(movie))
+    return Fail(std::string(file) + ": the movie holds sound only, no pictures");
   const uint32_t total = frames < 0 || static_cast<uint64_t>(frames) > movie->FrameCount
                              ? movie->FrameCount
                              : static_cast<uint32_t>(frames);
+  if (pngDir) {
+    std::error_code ec;
+    std::filesystem::create_directories(pngDir, ec);
+    if (ec) return Fail(std::string("cannot create the folder ") + pngDir + ": " + ec.message());
+    // One question covers the pictures of an earlier run in the folder.
+    for (uint32_t n = 1; n <= total; ++n) {
+      const std::string name = (std::filesystem::path(pngDir) / FrameFileName(n)).string();
+      if (std::filesystem::exists(name, ec)) {
+        const std::string problem = tools::CheckOutputFile(name, {file}, force);
+        if (!problem.empty()) return Fail(problem);
+        break;
+      }
+    }
+  }
+  FILE* out = nullptr;
+  if (rgbPath) {
+    if (std::strcmp(rgbPath, "-")) {
+      const std::string problem = tools::CheckOutputFile(rgbPath, {file}, force);
+      if (!problem.empty()) return Fail(problem);
+    }
+    out = std::strcmp(rgbPath, "-") ? std::fopen(rgbPath, "wb") : stdout;
+    if (!out) return Fail(std::string("cannot write ") + rgbPath + ": " + std::strerror(errno));
+  }
   int rc = 0;
   ConvertedFrame frame;
   for (uint32_t n = 1; n <= total && rc == 0; ++n) {
     if (VeldDecodeFrame(movie) != 0) {
-      rc = Fail("frame " + std::to_string(n) + " cannot be read");
+      const std::string missing = veldtool::MissingFramesText(movie);
+      rc = Fail(std::string(file) + ": " + (missing.empty() ? "frame " + std::to_string(n) + " cannot be read" : missing));
       break;
     }
     std::string error;
@@ -102,9 +132,7 @@ int RunDecodeFrames(int argc, char** argv) {
           std::fwrite(frame.bytes.data(), 1, frame.bytes.size(), out) != frame.bytes.size())
         rc = Fail("write failed");
     } else {
-      char name[32];
-      std::snprintf(name, sizeof name, "frame%05u.png", n);
-      if (!WriteFramePng(movie, (std::filesystem::path(pngDir) / name).string(), &error)) rc = Fail(error);
+      if (!WriteFramePng(movie, (std::filesystem::path(pngDir) / FrameFileName(n)).string(), &error)) rc = Fail(error);
     }
     if (n < total) VeldAdvanceFrame(movie);
   }
@@ -112,7 +140,6 @@ int RunDecodeFrames(int argc, char** argv) {
   if (rc == 0 && out != stdout)
     std::printf("%s: %u frame%s of %dx%d%s%s\n", out ? rgbPath : pngDir, total, total == 1 ? "" : "s",
                 movie->OutWidth, movie->OutHeight, out ? " " : "", out ? kFormatNames[format] : "");
-  VeldClose(movie);
   return rc;
 }
 

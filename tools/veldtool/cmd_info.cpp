@@ -1,7 +1,12 @@
 // veldtool info FILE: what a movie holds and what opening it costs.
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "tools/veldtool/command.h"
+#include "tools/veldtool/movie_source.h"
+#include "veld/format/frame_payload.h"
 #include "veld/format/veld_movie.h"
 
 namespace {
@@ -14,16 +19,40 @@ void PrintTrack(const VeldMovie* m, uint32_t i) {
               m->TrackBufferSizes[i]);
 }
 
+// Seconds of decoded sound in each track: the decoded byte counts of its packets, over the
+// frames the file holds.
+std::vector<double> SoundSeconds(VeldMovie* m) {
+  std::vector<uint64_t> bytes(m->TrackCount, 0);
+  for (uint32_t n = 1; m->TrackCount && n <= m->FramesPresent; ++n) {
+    VeldLoadFrameData(m, static_cast<int32_t>(n));
+    if (m->ReadFailed) break;
+    for (uint32_t t = 0; t < m->TrackCount; ++t) {
+      VeldSoundPacket p{};
+      if (VeldMovieSoundPacket(m, t, &p) && p.Length >= 4)
+        bytes[t] += uint64_t{p.Data[0]} | uint64_t{p.Data[1]} << 8 | uint64_t{p.Data[2]} << 16 |
+                    uint64_t{p.Data[3]} << 24;
+    }
+  }
+  std::vector<double> seconds;
+  for (uint32_t t = 0; t < m->TrackCount; ++t) {
+    const uint32_t d = m->TrackDescs[t];
+    const double perSecond = double(d & 0xFFFFu) * ((d & 0x20000000u) ? 2 : 1) * ((d & 0x40000000u) ? 2 : 1);
+    seconds.push_back(perSecond > 0 ? double(bytes[t]) / perSecond : 0.0);
+  }
+  return seconds;
+}
+
 int RunInfo(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: veldtool info FILE\n");
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: veldtool info FILE   (a movie, or a self-playing copy made by veldbind)\n");
+    return argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) ? 0 : 1;
+  }
+  veldtool::ToolMovie opened;
+  if (!opened.Open(argv[1], VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL)) {
+    std::fprintf(stderr, "veldtool info: %s\n", opened.error().c_str());
     return 1;
   }
-  VeldMovie* m = VeldOpen(argv[1], VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL);
-  if (!m) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], VeldLastError());
-    return 1;
-  }
+  VeldMovie* m = opened.movie();
   uint32_t keyframes = 0, largest = 0, largestFrame = 0;
   for (uint32_t i = 0; i < m->FrameCount; ++i) {
     if (m->FrameIndex[i] & 1) ++keyframes;
@@ -51,10 +80,35 @@ int RunInfo(int argc, char** argv) {
   std::printf("tracks:      %u\n", m->TrackCount);
   for (uint32_t i = 0; i < m->TrackCount; ++i) PrintTrack(m, i);
   std::printf("memory:      %u bytes (read buffer %u)\n", m->MemoryUsed, m->ReadBufferSize);
-  VeldClose(m);
+  // Lines added after the original ones, so that readers of the earlier lines are not upset.
+  const double seconds = m->FileRateNum ? double(m->FrameCount) * m->FileRateDen / m->FileRateNum : 0.0;
+  const double movieBytes = double(m->SizeField) + 8;
+  if (seconds > 0) {
+    std::printf("duration:    %.3f s\n", seconds);
+    std::printf("bit rate:    %.1f kbit/s\n", movieBytes * 8 / seconds / 1000);
+  } else {
+    std::printf("duration:    none (played as fast as possible)\n");
+    std::printf("bit rate:    none\n");
+  }
+  const std::vector<double> sound = SoundSeconds(m);
+  std::string soundLine;
+  for (uint32_t t = 0; t < m->TrackCount; ++t) {
+    char part[64];
+    std::snprintf(part, sizeof part, "%strack %u %.3f s", t ? ", " : "", t, sound[t]);
+    soundLine += part;
+  }
+  std::printf("sound:       %s\n", m->TrackCount ? soundLine.c_str() : "none");
+  if (opened.offset())
+    std::printf("embedded:    self-playing copy, movie at offset %llu\n",
+                static_cast<unsigned long long>(opened.offset()));
+  const std::string missing = veldtool::MissingFramesText(m);
+  if (!missing.empty()) {
+    std::printf("present:     %u of %u frames (%s)\n", m->FramesPresent, m->FrameCount, missing.c_str());
+    std::fprintf(stderr, "veldtool info: warning: %s: %s\n", argv[1], missing.c_str());
+  }
   return 0;
 }
 
 }  // namespace
 
-VELDTOOL_COMMAND(info, "info FILE      show a movie's header, tracks, frames and peak data rate", RunInfo);
+VELDTOOL_COMMAND(info, "info FILE      a movie's header, tracks, frames, peak data rate, duration, bit rate and sound length (also of a self-playing copy)", RunInfo);

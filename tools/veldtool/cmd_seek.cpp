@@ -1,20 +1,30 @@
 // veldtool seek: one frame, reached by seeking rather than by decoding from the start, as
 // a PNG picture.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "tools/common/tool_common.h"
 #include "tools/veldtool/command.h"
 #include "tools/veldtool/frame_output.h"
+#include "tools/veldtool/movie_source.h"
 #include "veld/seek/veld_seek.h"
 #include "veld/timing/timing.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: veldtool seek FILE N --png OUT.png [--alpha]\n");
-  return 2;
+int Usage(FILE* out = stderr) {
+  std::fprintf(out,
+               "usage: veldtool seek FILE N --png OUT.png [--alpha] [-y]\n"
+               "  N            the frame, from 1 (0 is taken as 1; past the end: the last frame)\n"
+               "  --png OUT    the picture, a PNG file (its folder is made when missing)\n"
+               "  --alpha      RGBA with the alpha plane (refused for a movie without one)\n"
+               "  -y, --force  replace an existing picture without asking\n");
+  return out == stderr ? 2 : 0;
 }
 
 int Fail(const std::string& text) {
@@ -26,26 +36,49 @@ int RunSeek(int argc, char** argv) {
   const char* file = nullptr;
   const char* pngPath = nullptr;
   long target = -1;
-  bool alpha = false;
+  bool alpha = false, force = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
       pngPath = argv[++i];
     } else if (!std::strcmp(argv[i], "--alpha")) {
       alpha = true;
+    } else if (!std::strcmp(argv[i], "-y") || !std::strcmp(argv[i], "--force")) {
+      force = true;
+    } else if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+      return Usage(stdout);
     } else if (argv[i][0] != '-' && !file) {
       file = argv[i];
     } else if (argv[i][0] != '-' && target < 0) {
-      char* end;
-      target = std::strtol(argv[i], &end, 10);
-      if (*end || target < 1 || target > 0x7FFFFFFF) return Usage();
+      uint64_t n = 0;
+      if (!tools::ParseUnsigned(argv[i], 0, 0x7FFFFFFF, &n)) return Fail(tools::BadNumber("frame N", argv[i], 0, 0x7FFFFFFF));
+      target = static_cast<long>(n);
     } else {
       return Usage();
     }
   }
-  if (!file || target < 1 || !pngPath) return Usage();
+  if (!file || target < 0 || !pngPath) return Usage();
+  // Only PNG pictures are written; a name promising another format is refused rather than
+  // filled with PNG data.
+  const std::string ext = std::filesystem::path(pngPath).extension().string();
+  if (strcasecmp(ext.c_str(), ".png") != 0)
+    return Fail(std::string(pngPath) + ": only PNG pictures are written; give a name ending in .png");
 
-  VeldMovie* movie = VeldOpen(file, VELD_OPEN_NO_BG_READ | (alpha ? VELD_OPEN_WITH_ALPHA : 0u));
-  if (!movie) return Fail(std::string(file) + ": " + VeldLastError());
+  veldtool::ToolMovie opened;
+  if (!opened.Open(file, VELD_OPEN_NO_BG_READ | (alpha ? VELD_OPEN_WITH_ALPHA : 0u))) return Fail(opened.error());
+  VeldMovie* movie = opened.movie();
+  if (alpha && !(movie->HeaderFlags & VELD_HEADER_ALPHA))
+    return Fail(std::string(file) + ": the movie has no alpha plane (leave out --alpha)");
+  if (veldtool::HoldsSoundOnly(movie))
+    return Fail(std::string(file) + ": the movie holds sound only, no pictures");
+  const std::filesystem::path folder = std::filesystem::path(pngPath).parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return Fail("cannot create the folder " + folder.string() + ": " + ec.message());
+  }
+  const std::string problem = tools::CheckOutputFile(pngPath, {file}, force);
+  if (!problem.empty()) return Fail(problem);
+  if (target == 0) target = 1;
   // The seek clamps to the last frame; say so rather than pass it off as the frame asked for.
   if (static_cast<unsigned long>(target) > movie->FrameCount) {
     std::fprintf(stderr, "veldtool seek: the movie has %u frames; showing frame %u\n", movie->FrameCount,
@@ -55,17 +88,18 @@ int RunSeek(int argc, char** argv) {
   int rc = 0;
   std::string error;
   if (VeldDecodeFrame(movie) != 0) {
-    rc = Fail("frame " + std::to_string(movie->CurrentFrame) + " cannot be read");
+    const std::string missing = veldtool::MissingFramesText(movie);
+    rc = Fail(std::string(file) + ": " +
+              (missing.empty() ? "frame " + std::to_string(movie->CurrentFrame) + " cannot be read" : missing));
   } else if (!veldtool::WriteFramePng(movie, pngPath, &error)) {
     rc = Fail(error);
   } else {
     std::printf("%s: frame %d of %u, %dx%d\n", pngPath, movie->CurrentFrame, movie->FrameCount, movie->OutWidth,
                 movie->OutHeight);
   }
-  VeldClose(movie);
   return rc;
 }
 
 }  // namespace
 
-VELDTOOL_COMMAND(seek, "seek FILE N --png OUT.png [--alpha]   frame N (from 1) as a picture", RunSeek);
+VELDTOOL_COMMAND(seek, "seek FILE N --png OUT.png [--alpha] [-y]   frame N (from 1) as a picture", RunSeek);

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "tools/common/tool_common.h"
 #include "tools/veldtool/command.h"
 
 namespace veldtool {
@@ -23,12 +24,19 @@ bool Register(const Command& command) {
 static int usage(FILE* out) {
   std::fprintf(out, "usage: veldtool COMMAND [ARGS]\ncommands:\n");
   for (auto& [name, cmd] : veldtool::registry()) std::fprintf(out, "  veldtool %s\n", cmd.usage);
+  std::fprintf(out,
+               "  veldtool help | -h | --help   this list\n"
+               "  veldtool --version            the toolkit's version\n"
+               "Commands that write a file refuse to replace an existing one unless given -y\n"
+               "(or --force) or answered yes on a terminal.\n");
   return out == stderr ? 1 : 0;
 }
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage(stderr);
-  if (!std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) return usage(stdout);
+  if (!std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))
+    return usage(stdout);
+  if (!std::strcmp(argv[1], "--version")) return tools::PrintVersion("veldtool");
   auto it = veldtool::registry().find(argv[1]);
   if (it == veldtool::registry().end()) {
     std::fprintf(stderr, "veldtool: unknown command '%s'\n", argv[1]);

@@ -1,9 +1,11 @@
 // Loading a frame's bytes: from the preloaded data or through the read ring.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "veld/format/format_internal.h"
 #include "veld/format/veld_file.h"
+#include "veld/io/reader_atomic.h"
 
 namespace {
 // A looping movie re-synchronises sound and clock at most once every five minutes.
@@ -32,7 +34,16 @@ extern "C" void VeldLoadFrameData(VeldMovie* m, int32_t frame) {
   uint32_t pos = veld::IndexOffset(m->FrameIndex[frame - 1]);
   uint32_t end = veld::IndexOffset(m->FrameIndex[frame]);
   uint32_t size = end - pos;  // the index was checked at open: never negative
-  if (m->Preload) {
+  if (static_cast<uint32_t>(frame) > m->FramesPresent) {
+    // Past the end of a file that was cut short: nothing to read.
+    char text[64];
+    std::snprintf(text, sizeof text, "The file ends at frame %u of %u.", m->FramesPresent, m->FrameCount);
+    veld::format::SetError(text);
+    m->ReadFailed = 1;
+    if (!m->Preload) veld::io::AtomicStore(m->Reader.ErrorFlag, 1);  // as a short read would: the reader stops
+    m->FrameData = m->Preload ? m->Preload : m->FrameBuffer;
+    m->FrameBytes = 0;
+  } else if (m->Preload) {
     if (uint64_t{end} - first > m->PreloadBytes) {
       m->ReadFailed = 1;
       m->FrameData = m->Preload;

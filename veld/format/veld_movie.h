@@ -91,6 +91,8 @@ typedef struct VeldMovie {
   uint64_t MovieEnd;            // header size field + 8
   uint64_t SourceBytes;         // bytes available from a memory source (0 = unknown)
   uint32_t SoundRingBytes;      // sound ring memory, included in MemoryUsed
+  uint32_t FramesPresent;       // leading frames whose bytes lie wholly inside the file:
+                                // FrameCount unless the file was cut short
 } VeldMovie;
 
 extern "C" {
@@ -112,7 +114,8 @@ void VeldPresetReadSpeed(int32_t bytesPerSecond);
 void VeldPresetTracks(int32_t count, const uint32_t* identifiers);
 
 // Makes frame n (1-based; 0 means 1) current: its bytes in FrameData, FrameBytes long.
-// A frame that cannot be read sets ReadFailed.
+// A frame that cannot be read sets ReadFailed and the error text (a frame past the end of
+// a file that was cut short: "The file ends at frame N of M.").
 void VeldLoadFrameData(VeldMovie* movie, int32_t frame);
 
 }

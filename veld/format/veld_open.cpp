@@ -91,6 +91,20 @@ bool IndexIsSound(const VeldMovie* m, uint64_t tablesEnd) {
   return IndexOffset(e[m->FrameCount]) <= m->MovieEnd;
 }
 
+// How many leading frames end within the first `dataEnd` bytes (the index never goes
+// backwards, so the count is found by bisection).
+uint32_t CountFramesPresent(const VeldMovie* m, uint64_t dataEnd) {
+  uint32_t lo = 0, hi = m->FrameCount;  // frames 1..lo are present, hi+1.. are not
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo + 1) / 2;
+    if (Clear0(m->FrameIndex[mid]) <= dataEnd)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
 bool AllocatePlanes(VeldMovie* m) {
   uint64_t lw = (uint64_t{m->FileWidth} + 7) & ~uint64_t{7};
   uint64_t lh = (uint64_t{m->FileHeight} + 7) & ~uint64_t{7};
@@ -381,6 +395,9 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
     m->FrameIndex = ownIndex;
   }
   if (!IndexIsSound(m, tablesEnd)) return FailMovie(m, kHeaderError);
+  // A file cut short holds only the frames that end before its last byte; the rest are
+  // reported missing when they are loaded instead of being read as garbage.
+  m->FramesPresent = CountFramesPresent(m, dataEnd);
 
   ScanIndex(m);
   if (!AllocatePlanes(m)) return FailMovie(m, kNoMemory);
@@ -430,7 +447,9 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
       m->ReadBuffer = ring ? static_cast<uint8_t*>(block) : nullptr;
       m->ReadBufferSize = ring;
       m->MemoryUsed += static_cast<uint32_t>(ringBytes);
-      r->AttachBuffer(r, m->ReadBuffer, ring, movieEnd, speed);
+      // The ring is filled only up to the bytes that are really there, so that a file cut
+      // short still plays up to where it ends.
+      r->AttachBuffer(r, m->ReadBuffer, ring, dataEnd, speed);
     }
   }
 
