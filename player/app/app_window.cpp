@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "platform/video_sdl.h"
+#include "platform/quiet_stderr.h"
 #include "platform/web_page.h"
 #include "player/app/app_state.h"
 #include "player/texts.h"
@@ -121,7 +122,10 @@ void WindowEvent(PlayerApp& app, const SDL_WindowEvent& w) {
 }  // namespace
 
 bool CreatePlayerWindow(PlayerApp& app) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  {
+    platform::QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  }
   const PlayerSettings& s = app.settings;
   if (app.preview) {
     app.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<intptr_t>(s.saver_mode)));

@@ -56,6 +56,7 @@ void Play(PlayRecord& run, const std::vector<std::string>& args, std::function<v
           const std::string& settings = std::string(512, '~'),
           const std::string& program = "/nonexistent/veldplay") {
   veldplay::PlayerHooks hooks;
+  hooks.logo_without_display = true;  // the logo's keys are tested without a screen
   hooks.on_movie = [&run](const std::string& name) { run.movies.push_back(veldplay::MovieFilePath(name)); };
   hooks.on_turn = [&](int32_t frame, bool logo) {
     if (!logo) run.max_frame = std::max(run.max_frame, frame);
