@@ -61,7 +61,8 @@ char KeyCharacter(SDL_Keycode key) {
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return '\r';
-    case SDLK_ESCAPE: return 27;
+    case SDLK_ESCAPE:
+    case SDLK_q: return 27;  // 'q' quits as in other players
     case SDLK_SPACE: return ' ';
     case SDLK_PERIOD:
     case SDLK_KP_PERIOD: return '.';

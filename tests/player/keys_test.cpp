@@ -124,7 +124,7 @@ TEST_F(PlayerKeys, DisabledControlsIgnoreEveryKey) {
   PlayRecord run;
   Play(run, {Path("a.vel"), "/U7"}, [&](int32_t frame, bool) {
     if (!pushed && frame >= 3) {
-      for (SDL_Keycode k : {SDLK_SPACE, SDLK_RETURN, SDLK_PERIOD, SDLK_ESCAPE}) PushKey(k);
+      for (SDL_Keycode k : {SDLK_SPACE, SDLK_RETURN, SDLK_PERIOD, SDLK_ESCAPE, SDLK_q}) PushKey(k);
       pushed = true;
     }
   });
@@ -133,7 +133,7 @@ TEST_F(PlayerKeys, DisabledControlsIgnoreEveryKey) {
   EXPECT_EQ(run.movies.size(), 1u);
 }
 
-TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndEscapeEndsTheLogoAtOnce) {
+TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndQuitEndsTheLogoAtOnce) {
   int state = 0;
   PlayRecord run;
   Play(run, {Path("a.vel"), Path("b.vel")}, [&](int32_t frame, bool logo) {
@@ -144,7 +144,7 @@ TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndEscapeEndsTheLogoAtOnce) {
       PushKey(SDLK_PERIOD);  // skipping the last movie brings the logo
       state = 2;
     } else if (state == 2 && logo) {
-      PushKey(SDLK_ESCAPE);
+      PushKey(SDLK_q);  // 'q' quits like Escape
       state = 3;
     }
   });
