@@ -12,8 +12,9 @@
 #include <mutex>
 #include <vector>
 
-namespace platform {
+#include "platform/quiet_stderr.h"
 
+namespace platform {
 struct AudioDevice {
   AudioFormat format{};
   uint32_t frame = 1;  // bytes per sample frame
@@ -124,7 +125,10 @@ bool StartDevice(AudioDevice* d, const AudioFormat& format) {
   want.samples = Uint16(samples);
   want.callback = DeviceCallback;
   want.userdata = d;
-  d->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  {
+    QuietStandardError quiet;
+    d->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
   if (d->id == 0) {
     AudioSystemDetach();
     return false;
@@ -155,6 +159,7 @@ bool AudioSystemAttach() {
     std::lock_guard<std::mutex> sim(g_sim_lock);
     if (g_simulate) return !g_fail_opens;
   }
+  QuietStandardError quiet;
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 

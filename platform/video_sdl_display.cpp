@@ -1,5 +1,6 @@
 // SDL video start-up and display modes.
 #include "platform/video_sdl.h"
+#include "platform/quiet_stderr.h"
 
 #include <SDL.h>
 
@@ -16,6 +17,7 @@ bool VideoAcquire() {
   if (!g_video_started) {
     // Window surfaces in plain memory: a renderer can later be made for the same window.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     g_video_started = true;
   }

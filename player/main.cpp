@@ -2,12 +2,17 @@
 // gathers the command line, the program's own file and its settings block.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "platform/message_box_sdl.h"
 #include "platform/self_file.h"
+#include "platform/stop_signal.h"
 #include "player/app/player_app.h"
 #include "player/player_settings.h"
 #include "player/settings_block.h"
+#include "player/texts.h"
 
 extern "C" const char VeldPlayerSettingsBlock[];
 
@@ -32,6 +37,18 @@ std::string BlockInMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::StopSignalsInstall();
+  // The usual long options of command-line programs answer on standard output.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      for (const std::string& line : platform::MessageBoxLines(veldplay::kHelpText)) std::printf("%s\n", line.c_str());
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("veldplay %s\n", veldplay::kVersionText);
+      return 0;
+    }
+  }
   veldplay::PlayerLaunch launch;
   launch.program_path = platform::SelfExecutablePath();
   if (launch.program_path.empty() && argc > 0) launch.program_path = argv[0];
@@ -42,5 +59,8 @@ int main(int argc, char** argv) {
   const std::string marker = Marker();
   launch.settings_block = veldplay::ReadSettingsBlock(launch.program_path, marker.data(), marker.size());
   if (launch.settings_block.empty()) launch.settings_block = BlockInMemory();
-  return veldplay::PlayerMain(launch);
+  const int code = veldplay::PlayerMain(launch);
+  // Stopped by a signal: end the way the signal asks, now that everything is closed.
+  platform::StopSignalRaiseAgain();
+  return code;
 }

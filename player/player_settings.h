@@ -71,6 +71,7 @@ struct PlayerSettings {
 enum class StartAction {
   kPlay,          // play the movies in `movies`
   kHelp,          // unknown switch or no movie: help box, exit 1
+  kHelpAsked,     // "/?": help box, exit 0
   kSaverConfig,   // "/c" as a screen saver: settings message, exit 0
   kExitQuietly,   // "/p" without a usable window: exit 0
 };
@@ -87,6 +88,7 @@ struct StartupResult {
   StartAction action = StartAction::kPlay;
   PlayerSettings settings;
   std::string movies;  // what remains of the switch text: the movie list
+  std::string unknown_switch;  // with kHelp: the first switch not understood ("/V")
 };
 
 // Builds the switch text, applies cancelling switches, reads every switch and the

@@ -30,6 +30,12 @@ struct SwitchText {
   std::vector<char> bytes;
   explicit SwitchText(const std::string& s) : bytes(s.begin(), s.end()) { bytes.push_back('\0'); }
   char* c() { return bytes.data(); }
+  void KeepLast() {
+    std::string now(c());
+    SwitchKeepLast(&now);
+    bytes.assign(now.begin(), now.end());
+    bytes.push_back('\0');
+  }
   void Append(const std::string& s) {
     std::string now(c());
     now += s;
@@ -66,10 +72,12 @@ void ApplyDisplayMode(int32_t value, PlayerSettings* s) {
 
 void ParseSwitches(SwitchText* text, bool saver, const std::function<std::string()>& quick,
                    PlayerSettings* s) {
+  text->KeepLast();
   if (SwitchFlag(text->c(), '!') && quick) {
     std::string extra = quick();
     if (extra.size() > kQuickPlayChars) extra.resize(kQuickPlayChars);
     text->Append(" " + extra);
+    text->KeepLast();
   }
   char* t = text->c();
   if (SwitchFlag(t, 'P')) s->open_flags |= VELD_OPEN_WHOLE_FILE;
@@ -240,9 +248,19 @@ StartupResult ParseStartup(const StartupInput& in) {
 
   if (saver && !ParseSaverArgument(in.command_line, &r)) return r;
 
+  if (SwitchFlag(text.c(), '?')) {
+    r.action = StartAction::kHelpAsked;
+    return r;
+  }
   const std::string rest(text.c());
   r.movies = TrimBlanks(rest);
-  if (rest.find('/') != std::string::npos || r.movies.empty()) r.action = StartAction::kHelp;
+  const size_t unknown = rest.find('/');
+  if (unknown != std::string::npos) {
+    r.unknown_switch = rest.substr(unknown, 2);
+    r.action = StartAction::kHelp;
+  } else if (r.movies.empty()) {
+    r.action = StartAction::kHelp;
+  }
   return r;
 }
 

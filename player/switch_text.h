@@ -5,6 +5,7 @@
 // readers (util/switches.h) under the names the player's start-up uses.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace veldplay {
 
@@ -24,6 +25,11 @@ void SwitchRational(char* line, char letter, int32_t* num, int32_t* den, int32_t
 // Applies every cancelling switch "/-X": removes all earlier "/X" switches with their
 // values, then the cancelling switch itself. "/-" at the very end cuts the text there.
 void SwitchCancel(char* line);
+
+// Where a switch letter is given more than once, keeps only the last one (with its value):
+// the later switch wins, as when the command line repeats a switch of the settings text.
+// The text may grow by three bytes while it is rewritten, so it is passed as a string.
+void SwitchKeepLast(std::string* line);
 
 // Parses a rational number; returns the first byte after it.
 const char* ParseRational(const char* text, int32_t* num, int32_t* den);

@@ -16,7 +16,7 @@ const char kHelpText[] =
     "    /L##\t- Loop the animation (just/L for infinite).\n"
     "    /F#.#\t- Use this frame rate (just /F for fast).\n"
     "    /T##\t- Play the specified sound track.\n"
-    "    /Z  \t- Use waveOut instead of DirectSound for audio output.\n"
+    "    /Z  \t- Use the SDL audio queue instead of the SDL looping buffer for audio output.\n"
     "    /S  \t- Show the playback summary when finished.\n"
     "    /X##\t- Specifies the X coordinate of the playback.\n"
     "    /Y##\t- Specifies the Y coordinate of the playback.\n"
@@ -43,11 +43,15 @@ const char kHelpText[] =
     "        \t    100 for 24-bit, 200 for 32-bit, 300 for 8-bit, 400 for at least\n"
     "        \t    high-color (16, 32, then 24), 500 to try true-color (32, 24, then 16),\n"
     "        \t    and 600 for true-color only (32, then 24).\n"
-    "    /B##\t- Blitting style: 0=Automatic, 1=DirectDraw primary display (best quality,\n"
-    "        \t    very fast), 2=DIBSection (best quality, most compatible), 3=YV12 overlay,\n"
+    "    /B##\t- Blitting style: 0=Automatic, 1=SDL window surface (best quality,\n"
+    "        \t    very fast), 2=SDL texture section (best quality, most compatible), 3=YV12 overlay,\n"
     "        \t    4=YUY2 overlay, 5=UYVY overlay, 6=YV12 off-screen, 7=YUY2 off-screen,\n"
-    "        \t    8=UYVY off-screen, 9=DirectDraw RGB video memory off-screen,\n"
-    "        \t    10=DirectDraw RGB system memory off-screen.\n";
+    "        \t    8=UYVY off-screen, 9=SDL texture RGB video memory off-screen,\n"
+    "        \t    10=SDL texture RGB system memory off-screen.\n"
+    "  KEYS: Space pauses and resumes, Enter shows one more frame while paused,\n"
+    "        '.' skips to the next movie, Esc or Q quits.\n"
+    "  VELD_UNATTENDED=1 in the environment writes boxes to the error output instead of\n"
+    "  waiting for a click. --help prints this text, --version the version.\n";
 
 const char kSaverNoSettings[] = "There are no settings for this screensaver.";
 const char kErrorCreatingWindow[] = "Error creating window.";

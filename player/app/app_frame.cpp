@@ -6,7 +6,7 @@
 
 #include "platform/video_sdl.h"
 #include "player/app/app_state.h"
-#include "player/bitmap_font.h"
+#include "platform/bitmap_font.h"
 
 namespace veldplay {
 
@@ -65,7 +65,7 @@ void DrawStatistics(PlayerApp& app) {
   // Yellow on black, centred on the line, shown on top of the window's next frame.
   const int32_t w = app.stats_width, h = app.stats_height;
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0x000000u);
-  FontDrawText(pixels.data(), w, h, w, w / 2 - FontTextWidth(line) / 2, 1, line, 0xFFFF00u, 0x000000u);
+  platform::FontDrawText(pixels.data(), w, h, w, w / 2 - platform::FontTextWidth(line) / 2, 1, line, 0xFFFF00u, 0x000000u);
   platform::WindowSetPicture(s->Window, app.stats_x, app.stats_y, w, h, pixels.data(), w * 4);
   if (!s->Renderer) platform::WindowDrawPicture(s->Window, nullptr, false);
 }

@@ -1,20 +1,32 @@
 // The closing logo: a one-frame movie built into the program, shown for 2.25 seconds after
-// the last movie.
+// the last movie. Without a screen (SDL's dummy or offscreen video) there is nothing to
+// look at, and the program ends without waiting for it.
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/video_sdl.h"
 #include "player/app/app_state.h"
 
 namespace veldplay {
+namespace {
+
+bool NoScreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+}
+
+}  // namespace
 
 void StartLogo(PlayerApp& app) {
   TakeSummary(app);
-  VeldMovie* logo = VeldOpenMemory(kLogoMovie, kLogoMovieSize, VELD_OPEN_IN_MEMORY);
+  const bool show = !NoScreen() || (app.hooks && app.hooks->logo_without_display);
+  VeldMovie* logo = show ? VeldOpenMemory(kLogoMovie, kLogoMovieSize, VELD_OPEN_IN_MEMORY) : nullptr;
   CloseCurrentMovieOnly(app);
   app.logo_showing = true;
+  app.logo_drawn = false;
   if (!logo) {
     app.logo_end = 0;
     return;

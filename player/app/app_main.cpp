@@ -2,10 +2,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/message_box_sdl.h"
 #include "platform/profile.h"
+#include "platform/stop_signal.h"
 #include "player/app/app_state.h"
 #include "player/movie_list.h"
 #include "player/texts.h"
@@ -33,6 +35,12 @@ LoopResult PlaybackLoop(PlayerApp& app) {
     if (app.hooks && app.hooks->on_turn) {
       app.hooks->on_turn(app.movie ? app.movie->CurrentFrame : 0, app.logo_showing);
     }
+    // A stop signal ends the program at once, without the closing logo.
+    if (platform::StopSignalReceived() != 0) {
+      app.stopping = true;
+      DestroyPlayerWindow(app);
+      return LoopResult::kExit;
+    }
     SDL_Event e;
     if (SDL_PollEvent(&e)) {
       HandleEvent(app, e);
@@ -52,6 +60,16 @@ LoopResult PlaybackLoop(PlayerApp& app) {
       return LoopResult::kExit;
     }
     if (!app.movie) return LoopResult::kExit;
+    // The logo is one still frame: once it is drawn, the loop sleeps in the event queue until
+    // an event (a repaint, a key) or the logo's end.
+    if (app.logo_showing && app.logo_drawn) {
+      const int32_t left = static_cast<int32_t>(app.logo_end - now);
+      if (SDL_WaitEventTimeout(&e, std::clamp(left, 1, 50))) {
+        HandleEvent(app, e);
+        if (app.window_destroyed) return LoopResult::kExit;
+      }
+      continue;
+    }
     if (app.stopping || (VeldTooEarly(app.movie) && app.quit_request == 0)) {
       credit += 1;
     } else {
@@ -69,6 +87,7 @@ LoopResult PlaybackLoop(PlayerApp& app) {
         if (!app.movie) continue;
       }
       ShowNextFrame(app);
+      if (app.logo_showing) app.logo_drawn = true;
     }
     if (app.user_paused || (!app.has_focus && !app.settings.no_focus_pause)) credit += 5;
     if (credit > 0) {
@@ -114,7 +133,13 @@ int PlayerMain(const PlayerLaunch& launch) {
       return 0;
     case StartAction::kExitQuietly:
       return 0;
+    case StartAction::kHelpAsked:
+      platform::MessageBoxShow(nullptr, kHelpTitle, kHelpText, platform::BoxIcon::kInformation);
+      return 0;
     case StartAction::kHelp:
+      if (!start.unknown_switch.empty()) {
+        std::fprintf(stderr, "veldplay: unknown switch %s\n", start.unknown_switch.c_str());
+      }
       platform::MessageBoxShow(nullptr, kHelpTitle, kHelpText, platform::BoxIcon::kInformation);
       return 1;
     case StartAction::kPlay:

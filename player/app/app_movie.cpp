@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/message_box_sdl.h"
@@ -12,7 +13,7 @@
 #include "platform/profile.h"
 #include "platform/web_page.h"
 #include "player/app/app_state.h"
-#include "player/bitmap_font.h"
+#include "platform/bitmap_font.h"
 #include "player/movie_list.h"
 #include "player/output_size.h"
 #include "player/texts.h"
@@ -64,12 +65,25 @@ int VersionCheck(PlayerApp& app) {
   return RunVersionCheck({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, h);
 }
 
-void Fail(PlayerApp& app, const std::string& text) {
+// Shows the error (with the file it is about on a line of its own), closes everything and
+// sets exit code 1.
+void Fail(PlayerApp& app, const std::string& text, const std::string& about = std::string()) {
   if (app.window) SDL_HideWindow(app.window);
-  ShowError(app, text);
+  ShowError(app, about.empty() ? text : text + "\n" + about);
   app.exit_code = 1;
   CloseCurrentMovie(app, false);
   DestroyPlayerWindow(app);
+}
+
+// /T names a track by its identifier; one the movie does not have plays no sound, which the
+// user should hear about.
+void WarnMissingTrack(const PlayerSettings& s, const VeldMovie& m, const std::string& about) {
+  if (s.sound_track <= 0) return;
+  for (uint32_t i = 0; i < m.TrackCount; ++i) {
+    if (m.TrackIdentifiers && m.TrackIdentifiers[i] == static_cast<uint32_t>(s.sound_track)) return;
+  }
+  std::fprintf(stderr, "veldplay: %s has no sound track %d; playing without sound.\n", about.c_str(),
+               static_cast<int>(s.sound_track));
 }
 
 void ScreenSize(PlayerApp& app) {
@@ -111,7 +125,7 @@ void LayOutWindow(PlayerApp& app) {
   }
   if (app.statistics) {
     const std::string sample = std::string(kStatisticsSample).substr(0, 100);
-    const int32_t line_w = FontTextWidth(sample) + 8;
+    const int32_t line_w = platform::FontTextWidth(sample) + 8;
     if (client_w < line_w) {
       app.movie_x += ((line_w - client_w) / 2) & ~3;
       client_w = line_w;
@@ -119,7 +133,7 @@ void LayOutWindow(PlayerApp& app) {
     app.stats_x = 0;
     app.stats_y = app.movie_y;
     app.stats_width = client_w;
-    app.stats_height = kFontCellHeight + 2;
+    app.stats_height = platform::kFontCellHeight + 2;
     app.movie_y += app.stats_height;
     if (!s.black_background) client_h += app.stats_height;
   }
@@ -191,7 +205,7 @@ bool OpenNextMovie(PlayerApp& app) {
   if (src.kind == MovieSourceKind::kOwnFile) {
     app.file_fd = OpenAt(app.program_path, src.offset);
     if (app.file_fd < 0) {
-      Fail(app, kErrorOpeningExe);
+      Fail(app, kErrorOpeningExe, app.program_path);
       return false;
     }
     flags |= VELD_OPEN_FROM_HANDLE;
@@ -205,7 +219,7 @@ bool OpenNextMovie(PlayerApp& app) {
     if (src.kind == MovieSourceKind::kFileAt) {
       app.file_fd = OpenAt(MovieFilePath(src.path), src.offset);
       if (app.file_fd < 0) {
-        Fail(app, kErrorOpeningFile);
+        Fail(app, kErrorOpeningFile, MovieFilePath(src.path));
         return false;
       }
       flags |= VELD_OPEN_FROM_HANDLE;
@@ -217,15 +231,34 @@ bool OpenNextMovie(PlayerApp& app) {
   }
   app.movie = VeldOpen(source, flags);
   if (!app.movie) {
-    Fail(app, VeldLastError());
+    Fail(app, VeldLastError(), src.kind == MovieSourceKind::kOwnFile ? app.program_path : MovieFilePath(src.path));
     return false;
+  }
+  ScreenSize(app);
+  // A movie whose own display option doubles it past the screen is shown at its own size
+  // (the user's /A and /W /H are kept as given): it is opened again with doubling off.
+  const VeldMovie* opened = app.movie;
+  const bool own_option = ((s.open_flags & VELD_OPEN_DOUBLING) >> 28) == 0 && s.stretch_w_num == 0 &&
+                          s.stretch_h_num == 0 && !app.preview;
+  if (own_option && (opened->EffectiveFlags & VELD_OPEN_DOUBLING) != 0 &&
+      (opened->OutWidth > app.screen_width || opened->OutHeight > app.screen_height)) {
+    VeldClose(app.movie);
+    app.movie = nullptr;
+    StorePendingSettings(s);
+    if (app.file_fd < 0 || ::lseek(app.file_fd, static_cast<off_t>(src.offset), SEEK_SET) >= 0) {
+      app.movie = VeldOpen(source, flags | (7u << 28));
+    }
+    if (!app.movie) {
+      Fail(app, VeldLastError(), src.kind == MovieSourceKind::kOwnFile ? app.program_path : MovieFilePath(src.path));
+      return false;
+    }
   }
   VeldMovie* m = app.movie;
   app.loop_count = s.loop_count;
   app.logo_showing = false;
+  WarnMissingTrack(s, *m, src.kind == MovieSourceKind::kOwnFile ? app.program_path : MovieFilePath(src.path));
 
   // Output size, stretch flags and doubling by the decoder.
-  ScreenSize(app);
   if (app.preview) {
     int w = 0, h = 0;
     SDL_GetWindowSize(app.window, &w, &h);

@@ -45,6 +45,7 @@ struct PlayerApp {
   int quit_request = 0;    // 1 quit, 2 quit while the logo shows
   bool logo_showing = false;
   uint32_t logo_end = 0;
+  bool logo_drawn = false;  // the logo's frame is on screen: the loop only waits
   bool stopping = false;
   bool black_fill = false;
   bool statistics = false;

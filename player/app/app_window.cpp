@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "platform/video_sdl.h"
+#include "platform/quiet_stderr.h"
 #include "platform/web_page.h"
 #include "player/app/app_state.h"
 #include "player/texts.h"
@@ -60,7 +61,8 @@ char KeyCharacter(SDL_Keycode key) {
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return '\r';
-    case SDLK_ESCAPE: return 27;
+    case SDLK_ESCAPE:
+    case SDLK_q: return 27;  // 'q' quits as in other players
     case SDLK_SPACE: return ' ';
     case SDLK_PERIOD:
     case SDLK_KP_PERIOD: return '.';
@@ -121,7 +123,10 @@ void WindowEvent(PlayerApp& app, const SDL_WindowEvent& w) {
 }  // namespace
 
 bool CreatePlayerWindow(PlayerApp& app) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  {
+    platform::QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  }
   const PlayerSettings& s = app.settings;
   if (app.preview) {
     app.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<intptr_t>(s.saver_mode)));

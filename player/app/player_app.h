@@ -16,6 +16,8 @@ struct PlayerHooks {
   std::function<void(int32_t frame, bool logo)> on_turn;
   // Called after each movie of the list has been opened, with its name.
   std::function<void(const std::string& name)> on_movie;
+  // Shows the closing logo even when there is no screen to show it on.
+  bool logo_without_display = false;
 };
 
 struct PlayerLaunch {

@@ -181,6 +181,7 @@ std::vector<uint8_t> HandMadeMovie(const MovieRecipe& r) {
   spec.Height = static_cast<uint32_t>(r.height);
   spec.RateNum = r.rate_num;
   spec.RateDen = r.rate_den;
+  spec.VideoFlags = r.video_flags;
   const Sound sound = MakeSound(r, spec.Tracks);
   veld::MovieWriter writer(spec);
   bool ok = true;

@@ -22,6 +22,7 @@ struct MovieRecipe {
   int32_t flat_limit = -1;
   uint32_t tone_hz = 0;             // 0: no sound track
   uint32_t sample_rate = 22050;
+  uint32_t video_flags = 0;         // header flags (VELD_HEADER_*), e.g. a display option
   std::function<Picture(int32_t index)> draw;
 };
 

@@ -19,16 +19,16 @@ struct Expect {
 // the headless driver's software renderer); a missing one is not replaced by another style.
 TEST_F(BlitWindowTest, ExplicitStyles) {
   const Expect cases[] = {
-      {1, "DirectDraw primary surface", 3, BLIT_FLAG_DIRECT},
-      {2, "DIB Section", 3, 0},
-      {3, "DirectDraw YV12 overlay", 15, BLIT_FLAG_DIRECT},
-      {4, "DirectDraw YUY2 overlay", 13, BLIT_FLAG_DIRECT},
-      {5, "DirectDraw UYVY overlay", 14, BLIT_FLAG_DIRECT},
-      {6, "DirectDraw YV12 off-screen surface", 15, 0},
-      {7, "DirectDraw YUY2 off-screen surface", 13, 0},
-      {8, "DirectDraw UYVY off-screen surface", 14, 0},
-      {9, "DirectDraw RGB off-screen video surface", 3, 0},
-      {10, "DirectDraw RGB off-screen system surface", 3, 0},
+      {1, "SDL window surface", 3, BLIT_FLAG_DIRECT},
+      {2, "SDL texture section", 3, 0},
+      {3, "SDL YV12 texture overlay", 15, BLIT_FLAG_DIRECT},
+      {4, "SDL YUY2 texture overlay", 13, BLIT_FLAG_DIRECT},
+      {5, "SDL UYVY texture overlay", 14, BLIT_FLAG_DIRECT},
+      {6, "SDL YV12 off-screen texture", 15, 0},
+      {7, "SDL YUY2 off-screen texture", 13, 0},
+      {8, "SDL UYVY off-screen texture", 14, 0},
+      {9, "SDL RGB off-screen video texture", 3, 0},
+      {10, "SDL RGB off-screen system texture", 3, 0},
   };
   const uint32_t yuv[3] = {SDL_PIXELFORMAT_YV12, SDL_PIXELFORMAT_YUY2, SDL_PIXELFORMAT_UYVY};
   bool native[3];
@@ -117,8 +117,8 @@ TEST_F(BlitWindowTest, ErrorTexts) {
   } cases[] = {
       {SDL_PIXELFORMAT_INDEX8, 8, true, false, 0, "256 color mode not supported."},
       {SDL_PIXELFORMAT_INDEX8, 8, true, true, 2, "256 color mode not supported."},
-      {SDL_PIXELFORMAT_RGB888, 32, false, true, 1, "DirectDraw is not available"},
-      {SDL_PIXELFORMAT_RGB888, 32, false, true, 7, "DirectDraw is not available"},
+      {SDL_PIXELFORMAT_RGB888, 32, false, true, 1, "SDL renderer is not available"},
+      {SDL_PIXELFORMAT_RGB888, 32, false, true, 7, "SDL renderer is not available"},
       {SDL_PIXELFORMAT_RGB888, 32, true, false, 4, "No capable blitting style available."},
       {SDL_PIXELFORMAT_RGBA8888, 32, true, true, 10, "Video mode not supported."},
       // Stretching beyond what the off-screen textures may do.

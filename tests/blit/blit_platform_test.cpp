@@ -110,8 +110,8 @@ TEST_F(BlitWindowTest, WindowDestroyedBeforeItsSurfacesAreClosed) {
   platform::WindowDestroy(w);
   EXPECT_EQ(a->Window, nullptr);
   EXPECT_FALSE(blit::GlobalState().mode_changed);  // full screen left with the window
-  EXPECT_STREQ(BlitStyleName(a), "DirectDraw RGB off-screen system surface");
-  EXPECT_STREQ(BlitStyleName(b), "DIB Section");
+  EXPECT_STREQ(BlitStyleName(a), "SDL RGB off-screen system texture");
+  EXPECT_STREQ(BlitStyleName(b), "SDL texture section");
   EXPECT_EQ(BlitLock(a), 0);
   EXPECT_EQ(BlitPresent(b, nullptr, 0), 0);
   BlitMove(a, 1, 1);

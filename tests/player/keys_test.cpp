@@ -56,6 +56,7 @@ void Play(PlayRecord& run, const std::vector<std::string>& args, std::function<v
           const std::string& settings = std::string(512, '~'),
           const std::string& program = "/nonexistent/veldplay") {
   veldplay::PlayerHooks hooks;
+  hooks.logo_without_display = true;  // the logo's keys are tested without a screen
   hooks.on_movie = [&run](const std::string& name) { run.movies.push_back(veldplay::MovieFilePath(name)); };
   hooks.on_turn = [&](int32_t frame, bool logo) {
     if (!logo) run.max_frame = std::max(run.max_frame, frame);
@@ -123,7 +124,7 @@ TEST_F(PlayerKeys, DisabledControlsIgnoreEveryKey) {
   PlayRecord run;
   Play(run, {Path("a.vel"), "/U7"}, [&](int32_t frame, bool) {
     if (!pushed && frame >= 3) {
-      for (SDL_Keycode k : {SDLK_SPACE, SDLK_RETURN, SDLK_PERIOD, SDLK_ESCAPE}) PushKey(k);
+      for (SDL_Keycode k : {SDLK_SPACE, SDLK_RETURN, SDLK_PERIOD, SDLK_ESCAPE, SDLK_q}) PushKey(k);
       pushed = true;
     }
   });
@@ -132,7 +133,7 @@ TEST_F(PlayerKeys, DisabledControlsIgnoreEveryKey) {
   EXPECT_EQ(run.movies.size(), 1u);
 }
 
-TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndEscapeEndsTheLogoAtOnce) {
+TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndQuitEndsTheLogoAtOnce) {
   int state = 0;
   PlayRecord run;
   Play(run, {Path("a.vel"), Path("b.vel")}, [&](int32_t frame, bool logo) {
@@ -143,7 +144,7 @@ TEST_F(PlayerKeys, SkipGoesOnToTheNextMovieAndEscapeEndsTheLogoAtOnce) {
       PushKey(SDLK_PERIOD);  // skipping the last movie brings the logo
       state = 2;
     } else if (state == 2 && logo) {
-      PushKey(SDLK_ESCAPE);
+      PushKey(SDLK_q);  // 'q' quits like Escape
       state = 3;
     }
   });

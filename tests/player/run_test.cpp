@@ -78,7 +78,6 @@ TEST(PlayerRun, PlaysToTheEndWithTheSummary) {
             std::string::npos)
       << five.err;
   EXPECT_NE(five.err.find("Second slowest frame: "), std::string::npos);
-  EXPECT_GE(five.millis, 2250u);  // the closing logo shows for 2.25 seconds
 
   const RunResult one = RunProgram(kPlayer, {dir / "one.vel", "/S", "/F"});
   EXPECT_EQ(one.exit_code, 0) << one.err;
@@ -96,22 +95,50 @@ TEST(PlayerRun, ErrorsShowTheirBoxAndExitWithOne) {
   std::ofstream(dir / "text.vel") << "this is not a movie, just some text of some length........";
   struct Case {
     std::vector<std::string> args;
-    const char* box;
+    std::string box;  // what standard error holds
     int code;
   } cases[] = {
       {{}, "[Veld Video Player Help]\nVeldPlay  V 1.8c", 1},
-      {{dir / "m.vel", "/V"}, "[Veld Video Player Help]\n", 1},
-      {{dir / "m.vel", "/S", "/S"}, "[Veld Video Player Help]\n", 1},
-      {{dir / "absent.vel"}, "[Veld Error]\n", 1},
-      {{dir / "absent.bin|100"}, "[Veld Error]\nError opening file.\n", 1},
-      {{dir / "text.vel"}, "[Veld Error]\nNot a Veld file.\n", 1},
+      {{dir / "m.vel", "/V"}, "veldplay: unknown switch /V\n[Veld Video Player Help]\n", 1},
+      {{"/?"}, "[Veld Video Player Help]\nVeldPlay  V 1.8c", 0},
+      // Each error names its file, also the second of a list.
+      {{dir / "m.vel", dir / "absent.vel"}, "[Veld Error]\nError opening file.\n" + (dir / "absent.vel") + "\n", 1},
+      {{dir / "absent.bin|100"}, "[Veld Error]\nError opening file.\n" + (dir / "absent.bin") + "\n", 1},
+      {{dir / "text.vel"}, "[Veld Error]\nNot a Veld file.\n" + (dir / "text.vel") + "\n", 1},
       {{":4000000000"}, "[Veld Error]\n", 1},
   };
   for (const Case& c : cases) {
     const RunResult r = RunProgram(kPlayer, c.args);
     EXPECT_EQ(r.exit_code, c.code) << c.box;
     EXPECT_EQ(r.err.find(c.box), 0u) << c.box << " got: " << r.err;
+    EXPECT_EQ(r.err.find('\t'), std::string::npos) << "tabs are drawn as spaces";
   }
+}
+
+// The long options of command-line programs answer on standard output, whatever else the
+// line holds; nothing else runs.
+TEST(PlayerRun, HelpAndVersionOnStandardOutput) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"movie.vel", "-h"}}) {
+    const RunResult r = RunProgram(kPlayer, args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.find("VeldPlay  V 1.8c"), 0u) << r.out;
+    EXPECT_NE(r.out.find("Esc or Q quits"), std::string::npos);
+    EXPECT_NE(r.out.find("VELD_UNATTENDED"), std::string::npos);
+    EXPECT_EQ(r.out.find('\t'), std::string::npos);
+    EXPECT_EQ(r.err, "");
+  }
+  const RunResult v = RunProgram(kPlayer, {"--version"});
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.out, "veldplay 1.8c\n");
+}
+
+// A track the movie does not have plays without sound, and says so.
+TEST(PlayerRun, MissingSoundTrackWarns) {
+  TestDir dir("player_run_track");
+  ASSERT_TRUE(WriteTestMovie(dir / "m.vel", 16, 16, 2, 30, true));
+  const RunResult r = RunProgram(kPlayer, {dir / "m.vel", "/T5", "/F"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "veldplay: " + (dir / "m.vel") + " has no sound track 5; playing without sound.\n");
 }
 
 TEST(PlayerRun, ScreenSaverArguments) {

@@ -63,6 +63,42 @@ TEST(Startup, UnknownSwitchOrNoMovieGivesHelp) {
   EXPECT_EQ(Parse(kEmptyBlock, "/X a").action, StartAction::kHelp);  // /X needs a number
 }
 
+TEST(Startup, UnknownSwitchIsNamedAndQuestionMarkAsksForHelp) {
+  EXPECT_EQ(Parse(kEmptyBlock, "movie /V2 /S").unknown_switch, "/V");
+  EXPECT_EQ(Parse(kEmptyBlock, "movie /?").action, StartAction::kHelpAsked);
+}
+
+// A repeated switch, also one of the settings text repeated on the command line, is read
+// from its last appearance, whatever form each one has.
+TEST(Startup, TheLaterOfRepeatedSwitchesWins) {
+  struct Case {
+    const char* block;
+    const char* line;
+    int32_t loops, rate_num, rate_den;
+    bool summary;
+  } cases[] = {
+      {":1000 /S /L2~~", "/L3", 3, -1, -1, true},
+      {"~", "m /L2 /L3", 3, -1, -1, false},
+      {"~", "m /l2 /L", 0, -1, -1, false},
+      {"~", "m /L /L4", 4, -1, -1, false},
+      {"~", "m /F /F", 1, 0, 0, false},
+      {"~", "m /F12 /F", 1, 0, 0, false},
+      {"~", "m /F /F25", 1, 25, 1, false},
+      {"~", "m /S /S /s", 1, -1, -1, true},
+  };
+  for (const Case& c : cases) {
+    const StartupResult r = Parse(c.block, c.line);
+    EXPECT_EQ(r.action, StartAction::kPlay) << c.line;
+    EXPECT_EQ(r.movies, std::string(c.block).size() > 2 ? ":1000" : "m") << c.line;
+    EXPECT_EQ(r.settings.loop_count, c.loops) << c.line;
+    EXPECT_EQ(r.settings.rate_num, c.rate_num) << c.line;
+    EXPECT_EQ(r.settings.rate_den, c.rate_den) << c.line;
+    EXPECT_EQ(r.settings.summary, c.summary) << c.line;
+  }
+  // A cancelled switch stays cancelled; a later one after the cancel counts.
+  EXPECT_EQ(Parse("/L2~", "m /-L /L5 /L6").settings.loop_count, 6);
+}
+
 TEST(Startup, EverySwitchOfTheTable) {
   const StartupResult r = Parse(
       kEmptyBlock,

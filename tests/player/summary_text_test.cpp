@@ -42,7 +42,7 @@ SummaryStats TwoFrames() {
 }
 
 TEST(Summary, TextFieldsAndSecondSlowestLine) {
-  const SummaryDisplay d{"DIB Section", 1920, 1080, 32};
+  const SummaryDisplay d{"SDL texture section", 1920, 1080, 32};
   const std::string t = BuildSummaryText(TwoFrames(), d);
   EXPECT_EQ(t.rfind("Video: 320 x 240 at 29.9 frames/sec\nTotal frames: 60\n\n", 0), 0u) << t;
   EXPECT_NE(t.find("Frame rate played: 30.0 frames/sec\n"), std::string::npos);
@@ -52,7 +52,7 @@ TEST(Summary, TextFieldsAndSecondSlowestLine) {
   EXPECT_NE(t.find("Total playback time: 2 seconds\nTotal open time: 12 milliseconds\n"), std::string::npos);
   EXPECT_NE(t.find("Slowest frame: 2 (25.0 frames/sec)\nSecond slowest frame: 1 (1000.0 frames/sec)\n\n"),
             std::string::npos) << t;
-  EXPECT_NE(t.find("Blitting style: DIB Section\nVideo mode: 1920 x 1080 at 32 bits\n"), std::string::npos);
+  EXPECT_NE(t.find("Blitting style: SDL texture section\nVideo mode: 1920 x 1080 at 32 bits\n"), std::string::npos);
 
   SummaryStats one = TwoFrames();
   one.frames_played = 1;

@@ -56,7 +56,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
     return nullptr;
   }
   if (!platform::VideoAcquire()) {
-    SetError(style == BLIT_STYLE_DIB ? "Unable to create DIBSection." : "DirectDraw is not available");
+    SetError(style == BLIT_STYLE_DIB ? "Unable to create SDL texture section." : "SDL renderer is not available");
     return nullptr;
   }
   BlitSurface* s = new (std::nothrow) BlitSurface{};
@@ -89,7 +89,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
         }
         if (!QueryDevice(window, &section_device)) {
           // No display to describe: the buffer cannot be made.
-          SetError("Unable to create DIBSection.");
+          SetError("Unable to create SDL texture section.");
           specific = true;
           continue;
         }
@@ -102,7 +102,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
         if (!StartDevice(window, want_mode, &changed)) {
           device_failed = true;
           if (style != BLIT_STYLE_AUTO) {
-            SetError("DirectDraw is not available");
+            SetError("SDL renderer is not available");
             platform::VideoRelease();
             delete s;
             return nullptr;

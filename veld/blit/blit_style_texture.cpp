@@ -112,7 +112,7 @@ bool CreateTextureStyle(BlitSurface* s, const Device& d, uint32_t request, bool*
 
   auto fail = [&]() {
     if (section) {
-      SetError("Unable to create DIBSection.");
+      SetError("Unable to create SDL texture section.");
       *specific = true;
     }
     DestroyTextureStyle(s);
@@ -234,15 +234,15 @@ bool PresentTextureStyle(BlitSurface* s, const BlitRect* rects, int32_t count) {
 }  // namespace
 
 extern const StyleOps kTextureStyles[9] = {
-    {"DIB Section", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
-    {"DirectDraw YV12 overlay", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
-    {"DirectDraw YUY2 overlay", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
-    {"DirectDraw UYVY overlay", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
-    {"DirectDraw YV12 off-screen surface", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
-    {"DirectDraw YUY2 off-screen surface", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
-    {"DirectDraw UYVY off-screen surface", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
-    {"DirectDraw RGB off-screen video surface", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
-    {"DirectDraw RGB off-screen system surface", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL texture section", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL YV12 texture overlay", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL YUY2 texture overlay", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL UYVY texture overlay", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL YV12 off-screen texture", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL YUY2 off-screen texture", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL UYVY off-screen texture", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL RGB off-screen video texture", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
+    {"SDL RGB off-screen system texture", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
 };
 
 }  // namespace blit

@@ -100,7 +100,7 @@ void DestroyWindowStyle(BlitSurface* s) { s->WindowSurface = nullptr; }
 
 }  // namespace
 
-extern const StyleOps kWindowStyle = {"DirectDraw primary surface", CreateWindowStyle,
+extern const StyleOps kWindowStyle = {"SDL window surface", CreateWindowStyle,
                                       LockWindowStyle, UnlockWindowStyle, PresentWindowStyle,
                                       DestroyWindowStyle};
 

@@ -1,9 +1,9 @@
-// A small built-in 5x7 bitmap font (6x8 cells) for the run-time statistics line.
+// A small built-in 5x7 bitmap font (6x8 cells) for the statistics line, message boxes and built-in pictures.
 #pragma once
 #include <cstdint>
 #include <string>
 
-namespace veldplay {
+namespace platform {
 
 constexpr int kFontCellWidth = 6;
 constexpr int kFontCellHeight = 8;
@@ -16,4 +16,4 @@ int FontTextWidth(const std::string& text);
 void FontDrawText(uint32_t* pixels, int width, int height, int pitch_words, int x, int y,
                   const std::string& text, uint32_t ink, uint32_t paper);
 
-}  // namespace veldplay
+}  // namespace platform

@@ -1,6 +1,6 @@
-#include "player/bitmap_font.h"
+#include "platform/bitmap_font.h"
 
-namespace veldplay {
+namespace platform {
 namespace {
 
 // Characters 32 to 126, five columns each, bit 0 the top row.
@@ -66,4 +66,4 @@ void FontDrawText(uint32_t* pixels, int width, int height, int pitch_words, int 
   }
 }
 
-}  // namespace veldplay
+}  // namespace platform
