@@ -91,16 +91,12 @@ void AllowedNoise(const BlockLayout& l, const ModelTables& t, ModelHistory& h, c
       energy += e;
       const double r = std::sqrt(e);
       const double r1 = h.r1[k], r2 = h.r2[k], p1 = h.phase1[k], p2 = h.phase2[k];
-      // Unpredictability: the distance in the complex plane between the pair and its linear
-      // prediction from the two blocks before (magnitude 2 r1 - r2 at phase 2 p1 - p2),
-      // relative to the magnitudes. A steady tone is predicted well (small d, tonal), noise
-      // is not (d towards 0.5 and above). The angle difference needs no unwrapping inside the
-      // cosine; the distance is measured in the magnitudes' own units.
       const double predicted = 2.0 * r1 - r2;
       const double rhat = std::fabs(predicted);
-      const double dist2 = r * r + predicted * predicted - 2.0 * r * predicted * std::cos(phase - (2.0 * p1 - p2));
-      double d = std::sqrt(dist2 > 0.0 ? dist2 : 0.0) / (r + rhat);
-      // Limited to 0.05 .. 0.5 (tonality about 1 .. 0); a pair too weak to judge counts as noise.
+      const double dp = 2.0 * p1 - p2 - phase, dr = predicted - r;
+      double d = std::sqrt(dp * dp + dr * dr) / (r + rhat);
+      // Limited to 0.05 .. 0.5 (tonality about 1 .. 0): a pair predicted closely is tonal. A
+      // pair too weak to judge counts as noise.
       if (r + rhat < 2.5 || d > 0.5) d = 0.5;
       if (d < 0.05) d = 0.05;
       sumR += r;
