@@ -69,20 +69,28 @@ extern "C" void FreeAudioEncoder(VeldAudioEncoder* encoder) {
 
 namespace {
 
-// Fills the part of the window after `held` samples as the analysis expects: every channel's
-// samples (DCT variant) or the interleaved samples (FFT variant) continue with their last value.
+// Fills the part of the window after `held` samples, which is coded but never delivered
+// (the end of the sound): each channel's samples (DCT variant) or the interleaved samples (FFT
+// variant) go from their last value smoothly down to 0 within a thirty-second of the block,
+// then stay 0. Holding the last value instead would fill a short final block with a large
+// constant whose coarse coding spreads over the few real samples.
 void PadWindow(const audio::BlockLayout& l, int16_t* window, uint32_t held) {
   const uint32_t total = l.blockSamples;
   if (held >= total) return;
-  if (l.dct) {
-    for (uint32_t ch = 0; ch < l.channels; ++ch) {
-      const int16_t last = held > ch ? window[((held - 1 - ch) / l.channels) * l.channels + ch] : 0;
-      for (uint32_t i = ch; i < total; i += l.channels)
-        if (i >= held) window[i] = last;
+  const uint32_t lanes = l.dct ? l.channels : 1;  // separate sequences in the window
+  const uint32_t ramp = l.length / 32;
+  for (uint32_t ch = 0; ch < lanes; ++ch) {
+    const uint32_t have = held > ch ? (held - 1 - ch) / lanes + 1 : 0;  // this sequence's held samples
+    const float last = have ? window[(have - 1) * lanes + ch] : 0.0f;
+    for (uint32_t at = have; at * lanes + ch < total; ++at) {
+      const uint32_t k = at - have + 1;  // 1 .. : steps into the padding
+      float v = 0.0f;
+      if (k < ramp) {
+        const float c = 1.0f - static_cast<float>(k) / static_cast<float>(ramp);
+        v = last * (3.0f * c * c - 2.0f * c * c * c);
+      }
+      window[at * lanes + ch] = static_cast<int16_t>(std::lround(v));
     }
-  } else {
-    const int16_t last = held > 0 ? window[held - 1] : 0;
-    for (uint32_t i = held; i < total; ++i) window[i] = last;
   }
 }
 
@@ -136,7 +144,7 @@ extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, 
 
     double allowed[audio::kCriticalCount];
     uint32_t index[audio::kCriticalCount];
-    audio::AllowedNoise(l, s.model, s.history[t], spec, m, allowed);
+    audio::AllowedNoise(l, s.model, s.history[t], spec, m, allowed, held < l.blockSamples);
     audio::SearchQuantisers(l, spec, allowed, index);
     audio::ApplyThresholdFloor(l, s.model, m, index);
 

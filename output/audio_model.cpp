@@ -57,6 +57,7 @@ void ResetModelHistory(const BlockLayout& l, ModelHistory& h) {
   h.phase1.assign(pairs, 0.0f);
   h.r2.assign(pairs, 0.0f);
   h.phase2.assign(pairs, 0.0f);
+  h.blocks = 0;
 }
 
 double LevelToModel(uint32_t level) {
@@ -66,7 +67,8 @@ double LevelToModel(uint32_t level) {
 }
 
 void AllowedNoise(const BlockLayout& l, const ModelTables& t, ModelHistory& h, const float* s, double m,
-                  double* allowed) {
+                  double* allowed, bool partial) {
+  const bool unpredictable = partial || h.blocks < 2;
   const uint32_t bands = l.bands;
   double eb[kCriticalCount], cb[kCriticalCount];
   for (uint32_t b = 0; b < bands; ++b) {
@@ -93,7 +95,10 @@ void AllowedNoise(const BlockLayout& l, const ModelTables& t, ModelHistory& h, c
       const double rhat = std::fabs(predicted);
       const double dp = 2.0 * p1 - p2 - phase, dr = predicted - r;
       double d = std::sqrt(dp * dp + dr * dr) / (r + rhat);
-      if (r + rhat < 2.5 || d > 0.5 || d < 0.05) d = 0.5;
+      // Limited to 0.05 .. 0.5 (tonality about 1 .. 0): a pair predicted closely is tonal. A
+      // pair too weak to judge counts as noise.
+      if (r + rhat < 2.5 || d > 0.5) d = 0.5;
+      if (d < 0.05) d = 0.05;
       sumR += r;
       sumTonal += r * (-0.43 * std::log(d) - 0.29);
       h.r2[k] = h.r1[k];
@@ -101,10 +106,15 @@ void AllowedNoise(const BlockLayout& l, const ModelTables& t, ModelHistory& h, c
       h.r1[k] = static_cast<float>(r);
       h.phase1[k] = static_cast<float>(phase);
     }
-    const double tonality = sumR < 2.5 * (last - first) ? 0.0 : sumTonal / sumR;
+    // Until two blocks have been seen, and in a final block cut short, nothing predicts the
+    // pairs; the bands are then taken as tonal, which asks for the finer quantisers, rather
+    // than as noise, which would let the opening and closing blocks of a steady tone come
+    // out coarse and louder.
+    const double tonality = sumR < 2.5 * (last - first) ? 0.0 : (unpredictable ? 1.0 : sumTonal / sumR);
     eb[b] = energy;
     cb[b] = energy * tonality;
   }
+  if (h.blocks < 2) ++h.blocks;
   const double reduction = m >= 48.0 ? 12.0 : m / 4.0;
   for (uint32_t b = 0; b < bands; ++b) {
     double es = 0.0, cs = 0.0;

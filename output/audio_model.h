@@ -19,6 +19,7 @@ struct ModelTables {
 // Magnitudes and phases of every coefficient pair one and two blocks back.
 struct ModelHistory {
   std::vector<float> r1, phase1, r2, phase2;
+  uint32_t blocks = 0;  // blocks seen, counted up to 2: below 2 there is nothing to predict from
 };
 
 // Spreading weight for band distance d = receiving - sending.
@@ -31,9 +32,11 @@ void ResetModelHistory(const BlockLayout& layout, ModelHistory& history);
 double LevelToModel(uint32_t level);
 
 // spectrum: pairs (re, im) in s[2j], s[2j+1], pair 0 already (1, 0). Writes the allowed
-// noise X[b] for every band and moves the history on.
+// noise X[b] for every band and moves the history on. `partial`: the block holds the end of
+// the sound followed by padding, so that nothing predicts it; its bands are taken as tonal,
+// as are those of the first two blocks.
 void AllowedNoise(const BlockLayout& layout, const ModelTables& tables, ModelHistory& history, const float* spectrum,
-                  double m, double* allowed);
+                  double m, double* allowed, bool partial = false);
 
 // Bisection over the quantiser indices: the coarsest index whose noise stays within the
 // allowed noise, per band.

@@ -1,6 +1,8 @@
 // Encoder then decoder over rates, channel counts, variants, signals and levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "tests/audio/audio_codec_harness.h"
@@ -70,6 +72,37 @@ TEST(AudioRoundTrip, SnrFallsAsTheLevelRises) {
         previousBytes = static_cast<double>(rt.encodedBytes);
       }
     }
+}
+
+// A steady tone at the default level comes back no louder (RMS and peak, the opening and the
+// closing block included) and with its noise well below it, for both variants and for a
+// sound that ends early in its last block and one that ends late.
+TEST(AudioRoundTrip, ToneAtTheDefaultLevelIsNotLouder) {
+  const uint32_t rate = 44100, level = 20;
+  for (bool dct : {true, false})
+    for (double hz : {440.0, 1000.0})
+      for (size_t frames : {size_t{88200}, size_t{2048 + 44 * 1920 + 200}}) {
+        std::vector<int16_t> input(frames);
+        for (size_t i = 0; i < frames; ++i)
+          input[i] = static_cast<int16_t>(std::lround(16384.0 * std::sin(2 * 3.14159265358979 * hz * i / rate)));
+        const auto rt = EncodeThenDecode(input, rate, 1, dct, level);
+        ASSERT_EQ(rt.decoded.size(), input.size());
+        double inEnergy = 0, outEnergy = 0, inPeak = 0, outPeak = 0;
+        for (size_t i = 0; i < frames; ++i) {
+          inEnergy += double(input[i]) * input[i];
+          outEnergy += double(rt.decoded[i]) * rt.decoded[i];
+          inPeak = std::max(inPeak, std::fabs(double(input[i])));
+          outPeak = std::max(outPeak, std::fabs(double(rt.decoded[i])));
+        }
+        const double rms = 10 * std::log10(outEnergy / inEnergy), peak = 20 * std::log10(outPeak / inPeak);
+        const double snr = SnrDb(input, rt.decoded);
+        SCOPED_TRACE(testing::Message() << (dct ? "DCT " : "FFT ") << hz << " Hz, " << frames << " samples: RMS "
+                                        << rms << " dB, peak " << peak << " dB, SNR " << snr << " dB");
+        EXPECT_LT(std::fabs(rms), 0.2);
+        // Quantisation noise some 24 dB down can add about 1 dB at the peaks, no more.
+        EXPECT_LT(peak, 1.6);
+        EXPECT_GT(snr, 22.0);
+      }
 }
 
 }  // namespace

@@ -213,6 +213,49 @@ TEST_F(Veldenc, AlphaFromASecondInput) {
   }
 }
 
+// A PNG mask gives its grey level in full range: black is transparent (0), white opaque
+// (255), a colour its grey level. The reader keeps the mask's grey as its luma.
+TEST_F(Veldenc, AlphaFromAPngMask) {
+  const int w = 32, h = 16;
+  WriteY4m(dir + "/in.y4m", w, h, 1);
+  // Left 16 columns black, right 16 white, but the bottom-right 8x8 mid grey (R=G=B=100) and the
+  // bottom-left 8x8 pure red.
+  std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3));
+  auto want = [](int x, int y) { return y >= 8 && x >= 24 ? 100 : y >= 8 && x < 8 ? 77 : x < 16 ? 0 : 255; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &rgb[static_cast<size_t>((y * w + x) * 3)];
+      const int v = want(x, y);
+      p[0] = static_cast<uint8_t>(v == 77 ? 255 : v);
+      p[1] = p[2] = static_cast<uint8_t>(v == 77 ? 0 : v);
+    }
+  png_image img;
+  std::memset(&img, 0, sizeof(img));
+  img.version = PNG_IMAGE_VERSION;
+  img.width = w;
+  img.height = h;
+  img.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&img, (dir + "/mask.png").c_str(), 0, rgb.data(), 0, nullptr));
+
+  std::string err;
+  auto mask = OpenMaskInput(dir + "/mask.png", &err);
+  ASSERT_NE(mask, nullptr) << err;
+  InputPicture pic;
+  ASSERT_TRUE(mask->Next(pic));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ASSERT_EQ(pic.y[static_cast<size_t>(y * w + x)], want(x, y)) << x << "," << y;
+
+  const std::string movie = dir + "/alpha.veld";
+  ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q --quality 100 --alpha-from " + dir + "/mask.png " + dir +
+                     "/in.y4m -o " + movie));
+  ASSERT_EQ(0, Shell(std::string(VELDTOOL_PATH) + " decode " + movie + " --planes " + dir + "/planes.raw --alpha"));
+  const std::vector<uint8_t> got = testsupport::ReadAll(dir + "/planes.raw");
+  const size_t colour = static_cast<size_t>(w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2));
+  ASSERT_EQ(got.size(), colour + static_cast<size_t>(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) EXPECT_EQ(got[colour + static_cast<size_t>(y * w + x)], want(x, y)) << x << "," << y;
+}
+
 TEST_F(Veldenc, BadInputsLeaveNothing) {
   const std::string movie = dir + "/bad.veld";
   {

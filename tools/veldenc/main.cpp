@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<PictureInput> mask;
   if (!alphaFrom.empty()) {
-    mask = OpenPictureInput(alphaFrom, &err);
+    mask = OpenMaskInput(alphaFrom, &err);
     if (!mask) {
       std::fprintf(stderr, "veldenc: %s\n", err.c_str());
       return 1;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "veld/enc/rgb_to_yuv.h"
+
 namespace {
 
 class Y4mInput : public PictureInput {
@@ -133,46 +135,37 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& rgb, int32_t& w, int
   return true;
 }
 
-// Studio-range YCbCr with the usual standard-definition weights, chroma averaged over 2x2;
-// rgb holds four bytes a sample, the fourth being alpha.
-void RgbToPicture(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, InputPicture& pic) {
+// rgb holds four bytes a sample, the fourth being alpha. A mask keeps the grey level of each
+// pixel in full range (black 0, white 255) as its luma, with neutral chroma.
+void RgbToPicture(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, bool mask, InputPicture& pic) {
   pic.width = w;
   pic.height = h;
-  const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-  pic.y.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-  pic.cb.resize(static_cast<size_t>(cw) * static_cast<size_t>(ch));
-  pic.cr.resize(pic.cb.size());
-  pic.a.resize(pic.y.size());
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-      const int v = (16 * 255000 + 65481 * p[0] + 128553 * p[1] + 24966 * p[2] + 127500) / 255000;
-      pic.y[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(std::clamp(v, 0, 255));
-      pic.a[static_cast<size_t>(y * w + x)] = p[3];
+  const size_t cw = static_cast<size_t>((w + 1) / 2), ch = static_cast<size_t>((h + 1) / 2);
+  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+  pic.y.resize(pixels);
+  pic.cb.resize(cw * ch);
+  pic.cr.resize(cw * ch);
+  if (mask) {
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t* p = &rgb[i * 4];
+      pic.y[i] = static_cast<uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
     }
-  for (int32_t y = 0; y < ch; ++y)
-    for (int32_t x = 0; x < cw; ++x) {
-      int r = 0, g = 0, b = 0;
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-          int32_t sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
-          const uint8_t* p = &rgb[(static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)) * 4];
-          r += p[0];
-          g += p[1];
-          b += p[2];
-        }
-      const double R = r / 4.0, G = g / 4.0, B = b / 4.0;
-      pic.cb[static_cast<size_t>(y * cw + x)] =
-          static_cast<uint8_t>(std::clamp(128.0 + (-37.797 * R - 74.203 * G + 112.0 * B) / 255.0 + 0.5, 0.0, 255.0));
-      pic.cr[static_cast<size_t>(y * cw + x)] =
-          static_cast<uint8_t>(std::clamp(128.0 + (112.0 * R - 93.786 * G - 18.214 * B) / 255.0 + 0.5, 0.0, 255.0));
-    }
+    std::fill(pic.cb.begin(), pic.cb.end(), 128);
+    std::fill(pic.cr.begin(), pic.cr.end(), 128);
+    pic.a.clear();
+    return;
+  }
+  EncRgbToYuv420(rgb.data(), w, h, static_cast<size_t>(w) * 4, pic.y.data(), static_cast<size_t>(w), pic.cb.data(),
+                 pic.cr.data(), cw);
+  pic.a.resize(pixels);
+  for (size_t i = 0; i < pixels; ++i) pic.a[i] = rgb[i * 4 + 3];
 }
 
 class PngInput : public PictureInput {
  public:
-  bool Open(const std::string& pattern, int first, bool single, std::string* err) {
+  bool Open(const std::string& pattern, int first, bool single, bool mask, std::string* err) {
     pattern_ = pattern;
+    mask_ = mask;
     single_ = single;
     first_index_ = next_ = first;
     std::vector<uint8_t> rgb;
@@ -201,7 +194,7 @@ class PngInput : public PictureInput {
       }
     }
     ++next_;
-    RgbToPicture(rgb, w, h, pic);
+    RgbToPicture(rgb, w, h, mask_, pic);
     return true;
   }
   // The numbers that follow on from the first picture without a gap.
@@ -249,6 +242,7 @@ class PngInput : public PictureInput {
   }
   std::string pattern_;
   bool single_ = false;
+  bool mask_ = false;
   int first_index_ = 0;
   int next_ = 0;
   std::vector<uint8_t> first_;
@@ -262,7 +256,9 @@ std::unique_ptr<PictureInput> OpenY4mStream(FILE* f, const std::string& name, st
   return in;
 }
 
-std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error) {
+namespace {
+
+std::unique_ptr<PictureInput> OpenInput(const std::string& path, bool mask, std::string* error) {
   auto ends = [&](const char* s) {
     size_t n = std::strlen(s);
     if (path.size() < n) return false;
@@ -323,9 +319,19 @@ std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::str
       }
     }
     auto in = std::make_unique<PngInput>();
-    if (!in->Open(pattern, first, single, error)) return nullptr;
+    if (!in->Open(pattern, first, single, mask, error)) return nullptr;
     return in;
   }
   *error = path + ": unknown input (give a .y4m file or PNG pictures)";
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error) {
+  return OpenInput(path, false, error);
+}
+
+std::unique_ptr<PictureInput> OpenMaskInput(const std::string& path, std::string* error) {
+  return OpenInput(path, true, error);
 }

@@ -32,6 +32,10 @@ class PictureInput {
 // a single picture. Null with *error on failure.
 std::unique_ptr<PictureInput> OpenPictureInput(const std::string& path, std::string* error);
 
+// Opens a mask for an alpha plane, as OpenPictureInput: a PNG picture's grey level becomes
+// its luma in full range (black 0, white 255); a .y4m stream's luma is taken as stored.
+std::unique_ptr<PictureInput> OpenMaskInput(const std::string& path, std::string* error);
+
 // A YUV4MPEG2 stream read from `f`, which the input closes (also when opening fails);
 // `name` is used in messages.
 std::unique_ptr<PictureInput> OpenY4mStream(FILE* f, const std::string& name, std::string* error);
