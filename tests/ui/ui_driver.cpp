@@ -35,6 +35,11 @@ intptr_t AskThenDone(intptr_t, void* dialog) {
   return 0;
 }
 
+intptr_t Quick(intptr_t, void*) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return 0;
+}
+
 intptr_t UntilStopped(intptr_t, void* dialog) {
   TOVDialogSetText(dialog, "Frame 1 of 6");
   Say("worker running");
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
   } else if (what == "dialog-done") {
     TOVDialogTemplate("Batch", "Starting");
     Say("result " + std::to_string(TOVDialogInit(nullptr, &owner, 0, 1, 0, AskThenDone, OnCommand)));
+    Say("closed by itself " + std::to_string(TOVDialogInit(nullptr, &owner, 0, 1, 1, Quick, OnCommand)));
   } else if (what == "dialog-stop") {
     TOVDialogTemplate("Batch", "Starting");
     Say("result " + std::to_string(TOVDialogInit(nullptr, &owner, 0, 1, 0, UntilStopped, OnCommand)));
