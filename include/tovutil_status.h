@@ -6,6 +6,8 @@
  * in place on stderr, questions are asked as [y/N] on standard input, and Ctrl-C is a
  * cancel request. When standard input is no terminal (or TOVUTIL_UI=unattended) questions
  * take their default answer and say so on stderr. TOVUTIL_UI=window forces windows.
+ * Message boxes are SDL's; where those cannot be shown (or with TOVUTIL_BOX=drawn) the
+ * library draws its own. TOVUTIL_FONT names the TrueType font file of the windows.
  *
  * Window handles are opaque pointers. An owner window given to StatusInit or TOVDialogInit
  * is a handle the caller registered with the library's data-block registry (CopyData); the

@@ -1,8 +1,12 @@
 // Message boxes in either form.
 #include "ui/box.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "ui/box_window.h"
+#include "ui/events.h"
 #include "ui/mode.h"
 #include "ui/terminal.h"
 
@@ -68,8 +72,17 @@ int ShowBox(const BoxRequest& request, bool* interrupted) {
   }
   if (hook) return hook(request, user);
   if (PreferredMode() == Mode::kWindow) {
+    // SDL's own box first (unless TOVUTIL_BOX=drawn); where it cannot be shown, the
+    // library draws one, on the thread that runs its windows.
+    const char* choice = std::getenv("TOVUTIL_BOX");
     bool failed = false;
-    const int answer = InWindow(request, &failed);
+    int answer = -1;
+    if (!choice || std::strcmp(choice, "drawn") != 0) {
+      answer = InWindow(request, &failed);
+      if (!failed) return answer;
+    }
+    failed = false;
+    RunOnPumpThread([&] { answer = ShowDrawnBox(request, &failed); });
     if (!failed) return answer;
   }
   return OnTerminal(request, interrupted);

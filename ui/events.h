@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace ui {
 
@@ -21,6 +22,14 @@ void PumpEvents(int wait_ms);
 // code carries the meaning; windowID in data1 (as an integer) says whose it is.
 uint32_t LibraryEventType();
 void PostLibraryEvent(uint32_t window_id, int32_t code);
+
+// While a modal window is up, input for the library's other windows is dropped (they are
+// still drawn). 0 ends it.
+void SetModalWindow(uint32_t window_id);
+
+// Runs `fn` on the thread that pumps the windows (the one that owns them), waiting for it;
+// runs it directly when called on that thread or when no thread pumps any more.
+void RunOnPumpThread(const std::function<void()>& fn);
 
 // Test hook: called at the start of every pump on the pumping thread.
 using PumpHook = void (*)(void* user);
