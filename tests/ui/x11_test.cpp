@@ -81,7 +81,10 @@ struct WindowTest : ::testing::Test {
     if (x->Display().empty()) GTEST_SKIP() << "Xvfb did not start";
   }
   std::vector<std::string> Env() const {
-    return {"DISPLAY=" + x->Display(), "SDL_VIDEODRIVER=x11", "TOVUTIL_UI=", "WAYLAND_DISPLAY="};
+    // The X and desktop-bus libraries that SDL loads keep blocks to the end of the process;
+    // leaks of the library's own code are checked by the in-process tests.
+    return {"DISPLAY=" + x->Display(), "SDL_VIDEODRIVER=x11", "TOVUTIL_UI=", "WAYLAND_DISPLAY=",
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
   }
   std::string Run(const std::string& command) const {
     std::string out;
@@ -233,7 +236,7 @@ TEST_F(WindowTest, StatusWindowCancelsAndWaitsWithDone) {
   EXPECT_GT(changed, 10);
   Key(id, "Return");
   EXPECT_TRUE(s.WaitFor("end")) << s.Output();
-  EXPECT_EQ(s.Exit(), 0);
+  EXPECT_EQ(s.Exit(), 0) << s.Output();
 }
 
 TEST_F(WindowTest, WorkerDialogShowsDoneAndAsksWithDefaults) {
@@ -253,7 +256,7 @@ TEST_F(WindowTest, WorkerDialogShowsDoneAndAsksWithDefaults) {
     EXPECT_TRUE(s.WaitFor("result 0")) << s.Output();
     // With close-when-done the dialog goes by itself when the worker ends.
     EXPECT_TRUE(s.WaitFor("closed by itself 0")) << s.Output();
-    EXPECT_EQ(s.Exit(), 0);
+    EXPECT_EQ(s.Exit(), 0) << s.Output();
   }
   {
     Session s({"ask-styles"}, Env());
@@ -265,7 +268,7 @@ TEST_F(WindowTest, WorkerDialogShowsDoneAndAsksWithDefaults) {
     ASSERT_EQ(box.size(), 1u) << s.Output();
     Key(box[0], "Return");
     ASSERT_TRUE(s.WaitFor("style1 1")) << s.Output();
-    EXPECT_EQ(s.Exit(), 0);
+    EXPECT_EQ(s.Exit(), 0) << s.Output();
   }
 }
 
