@@ -84,7 +84,9 @@ function(veld_make_tovutil)
     list(APPEND objects $<TARGET_OBJECTS:${p}>)
   endforeach()
   add_library(tovutil SHARED ${objects})
-  target_link_libraries(tovutil PRIVATE PkgConfig::SDL2 PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF Threads::Threads)
+  # Further outside libraries that parts announce in VELD_TOVUTIL_LIBS.
+  get_property(extra_libs GLOBAL PROPERTY VELD_TOVUTIL_LIBS)
+  target_link_libraries(tovutil PRIVATE PkgConfig::SDL2 PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF Threads::Threads ${extra_libs})
   if(NOT VELD_SANITIZE AND NOT VELD_FUZZ AND NOT VELD_TSAN)
     # Every symbol the library uses must resolve inside it or its listed libraries.
     target_link_options(tovutil PRIVATE -Wl,--no-undefined)

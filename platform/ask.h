@@ -13,6 +13,11 @@ void SetAskHandler(AskHandler handler, void* user);
 void SetMessageHandler(MessageHandler handler, void* user);
 
 bool AskYesNo(const char* title, const char* text, bool default_no);
+
+// The same question in a message box of its own (beside a worker dialog rather than in the
+// status window). Goes to the plain handler while no box handler is installed.
+void SetAskBoxHandler(AskHandler handler, void* user);
+bool AskYesNoBox(const char* title, const char* text, bool default_no);
 void ShowMessage(const char* title, const char* text, bool error);
 
 // The built-in question: when in_fd is a terminal, writes the question to out_fd and reads

@@ -16,6 +16,8 @@ namespace {
 struct Handlers {
   AskHandler ask = nullptr;
   void* ask_user = nullptr;
+  AskHandler ask_box = nullptr;
+  void* ask_box_user = nullptr;
   MessageHandler message = nullptr;
   void* message_user = nullptr;
 };
@@ -100,6 +102,12 @@ void SetAskHandler(AskHandler handler, void* user) {
   g_handlers.ask_user = handler ? user : nullptr;
 }
 
+void SetAskBoxHandler(AskHandler handler, void* user) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_handlers.ask_box = handler;
+  g_handlers.ask_box_user = handler ? user : nullptr;
+}
+
 void SetMessageHandler(MessageHandler handler, void* user) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_handlers.message = handler;
@@ -114,6 +122,16 @@ bool AskYesNo(const char* title, const char* text, bool default_no) {
   }
   if (h.ask) return h.ask(title, text, default_no, h.ask_user);
   return AskOnTerminal(STDIN_FILENO, STDERR_FILENO, title, text, default_no, kAskTimeoutMs);
+}
+
+bool AskYesNoBox(const char* title, const char* text, bool default_no) {
+  Handlers h;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    h = g_handlers;
+  }
+  if (h.ask_box) return h.ask_box(title, text, default_no, h.ask_box_user);
+  return AskYesNo(title, text, default_no);
 }
 
 void ShowMessage(const char* title, const char* text, bool error) {

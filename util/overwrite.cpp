@@ -26,8 +26,9 @@ extern "C" int overwrite(const char* name, int use_message_box) {
   if (!Exists(name)) return 1;
   const std::string question = std::string("File ") + name + " exists, overwrite?";
   // Both styles default to No: a stray Enter never destroys a file.
-  (void)use_message_box;
-  return platform::AskYesNo("", question.c_str(), true) ? 1 : 0;
+  const bool yes = use_message_box ? platform::AskYesNoBox("", question.c_str(), true)
+                                   : platform::AskYesNo("", question.c_str(), true);
+  return yes ? 1 : 0;
 }
 
 extern "C" int CheckForDup(const char* input, const char* output) {
