@@ -3,6 +3,7 @@
 // the rest as 24-bit pixels, with the alpha of an extra sample when asked for.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -121,6 +122,15 @@ bool TiffLoad(const uint8_t* d, size_t n, bool want_alpha, Picture* pic, std::st
     pic->pixels[i * 3 + 1] = uint8_t(TIFFGetG(rgba[i]));
     pic->pixels[i * 3 + 2] = uint8_t(TIFFGetB(rgba[i]));
     if (alpha) pic->alpha[i] = uint8_t(TIFFGetA(rgba[i]));
+  }
+  // The library hands unassociated alpha back premultiplied: undo that for the colours.
+  if (f.extra > 0 && f.extra_types && f.extra_types[0] == EXTRASAMPLE_UNASSALPHA) {
+    for (size_t i = 0; i < area; ++i) {
+      const uint32_t a = TIFFGetA(rgba[i]);
+      if (a == 0 || a == 255) continue;
+      for (int c = 0; c < 3; ++c)
+        pic->pixels[i * 3 + c] = uint8_t(std::min<uint32_t>(255, (pic->pixels[i * 3 + c] * 255u + a / 2) / a));
+    }
   }
   if (Palettised(f)) MakePalettised(pic);
   return true;

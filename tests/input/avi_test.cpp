@@ -184,9 +184,10 @@ TEST(AviReader, MotionJpegWithAndWithoutHuffmanTables) {
   ASSERT_TRUE(OpenAndDecode(testavi::Build(s, {{"00dc", bare}}), 0, &b));
   EXPECT_EQ(a.decoder.BitCount(), 24);
   EXPECT_EQ(a.frame.pixels, b.frame.pixels);
-  double error = 0;
-  for (size_t i = 0; i < pic.pixels.size(); ++i) error += std::abs(a.frame.pixels[i] - pic.pixels[i]);
-  EXPECT_LT(error / double(pic.pixels.size()), 12.0);
+  input::Picture still;
+  std::string error;
+  ASSERT_TRUE(input::JpegLoad(jpeg.data(), jpeg.size(), &still, &error));
+  EXPECT_EQ(a.frame.pixels, still.pixels);
 }
 
 TEST(AviReader, YuvLayouts) {
