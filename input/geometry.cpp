@@ -69,7 +69,7 @@ Clip ClipWindow(int32_t position, int32_t size, int32_t frame) {
   return c;
 }
 
-void ApplyGeometry(GFile* g, int32_t width_code, int32_t height_code, int32_t x, int32_t y,
+void ApplyGeometry(GFile* g, uint32_t open_flags, int32_t width_code, int32_t height_code, int32_t x, int32_t y,
                    int32_t window_width, int32_t window_height) {
   const int64_t W = std::max(g->source_width, 1), H = std::max(g->source_height, 1);
   g->requested_width = width_code;
@@ -88,8 +88,8 @@ void ApplyGeometry(GFile* g, int32_t width_code, int32_t height_code, int32_t x,
     w = ScaleDimension(width_code, static_cast<int32_t>(W));
     h = ScaleDimension(height_code, static_cast<int32_t>(H));
   }
-  if (g->flags & kFlagHalveWidth) w /= 2;
-  if (g->flags & kFlagHalveHeight) h /= 2;
+  if (open_flags & kFlagHalveWidth) w /= 2;
+  if (open_flags & kFlagHalveHeight) h /= 2;
   g->scaled_width = Limit(w);
   g->scaled_height = Limit(h);
 

@@ -36,9 +36,9 @@ struct Clip {
 };
 Clip ClipWindow(int32_t position, int32_t size, int32_t frame);
 
-// Sets scaled, window and placement fields from the source size, the size codes, the flags
-// and the window arguments.
-void ApplyGeometry(GFile* g, int32_t width_code, int32_t height_code, int32_t x, int32_t y,
+// Sets scaled, window and placement fields from the source size, the size codes, the open
+// flags as passed (the halving bits) and the window arguments.
+void ApplyGeometry(GFile* g, uint32_t open_flags, int32_t width_code, int32_t height_code, int32_t x, int32_t y,
                    int32_t window_width, int32_t window_height);
 
 // Sets source, input and output rates, the output frame count and the frame time code.

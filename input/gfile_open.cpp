@@ -497,7 +497,7 @@ GFile* Open(const char* name_arg, const OpenArgs& a, const int32_t palette[6], c
   }
 
   ApplyRange(g, a.first, a.last);
-  ApplyGeometry(g, list ? 0 : a.width_code, list ? 0 : a.height_code, a.x, a.y, a.window_width, a.window_height);
+  ApplyGeometry(g, a.flags, list ? 0 : a.width_code, list ? 0 : a.height_code, a.x, a.y, a.window_width, a.window_height);
   ApplyRates(g, a.in_num, a.in_den, a.out_num, a.out_den);
   std::snprintf(s->status_text, sizeof s->status_text, "%s", status_text ? status_text : "Processing");
   return g;

@@ -51,22 +51,21 @@ GFile Source(int32_t w, int32_t h, int32_t frames, int32_t rate_num, int32_t rat
 
 TEST(Geometry, AspectAndHalvingAndDepth) {
   GFile g = Source(640, 480, 1, 15, 1);
-  input::ApplyGeometry(&g, -1, 240, 0, 0, 0, 0);
+  input::ApplyGeometry(&g, 0, -1, 240, 0, 0, 0, 0);
   EXPECT_EQ(g.scaled_width, 320);
   EXPECT_EQ(g.scaled_height, 240);
   EXPECT_EQ(g.colour_depth, 32);
   EXPECT_EQ(g.source_colour_depth, 24);
 
   g = Source(640, 480, 1, 15, 1);
-  g.flags = input::kFlagHalveHeight;
-  input::ApplyGeometry(&g, 0, 0, 0, 0, 101, 0);
+  input::ApplyGeometry(&g, input::kFlagHalveHeight, 0, 0, 0, 0, 101, 0);
   EXPECT_EQ(g.scaled_width, 640);
   EXPECT_EQ(g.scaled_height, 240);
   EXPECT_EQ(g.window_width, 101);
   EXPECT_EQ(g.window_pitch, 104);
 
   g = Source(640, 480, 1, 15, 1, 8);
-  input::ApplyGeometry(&g, -1, -1, 0, 0, 0, 0);
+  input::ApplyGeometry(&g, 0, -1, -1, 0, 0, 0, 0);
   EXPECT_EQ(g.scaled_width, 640);
   EXPECT_EQ(g.colour_depth, 8);
 }
