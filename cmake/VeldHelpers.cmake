@@ -92,4 +92,14 @@ function(veld_make_tovutil)
     target_link_options(tovutil PRIVATE -Wl,--no-undefined)
   endif()
   set_target_properties(tovutil PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1 LINKER_LANGUAGE CXX)
+
+  # `cmake --install`: the library, its public header and a pkg-config file.
+  include(GNUInstallDirs)
+  # The pkg-config file finds the prefix from its own place, so the tree can be moved or
+  # installed with --prefix.
+  file(RELATIVE_PATH TOVUTIL_PC_TO_PREFIX "/x/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/x")
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/tovutil.pc.in ${CMAKE_BINARY_DIR}/tovutil.pc @ONLY)
+  install(TARGETS tovutil LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/include/tovutil.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${CMAKE_BINARY_DIR}/tovutil.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

@@ -1,0 +1,208 @@
+/* libtovutil: the conversion library's public interface, usable from C and C++.
+ *
+ * Link with `pkg-config --cflags --libs tovutil`. Every record an open or create function
+ * returns is freed only by the matching close function. Failures give a null handle or 0;
+ * readers report their reasons through the caller's message callback.
+ */
+#ifndef TOVUTIL_H
+#define TOVUTIL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Messages ---------------------------------------------------------------------- */
+
+/* Kinds of messages sent to a TOVMessageCallback. */
+enum {
+  TOV_MSG_STATUS = 0,   /* a status line; a non-zero answer cancels where that is offered */
+  TOV_MSG_FIRST = 1,    /* the first status line of a series */
+  TOV_MSG_ERROR = 2,    /* an error */
+  TOV_MSG_DECLINED = 3, /* no text: the user declined to overwrite */
+  TOV_MSG_WARNING = 4   /* a warning the user may answer by cancelling (non-zero answer) */
+};
+
+/* The caller's message function: text and kind; the answer matters for kinds 0 and 4. */
+typedef int32_t (*TOVMessageCallback)(const char* text, int32_t kind);
+
+/* ---- Strings, switches, numbers, paths, memory -------------------------------------- */
+
+char* Trim(char* text);
+void TrimAscii(char* text);
+void TrimL(char* text);
+void GetAndRemoveFirst(char* dest, char* list);
+void GetAndRemoveFirstQuoted(char* dest, char* list);
+void RemoveQuotes(char* text);
+char* findchar(const char* text, int c);
+
+int GetSwitch(char* line, int letter);
+int32_t GetSwitchNum(char* line, int letter, int32_t fallback);
+int GetSwitchStr(char* line, int letter, char* dest, const char* fallback);
+void GetSwitchFractional(char* line, int letter, int32_t* numerator, int32_t* denominator,
+                         int32_t fallback_numerator, int32_t fallback_denominator);
+void RemoveMinusSwitches(char* line);
+
+const char* atofr(const char* text, int32_t* numerator, int32_t* denominator);
+void GCDNums(int32_t* numerator, int32_t* denominator);
+int32_t MakeFrameRate(int32_t code);
+char* U32toa(char* dest, uint32_t value);
+uint32_t atoU32(const char* text);
+char* CommaNum(char* dest, uint32_t low, uint32_t high);
+char* GetElapsedTime(char* dest, uint32_t milliseconds);
+
+void AddBackslash(char* text);
+char* HasExtension(const char* name);
+void ExpandFileName(char* name);
+int IsDirectory(char* path, int stay);
+void GetFilePieces(char* path, int keep_drive, int keep_directory, int keep_name, int keep_extension);
+int GetDrive(char* name);
+char* GetTempName(char* dest, const char* directory, const char* prefix, uint32_t number);
+uint64_t tovfilesize(const char* name);
+
+void* utilmalloc(size_t size);
+void utilfree(void* block);
+
+int overwrite(const char* name, int use_message_box);
+int CheckForDup(const char* input, const char* output);
+intptr_t CopyData(void* window, uintptr_t sender, uintptr_t tag, uint32_t size, const void* data);
+
+/* ---- Buffered bit-level files -------------------------------------------------------- */
+
+typedef struct TOVFile TOVFile;
+
+enum { TOVFILE_OPEN_READ = 250, TOVFILE_OPEN_READWRITE = 251 };
+
+TOVFile* TOVFileOpen(int32_t buffer_size, const char* name, int32_t mode);
+TOVFile* TOVFileCreate(int32_t buffer_size, const char* name);
+TOVFile* TOVFileCreateWithRead(int32_t buffer_size, const char* name);
+void TOVFileClose(TOVFile* f);
+void TOVFileFlush(TOVFile* f, int commit);
+uint32_t TOVFileGetNB(TOVFile* f, void* dest, uint32_t count);
+uint32_t TOVFileGet(TOVFile* f, void* dest, uint32_t count);
+uint32_t TOVFileGet8(TOVFile* f);
+uint32_t TOVFileGet16(TOVFile* f);
+uint32_t TOVFileGet32(TOVFile* f);
+uint32_t TOVFileGetBits(TOVFile* f, uint32_t bits);
+uint32_t TOVFilePutNB(TOVFile* f, const void* src, uint32_t count);
+uint32_t TOVFilePut(TOVFile* f, const void* src, uint32_t count);
+void TOVFilePut8(TOVFile* f, uint32_t value);
+void TOVFilePut16(TOVFile* f, uint32_t value);
+void TOVFilePut32(TOVFile* f, uint32_t value);
+void TOVFilePutBits(TOVFile* f, uint32_t value, uint32_t bits);
+void TOVFileByteAlign(TOVFile* f);
+void TOVFileAlign(TOVFile* f, uint32_t boundary);
+uint32_t TOVFileBitPos(TOVFile* f);
+uint64_t TOVFileGetPos(TOVFile* f);
+uint64_t TOVFileSetPos(TOVFile* f, uint32_t low, uint32_t high);
+uint64_t TOVFileSize(TOVFile* f);
+int TOVFileAtEnd(TOVFile* f);
+int TOVFileIsInBuffer(TOVFile* f, uint64_t position);
+char* TOVFileGetLine(TOVFile* f, char* dest, uint32_t capacity);
+char* TOVFileGetName(TOVFile* f, char* dest);
+uint32_t TOVFileGetTime(TOVFile* f);
+void TOVFileSetTime(TOVFile* f, uint32_t time);
+int TOVFileErase(const char* name);
+int TOVFileRename(const char* new_name, const char* existing_name);
+void LogString(const char* name, const char* text);
+
+/* ---- Clock and processor features ---------------------------------------------------- */
+
+uint32_t TOVTimerRead(void);
+uint32_t VeldControlPlatformFeatures(uint32_t enable, uint32_t disable);
+
+/* ---- Graphics input ------------------------------------------------------------------ */
+
+/* Open flags (second argument of GFileOpen). */
+#define GFILE_PIXEL_FORMAT_MASK 0x0007u /* 0: 32-bit pixels; n: 8-bit, reduction method n-1 */
+#define GFILE_KEEP_ALPHA 0x0100u
+#define GFILE_HALVE_HEIGHT 0x0200u
+#define GFILE_HALVE_WIDTH 0x0400u
+#define GFILE_FIRST_FIELD 0x0800u
+#define GFILE_SECOND_FIELD 0x1000u
+#define GFILE_BLEND_FIELDS 0x2000u
+#define GFILE_FILTER_TRIANGLE 0x4000u
+#define GFILE_FILTER_BOX 0x8000u
+
+/* Input kinds (the record's kind field); codes below 32 are still images. */
+enum {
+  GFILE_KIND_BMP = 3,
+  GFILE_KIND_GIF = 4,
+  GFILE_KIND_TIFF = 5,
+  GFILE_KIND_JPEG = 6,
+  GFILE_KIND_TGA = 7,
+  GFILE_KIND_PNG = 8,
+  GFILE_KIND_PCX = 9,
+  GFILE_KIND_AVI = 32,
+  GFILE_KIND_QUICKTIME = 33,
+  GFILE_KIND_DIRECTSHOW = 34,
+  GFILE_KIND_FLIC = 128,
+  GFILE_KIND_TUMBLER = 129,
+  GFILE_KIND_RAW = 130,
+  GFILE_KIND_VELD = 131,
+  GFILE_KIND_RLA = 132,
+  GFILE_KIND_LIST = 256,
+  GFILE_KIND_SOUND_ONLY = 512
+};
+
+/* An open graphics source. Callers read these fields and never write them. */
+typedef struct GFile {
+  char name[128];             /* the file being read; for a list, the list's name */
+  char kind_name[32];         /* the kind's display name */
+  int32_t true_colour;        /* 1: frames come as 32-bit pixels; 0: 8-bit palettised */
+  int32_t keep_alpha;         /* open flag 0x100 */
+  int32_t kind;               /* GFILE_KIND_* */
+  int32_t window_width, window_height; /* size of the frames delivered */
+  int32_t source_width, source_height;
+  int32_t has_sound;
+  int32_t has_alpha;
+  uint32_t flags;             /* the open flags as normalised */
+  int32_t frame_time_code;    /* -(100000 * output rate denominator / numerator) */
+  int32_t output_rate_num, output_rate_den;
+  int32_t input_rate_num, input_rate_den;
+  int32_t source_rate_num, source_rate_den;
+  int32_t frame_count;        /* source frames in the selected range */
+  int32_t output_frame_count; /* frames delivered after rate conversion (at least 1) */
+  int32_t scaled_width, scaled_height;
+  int32_t requested_width, requested_height; /* the size codes passed to the open */
+  int32_t colour_depth;       /* 8, 16, 24 or 32; 32 whenever frames are scaled */
+  int32_t source_colour_depth;
+  int32_t window_pitch;       /* window width rounded up to a multiple of 4 */
+  uint64_t file_size;         /* for a list, the sum of its members */
+  int32_t total_frames;       /* frames in the source before the range */
+  int32_t window_x, window_y; /* the window inside the scaled frame, after clipping */
+  int32_t visible_width, visible_height;
+  int32_t overhang_right, overhang_bottom;
+  int32_t offset_left, offset_top;
+  TOVMessageCallback message;
+  int32_t first_frame;        /* first source frame of the range, from 0 */
+  void* state;                /* the library's own: options and the open reader */
+} GFile;
+
+/* Opens a still image, numbered image sequence ("name??.ext*first-last"), list file
+ * (".lst"), AVI, RLA, raw frame file or Veld movie, and works out the frame geometry and
+ * rates. Size codes: positive a size, 0 the source size, -1 keep the aspect ratio, -2..-1000
+ * an integer factor, below -1000 thousandths offset by 1000 (-1500 halves). 0 rates mean the
+ * source's own; 0 frames mean the first and the last. Null on failure, after a message
+ * through the callback. */
+GFile* GFileOpen(const char* name, uint32_t flags, int32_t input_rate_num, int32_t input_rate_den,
+                 int32_t output_rate_num, int32_t output_rate_den, int32_t width_code,
+                 int32_t height_code, int32_t window_x, int32_t window_y, int32_t window_width,
+                 int32_t window_height, int32_t first_frame, int32_t last_frame,
+                 int32_t palette_interval, int32_t palette_first, int32_t palette_size,
+                 int32_t palette_kept, int32_t palette_mode, int32_t filter_mode,
+                 const char* palette_file, const char* status_text, TOVMessageCallback message);
+/* Closes the source's reader and frees the record; null is ignored. */
+void GFileClose(GFile* file);
+/* Once-per-process set-up of the movie and still-image readers (kept for callers that
+ * expect them; the open calls what it needs itself). */
+void TOVAVIInit(void);
+void TOVVICInit(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TOVUTIL_H */

@@ -1,0 +1,81 @@
+// The private side of a GFile: the open options, the name sequence state and the reader of
+// the source's kind. Callers never see it; GFileClose frees it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "include/tovutil.h"
+#include "input/name_sequence.h"
+
+struct VeldMovie;
+
+namespace input {
+
+class AviFile;
+class AviDecoder;
+struct RlaInfo;
+struct Picture;
+
+// The kinds the open can recognise (the record's kind field).
+enum : int32_t {
+  kKindBmp = 3,
+  kKindGif = 4,
+  kKindTiff = 5,
+  kKindJpeg = 6,
+  kKindTga = 7,
+  kKindPcx = 9,
+  kKindPng = 8,
+  kKindAvi = 32,
+  kKindQuickTime = 33,
+  kKindDirectShow = 34,
+  kKindFlic = 128,
+  kKindTumbler = 129,
+  kKindRaw = 130,
+  kKindVeld = 131,
+  kKindRla = 132,
+  kKindList = 256,
+  kKindSoundOnly = 512,
+};
+
+struct GFileState {
+  // Options of the open, for the frame fetch and the palette builder.
+  int32_t palette_interval = 65536;
+  int32_t palette_first = 0;
+  int32_t palette_size = 256;
+  int32_t palette_kept = 0;
+  int32_t palette_mode = 0;
+  int32_t filter_mode = 0;
+  int32_t field_option = 0;  // 1 first field, 2 second field, +8 blend
+  std::string palette_file;
+  char status_text[32] = {};
+
+  // Lists and numbered names.
+  NameSequence sequence;
+  TOVFile* list_file = nullptr;
+  GFile* member = nullptr;
+
+  // Readers, one of which is open.
+  VeldMovie* veld = nullptr;
+  uint32_t veld_track_count = 0;
+  uint32_t veld_track_descs[8] = {};
+  uint32_t veld_track_ids[8] = {};
+  int program_fd = -1;          // a self-running program holding the movie
+  uint64_t movie_offset = 0;    // where the movie starts inside it
+  std::unique_ptr<AviFile> avi;
+  std::unique_ptr<AviDecoder> avi_decoder;
+  std::unique_ptr<Picture> avi_frame;  // the frame decoded at open
+  uint32_t avi_sound_bytes_per_frame = 0;
+  std::unique_ptr<RlaInfo> rla;
+  TOVFile* raw_file = nullptr;
+  std::unique_ptr<Picture> picture;  // a still image, loaded by the frame fetch
+  int32_t picture_format = -1;       // its PictureFormat
+  int32_t picture_alpha_loader = 0;  // 1 when read with an alpha-aware loader
+
+  GFileState();
+  ~GFileState();
+};
+
+inline GFileState* State(GFile* g) { return static_cast<GFileState*>(g->state); }
+
+}  // namespace input

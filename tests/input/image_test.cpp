@@ -1,0 +1,172 @@
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "input/image/picture.h"
+#include "tests/input/image_writers.h"
+
+namespace {
+
+using input::Picture;
+using input::PictureFormat;
+using input::PictureInfo;
+using testimg::Bytes;
+
+// The loaded picture shows the same colours as the one written (palettes may be ordered
+// differently, so colours are compared, not indices).
+void ExpectSameColours(const Picture& want, const Picture& got, int tolerance, const std::string& what) {
+  ASSERT_EQ(got.width, want.width) << what;
+  ASSERT_EQ(got.height, want.height) << what;
+  int worst = 0;
+  for (size_t i = 0; i < size_t(want.width) * want.height; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int a = want.depth == 8 ? want.palette[want.pixels[i]][c] : want.pixels[i * 3 + c];
+      const int b = got.depth == 8 ? got.palette[got.pixels[i]][c] : got.pixels[i * 3 + c];
+      worst = std::max(worst, std::abs(a - b));
+    }
+  EXPECT_LE(worst, tolerance) << what;
+}
+
+Picture Load(PictureFormat f, const Bytes& b, bool alpha, PictureInfo* info) {
+  Picture p;
+  std::string error;
+  EXPECT_TRUE(input::ReadPictureInfo(f, b.data(), b.size(), info, &error)) << error;
+  EXPECT_TRUE(input::LoadPicture(f, b.data(), b.size(), alpha, &p, &error)) << error;
+  return p;
+}
+
+TEST(ImageLayer, BmpVariants) {
+  const Picture p8 = testimg::Pattern8(9, 5), p24 = testimg::Pattern24(9, 5);
+  struct Case { const Picture* pic; testimg::BmpOptions o; int bits, depth, tolerance; const char* what; } cases[] = {
+      {&p8, {40, false, false, false}, 8, 8, 0, "8-bit bottom-up"},
+      {&p8, {12, false, false, false}, 8, 8, 0, "8-bit core header"},
+      {&p8, {40, false, true, false}, 8, 8, 0, "RLE8 with literal runs"},
+      {&p24, {40, true, false, false}, 24, 24, 0, "24-bit top-down"},
+      {&p24, {124, false, false, false}, 24, 24, 0, "24-bit V5 header"},
+      {&p24, {108, false, false, true}, 16, 24, 8, "16-bit 5-6-5 bit fields, V4 header"},
+  };
+  for (const auto& c : cases) {
+    PictureInfo info;
+    const Picture got = Load(PictureFormat::kBmp, testimg::Bmp(*c.pic, c.o), false, &info);
+    EXPECT_EQ(info.bits, c.bits) << c.what;
+    EXPECT_EQ(got.depth, c.depth) << c.what;
+    ExpectSameColours(*c.pic, got, c.tolerance, c.what);
+  }
+}
+
+TEST(ImageLayer, TgaVariants) {
+  const Picture p8 = testimg::Pattern8(130, 3), p24 = testimg::Pattern24(130, 3);  // RLE packets cross rows
+  for (bool rle : {false, true})
+    for (bool top : {false, true}) {
+      const std::string what = std::string(rle ? "rle " : "plain ") + (top ? "top" : "bottom");
+      PictureInfo info;
+      ExpectSameColours(p8, Load(PictureFormat::kTga, testimg::Tga(p8, rle, top, false), false, &info), 0, what + " 8");
+      EXPECT_EQ(info.bits, 8);
+      const Picture got = Load(PictureFormat::kTga, testimg::Tga(p24, rle, top, true), true, &info);
+      ExpectSameColours(p24, got, 0, what + " 32");
+      EXPECT_EQ(info.bits, 24);
+      EXPECT_EQ(info.alpha_bits, 8);
+      EXPECT_EQ(got.alpha, p24.alpha) << what;
+    }
+}
+
+TEST(ImageLayer, PcxPalettedAndTrueColour) {
+  const Picture p8 = testimg::Pattern8(11, 4), p24 = testimg::Pattern24(11, 4);
+  PictureInfo info;
+  ExpectSameColours(p8, Load(PictureFormat::kPcx, testimg::Pcx(p8), false, &info), 0, "pcx 8");
+  EXPECT_EQ(info.bits, 8);
+  ExpectSameColours(p24, Load(PictureFormat::kPcx, testimg::Pcx(p24), false, &info), 0, "pcx 24");
+  EXPECT_EQ(info.bits, 24);
+
+  // Sixteen colours as four 1-bit planes: index bit n in plane n.
+  Bytes pcx(128, 0);
+  pcx[0] = 10; pcx[1] = 5; pcx[2] = 1; pcx[3] = 1;
+  pcx[8] = 7;  // 8 x 1
+  pcx[65] = 4;
+  pcx[66] = 2;  // bytes per plane line (padded to even)
+  for (int i = 0; i < 16; ++i) pcx[16 + i * 3] = uint8_t(i * 10);
+  const uint8_t planes[4] = {0xAA, 0xCC, 0xF0, 0x0F};  // indices 8+0, 8+1, ... form 0..15 pattern
+  for (uint8_t b : planes) pcx.insert(pcx.end(), {0xC1, b, 0x00});
+  Picture got;
+  std::string error;
+  ASSERT_TRUE(input::LoadPicture(PictureFormat::kPcx, pcx.data(), pcx.size(), false, &got, &error)) << error;
+  // Pixel x has bit (7 - x) of each plane byte.
+  for (int x = 0; x < 8; ++x) {
+    int index = 0;
+    for (int pl = 0; pl < 4; ++pl) index |= ((planes[pl] >> (7 - x)) & 1) << pl;
+    EXPECT_EQ(got.pixels[size_t(x)], index) << x;
+  }
+  EXPECT_EQ(got.palette[3][0], 30);
+}
+
+TEST(ImageLayer, LibraryFormats) {
+  const Picture p8 = testimg::Pattern8(20, 18), p24 = testimg::Pattern24(20, 18);
+  PictureInfo info;
+  ExpectSameColours(p24, Load(PictureFormat::kPng, testimg::Png(p24, false), false, &info), 0, "png rgb");
+  EXPECT_EQ(info.bits, 24);
+  ExpectSameColours(p8, Load(PictureFormat::kPng, testimg::Png(p8, false), false, &info), 0, "png palette");
+  EXPECT_EQ(info.bits, 8);
+  Picture rgba = Load(PictureFormat::kPng, testimg::Png(p24, true), true, &info);
+  EXPECT_EQ(rgba.alpha, p24.alpha);
+
+  // Colours under faint alpha lose precision in the library's premultiplied path.
+  Picture opaque = p24;
+  for (size_t i = 0; i < opaque.alpha.size(); ++i) opaque.alpha[i] = uint8_t(160 + i % 96);
+  for (bool tiled : {false, true}) {
+    Picture t = Load(PictureFormat::kTiff, testimg::Tiff(opaque, true, tiled), true, &info);
+    ExpectSameColours(opaque, t, 1, tiled ? "tiff tiles lzw" : "tiff strips packbits");
+    EXPECT_EQ(info.bits, 24);
+    EXPECT_EQ(info.alpha_bits, 8);
+    EXPECT_EQ(info.bits_per_sample, 8);
+    EXPECT_EQ(t.alpha, opaque.alpha);
+  }
+  Picture tp = Load(PictureFormat::kTiff, testimg::Tiff(p8, false, false), false, &info);
+  EXPECT_EQ(info.bits, 8);
+  EXPECT_EQ(tp.depth, 8);
+  ExpectSameColours(p8, tp, 0, "tiff palette");
+
+  for (bool interlace : {false, true}) {
+    Picture g = Load(PictureFormat::kGif, testimg::Gif(p8, 1, interlace), false, &info);
+    EXPECT_EQ(info.pictures, 1);
+    ExpectSameColours(p8, g, 0, interlace ? "gif interlaced" : "gif");
+  }
+  Load(PictureFormat::kGif, testimg::Gif(p8, 3, false), false, &info);
+  EXPECT_EQ(info.pictures, 3);
+
+  // JPEG: a smooth picture comes back close.
+  Picture smooth;
+  input::picture_detail::Allocate(&smooth, 32, 16, 24, false);
+  for (size_t i = 0; i < smooth.pixels.size(); ++i) smooth.pixels[i] = uint8_t(60 + (i / 3) % 32 * 3);
+  ExpectSameColours(smooth, Load(PictureFormat::kJpeg, testimg::Jpeg(smooth, 95), false, &info), 12, "jpeg");
+  EXPECT_EQ(info.bits, 24);
+  Load(PictureFormat::kJpeg, testimg::Jpeg(smooth, 90, true), false, &info);
+  EXPECT_EQ(info.bits, 8);
+}
+
+TEST(ImageLayer, DamagedFilesAreRefusedOrReadSafely) {
+  const Picture p8 = testimg::Pattern8(9, 7), p24 = testimg::Pattern24(9, 7);
+  const std::pair<PictureFormat, Bytes> files[] = {
+      {PictureFormat::kBmp, testimg::Bmp(p8, {40, false, true, false})},
+      {PictureFormat::kBmp, testimg::Bmp(p24)},
+      {PictureFormat::kTga, testimg::Tga(p24, true, false, true)},
+      {PictureFormat::kPcx, testimg::Pcx(p8)},
+      {PictureFormat::kPng, testimg::Png(p24, false)},
+      {PictureFormat::kJpeg, testimg::Jpeg(p24)},
+      {PictureFormat::kTiff, testimg::Tiff(p24, true, true)},
+      {PictureFormat::kGif, testimg::Gif(p8, 2, true)},
+  };
+  for (const auto& [format, whole] : files)
+    for (size_t cut = 0; cut < whole.size(); cut += 1 + whole.size() / 40) {
+      Bytes part(whole.begin(), whole.begin() + long(cut));
+      // Flip a byte in the remaining part as well.
+      if (!part.empty()) part[part.size() / 2] ^= 0x5A;
+      PictureInfo info;
+      Picture pic;
+      std::string error;
+      if (input::ReadPictureInfo(format, part.data(), part.size(), &info, &error))
+        input::LoadPicture(format, part.data(), part.size(), true, &pic, &error);
+    }
+}
+
+}  // namespace

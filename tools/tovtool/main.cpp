@@ -1,0 +1,146 @@
+// tovtool info INPUT [-- SWITCHES...]
+//
+// Opens INPUT with the conversion library's graphics input and prints the fields of the
+// opened record, one "name: value" per line. The switches after "--" are joined into one
+// command line and give the open's arguments (/S /E first and last frame, /X /Y /W /H the
+// window, /( /) size codes, /F /A input and output rates, /Z /; open flags, /Q /I /U /$ /D
+// /T /& palette options). Messages of the library go to stderr, prefixed by their kind.
+#include <tovutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* kUsage =
+    "usage: tovtool info INPUT [-- SWITCHES...]\n"
+    "\n"
+    "Opens INPUT (a still image, numbered pattern such as frame??.bmp*1-30, list file, AVI,\n"
+    "RLA, raw frame file or Veld movie) and prints what the library sees, one field a line.\n"
+    "Switches after -- (one command line): /S first frame, /E last frame, /X /Y /W /H window,\n"
+    "/(W /)H size codes (rationals; -1 keeps the aspect), /F input rate, /A output rate,\n"
+    "/Z and /; open flags, /Q /I /U /$ /D /T /& palette options.\n"
+    "Exit codes: 0 opened, 1 the input could not be opened, 2 usage error.\n";
+
+int32_t Message(const char* text, int32_t kind) {
+  static const char* const kNames[] = {"status", "first", "error", "declined", "warning"};
+  const char* name = kind >= 0 && kind <= 4 ? kNames[kind] : "message";
+  std::fprintf(stderr, "%s: %s\n", name, text ? text : "");
+  return 0;
+}
+
+// A rate switch: n/d as given when not negative; a negative value is minus a frame
+// duration in milliseconds (down to -1500) or in hundredths of a millisecond.
+void RateSwitch(char* line, int letter, int32_t* num, int32_t* den) {
+  int32_t n = 0, d = 0;
+  GetSwitchFractional(line, letter, &n, &d, 0, 0);
+  if (n < 0 && d != 0) {
+    const int64_t an = -int64_t(n), ad = d < 0 ? -int64_t(d) : d;
+    const bool ms = an * 1 <= 1500 * ad;
+    n = int32_t((ms ? 1000 : 100000) * ad);
+    d = int32_t(an);
+  }
+  GCDNums(&n, &d);
+  *num = n;
+  *den = d;
+}
+
+int32_t SizeCode(char* line, int letter) {
+  int32_t w = 0, d = 0;
+  GetSwitchFractional(line, letter, &w, &d, 0, 1);
+  if (w == 0 || d == 0) return 0;
+  if ((w < 0 || d < 0) && w != -d) return int32_t(int64_t(w) * 1000 / d - 1000);
+  return w / d;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 3 || std::strcmp(argv[1], "info") != 0 || (argc > 3 && std::strcmp(argv[3], "--") != 0)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::string joined;
+  for (int i = 4; i < argc; ++i) {
+    if (!joined.empty()) joined += ' ';
+    joined += argv[i];
+  }
+  if (joined.size() > 1000) {
+    std::fprintf(stderr, "tovtool: the switches are too long\n");
+    return 2;
+  }
+  char line[1024];
+  std::snprintf(line, sizeof line, "%s", joined.c_str());
+  RemoveMinusSwitches(line);
+
+  const int32_t first = GetSwitchNum(line, 'S', 0), last = GetSwitchNum(line, 'E', 0);
+  const int32_t x = GetSwitchNum(line, 'X', 0), y = GetSwitchNum(line, 'Y', 0);
+  const int32_t ww = GetSwitchNum(line, 'W', 0), wh = GetSwitchNum(line, 'H', 0);
+  const int32_t wcode = SizeCode(line, '('), hcode = SizeCode(line, ')');
+  uint32_t flags = 0;
+  int32_t z = GetSwitchNum(line, 'Z', 0);
+  if (z >= 1000) { flags |= GFILE_KEEP_ALPHA; z %= 1000; }
+  if (z >= 100 && z < 200) { flags |= GFILE_FILTER_TRIANGLE; z -= 100; }
+  else if (z >= 200) { flags |= GFILE_FILTER_BOX; z %= 200; }
+  flags |= uint32_t(z) & GFILE_PIXEL_FORMAT_MASK;
+  const int32_t field = GetSwitchNum(line, ';', 0);
+  if (field % 8 == 1) flags |= GFILE_FIRST_FIELD;
+  if (field % 8 == 2) flags |= GFILE_SECOND_FIELD;
+  if (field & 8) flags |= GFILE_BLEND_FIELDS;
+  int32_t size = GetSwitchNum(line, 'Q', 256);
+  if (size <= 0 || size > 256) size = 256;
+  int32_t index = GetSwitchNum(line, 'I', (256 - size) / 2);
+  if (index + size > 256) index = 256 - size;
+  int32_t interval = GetSwitchNum(line, 'U', -1);
+  if (interval <= 0 || interval > 65536) interval = 65536;
+  int32_t in_num, in_den, out_num, out_den;
+  RateSwitch(line, 'F', &in_num, &in_den);
+  RateSwitch(line, 'A', &out_num, &out_den);
+  const int32_t kept = GetSwitchNum(line, '$', 0);
+  const int32_t filter = GetSwitchNum(line, 'T', 0);
+  const int32_t mode = GetSwitchNum(line, 'D', 0);
+  char palette_file[256];
+  GetSwitchStr(line, '&', palette_file, "");
+
+  GFile* g = GFileOpen(argv[2], flags, in_num, in_den, out_num, out_den, wcode, hcode, x, y, ww, wh, first,
+                       last, interval, index, size, kept, mode, filter, palette_file, nullptr, Message);
+  if (!g) return 1;
+  std::printf("kind: %d\n", g->kind);
+  std::printf("kind_name: %s\n", g->kind_name);
+  std::printf("window_width: %d\n", g->window_width);
+  std::printf("window_height: %d\n", g->window_height);
+  std::printf("source_width: %d\n", g->source_width);
+  std::printf("source_height: %d\n", g->source_height);
+  std::printf("scaled_width: %d\n", g->scaled_width);
+  std::printf("scaled_height: %d\n", g->scaled_height);
+  std::printf("frame_count: %d\n", g->frame_count);
+  std::printf("output_frame_count: %d\n", g->output_frame_count);
+  std::printf("first_frame: %d\n", g->first_frame);
+  std::printf("total_frames: %d\n", g->total_frames);
+  std::printf("input_rate: %d/%d\n", g->input_rate_num, g->input_rate_den);
+  std::printf("output_rate: %d/%d\n", g->output_rate_num, g->output_rate_den);
+  std::printf("source_rate: %d/%d\n", g->source_rate_num, g->source_rate_den);
+  std::printf("colour_depth: %d\n", g->colour_depth);
+  std::printf("source_colour_depth: %d\n", g->source_colour_depth);
+  std::printf("window_x: %d\n", g->window_x);
+  std::printf("window_y: %d\n", g->window_y);
+  std::printf("visible_width: %d\n", g->visible_width);
+  std::printf("visible_height: %d\n", g->visible_height);
+  std::printf("overhang_right: %d\n", g->overhang_right);
+  std::printf("overhang_bottom: %d\n", g->overhang_bottom);
+  std::printf("offset_left: %d\n", g->offset_left);
+  std::printf("offset_top: %d\n", g->offset_top);
+  std::printf("has_sound: %d\n", g->has_sound);
+  std::printf("has_alpha: %d\n", g->has_alpha);
+  std::printf("flags: 0x%08x\n", g->flags);
+  std::printf("frame_time_code: %d\n", g->frame_time_code);
+  std::printf("file_size: %llu\n", static_cast<unsigned long long>(g->file_size));
+  GFileClose(g);
+  return 0;
+}
