@@ -97,7 +97,7 @@ uint32_t CountFramesPresent(const VeldMovie* m, uint64_t dataEnd) {
   uint32_t lo = 0, hi = m->FrameCount;  // frames 1..lo are present, hi+1.. are not
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo + 1) / 2;
-    if (Clear0(m->FrameIndex[mid]) <= dataEnd)
+    if (IndexOffset(m->FrameIndex[mid]) <= dataEnd)
       lo = mid;
     else
       hi = mid - 1;
