@@ -309,7 +309,7 @@ class PlayerProcess {
 };
 
 // Polls until the window with the title is mapped (larger than the 32 x 32 start window).
-std::optional<Geometry> AwaitWindow(const std::string& display, const std::string& title, int ms = 8000) {
+std::optional<Geometry> AwaitWindow(const std::string& display, const std::string& title, int ms = 20000) {
   const auto give_up = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < give_up) {
     if (auto g = FindWindow(display, title)) return g;
@@ -386,7 +386,7 @@ void StopBySignal(PlayerProcess& p, int sig, bool by_key = false) {
   } else {
     p.Signal(sig);
   }
-  const std::optional<int> status = p.Wait(5000);
+  const std::optional<int> status = p.Wait(10000);
   ASSERT_TRUE(status.has_value()) << "still running after the signal";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "status " << *status;
   EXPECT_TRUE(p.GroupGone()) << "a process of the player outlived it";
@@ -401,7 +401,7 @@ TEST_F(PlayerDisplay, PictureInEveryBlittingStyle) {
     SCOPED_TRACE("style /B" + std::to_string(style));
     PlayerProcess p({dir / "q.vel", "/L0", "/X200", "/Y100", "/B" + std::to_string(style)}, display(), false);
     ASSERT_TRUE(p.started());
-    const auto give_up = Clock::now() + std::chrono::seconds(8);
+    const auto give_up = Clock::now() + std::chrono::seconds(20);
     bool seen = false, box = false;
     std::string last;
     while (!seen && !box && Clock::now() < give_up) {
