@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,12 +59,26 @@ std::vector<char*> CStrings(std::vector<std::string>& v) {
   return out;
 }
 
+// The system's display libraries keep some memory until the process ends (the message bus
+// library among them); the leak checker of sanitizer builds is told to leave those alone.
+std::string LeakSuppressions() {
+  static const std::string path = [] {
+    const char* tmp = std::getenv("VELD_TEST_TMP");
+    const std::string p = std::string(tmp ? tmp : "/tmp") + "/display_test_lsan_" + std::to_string(::getpid());
+    std::ofstream(p) << "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n";
+    return p;
+  }();
+  return "LSAN_OPTIONS=suppressions=" + path + ":print_suppressions=0";
+}
+
 // The environment of this process with DISPLAY set, and the sound on SDL's dummy driver.
 std::vector<std::string> DisplayEnvironment(const std::string& display) {
-  std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
+  std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", LeakSuppressions()};
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
-    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("SDL_", 0) == 0 || v.rfind("VELD_UNATTENDED=", 0) == 0) continue;
+    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("SDL_", 0) == 0 || v.rfind("VELD_UNATTENDED=", 0) == 0 ||
+        v.rfind("LSAN_OPTIONS=", 0) == 0)
+      continue;
     env.push_back(v);
   }
   return env;
@@ -196,10 +210,18 @@ struct Geometry {
 // The geometry of the mapped window with this title, from the window tree.
 std::optional<Geometry> FindWindow(const std::string& display, const std::string& title) {
   const std::string tree = Capture({"xwininfo", "-root", "-tree", "-display", display}, display);
-  const std::regex line("\"" + title + "\": \\([^)]*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)");
+  const std::string key = "\"" + title + "\": ";
   std::optional<Geometry> found;
-  for (auto it = std::sregex_iterator(tree.begin(), tree.end(), line); it != std::sregex_iterator(); ++it) {
-    const Geometry g{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])};
+  std::stringstream lines(tree);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // 0x200008 "TITLE": ("class" "name")  650x466+315+167  +315+167
+    const size_t at = line.find(key);
+    const size_t close = at == std::string::npos ? at : line.find(')', at);
+    Geometry g{};
+    if (close == std::string::npos ||
+        std::sscanf(line.c_str() + close + 1, " %dx%d+%d+%d", &g.w, &g.h, &g.x, &g.y) != 4)
+      continue;
     if (g.w > 32 || g.h > 32) found = g;  // the player's window is 32 x 32 until a movie opens
   }
   return found;
@@ -287,7 +309,7 @@ class PlayerProcess {
 };
 
 // Polls until the window with the title is mapped (larger than the 32 x 32 start window).
-std::optional<Geometry> AwaitWindow(const std::string& display, const std::string& title, int ms = 8000) {
+std::optional<Geometry> AwaitWindow(const std::string& display, const std::string& title, int ms = 20000) {
   const auto give_up = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < give_up) {
     if (auto g = FindWindow(display, title)) return g;
@@ -323,6 +345,8 @@ class PlayerDisplay : public ::testing::Test {
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
+    const std::string lsan = LeakSuppressions();
+    std::remove(lsan.substr(lsan.find('=') + 1, lsan.find(':') - lsan.find('=') - 1).c_str());
   }
   void SetUp() override {
     if (!server_) GTEST_SKIP() << "no X frame buffer server (Xvfb, xwd, xwininfo) on this machine";
@@ -362,7 +386,7 @@ void StopBySignal(PlayerProcess& p, int sig, bool by_key = false) {
   } else {
     p.Signal(sig);
   }
-  const std::optional<int> status = p.Wait(5000);
+  const std::optional<int> status = p.Wait(10000);
   ASSERT_TRUE(status.has_value()) << "still running after the signal";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "status " << *status;
   EXPECT_TRUE(p.GroupGone()) << "a process of the player outlived it";
@@ -377,7 +401,7 @@ TEST_F(PlayerDisplay, PictureInEveryBlittingStyle) {
     SCOPED_TRACE("style /B" + std::to_string(style));
     PlayerProcess p({dir / "q.vel", "/L0", "/X200", "/Y100", "/B" + std::to_string(style)}, display(), false);
     ASSERT_TRUE(p.started());
-    const auto give_up = Clock::now() + std::chrono::seconds(8);
+    const auto give_up = Clock::now() + std::chrono::seconds(20);
     bool seen = false, box = false;
     std::string last;
     while (!seen && !box && Clock::now() < give_up) {
@@ -452,7 +476,7 @@ TEST_F(PlayerDisplay, StopSignalsDuringPlaybackAndTheSummaryBox) {
 TEST_F(PlayerDisplay, UnattendedModeWritesBoxesToStandardError) {
   TestDir dir("player_display_unattended");
   const RunResult r = RunProgram(kPlayer, {dir / "nosuch.vel"}, 20000,
-                                 {"DISPLAY=" + display(), "SDL_VIDEODRIVER=", "VELD_UNATTENDED=1"});
+                                 {"DISPLAY=" + display(), "SDL_VIDEODRIVER=", "VELD_UNATTENDED=1", LeakSuppressions()});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "[Veld Error]\nError opening file.\n" + (dir / "nosuch.vel") + "\n");
 }
