@@ -179,13 +179,14 @@ void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t r
       const int32_t u0 = std::clamp(static_cast<int32_t>(std::lround((c - yl) / 5.0 / kStepU)), 0, 255);
       const int32_t v0 = std::clamp(static_cast<int32_t>(std::lround((a - yl) / 2.0 / kStepV)), 0, 255);
 
-      // Pattern descent over chroma pairs: the four nearest neighbours, then the four
-      // diagonal ones when none of those is better; move to the best and repeat. Costs already
-      // worked out are kept (an abandoned one is only known not to beat the best of its time,
-      // which can only have fallen since).
+      // Descent over chroma pairs: move to the best of the four nearest neighbours while it
+      // lowers the square's error (diagonal steps happen in two moves; trying the diagonal
+      // neighbours as well costs half as much again for very little). Costs already worked
+      // out are kept (an abandoned one is only known not to beat the best of its time, which
+      // can only have fallen since).
       struct Tried {
         int32_t u, v, cost;
-      } tried[4 * kMaxMoves + 9];
+      } tried[3 * kMaxMoves + 5];
       int triedCount = 0;
       auto costOf = [&](int32_t u, int32_t v, int32_t limit) {
         for (int i = 0; i < triedCount; ++i)
@@ -196,12 +197,11 @@ void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t r
         tried[triedCount++] = {u, v, e};
         return e;
       };
-      static constexpr int kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+      static constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
       int32_t cu = u0, cv = v0, best = costOf(u0, v0, INT32_MAX);
       for (int move = 0; move < kMaxMoves && best > 0; ++move) {
         int32_t nu = cu, nv = cv;
-        for (int k = 0; k < 8; ++k) {
-          if (k == 4 && (nu != cu || nv != cv)) break;  // a nearest neighbour is better
+        for (int k = 0; k < 4; ++k) {
           const int32_t u = cu + kSteps[k][0], v = cv + kSteps[k][1];
           if (u < 0 || u > 255 || v < 0 || v > 255) continue;
           const int32_t e = costOf(u, v, best);
