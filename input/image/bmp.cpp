@@ -45,7 +45,7 @@ bool Parse(const uint8_t* d, size_t n, BmpHeader* h, std::string* error) {
     h->palette_offset = 14 + hsize;
     if (h->compression == kBitFields || h->compression == kAlphaBitFields) {
       const size_t count = h->compression == kAlphaBitFields ? 4 : 3;
-      const size_t at = hsize >= 52 ? 54 : 54;  // masks follow the 40-byte part in every header
+      constexpr size_t at = 54;  // the masks follow the 40-byte part in every header
       if (n < at + 4 * count) return Fail(error, "BMP masks cut short");
       for (size_t i = 0; i < count; ++i) h->masks[i] = Le32(d + at + 4 * i);
       if (hsize >= 56) h->masks[3] = Le32(d + 66);

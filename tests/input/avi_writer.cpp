@@ -12,7 +12,6 @@ void Put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(
 void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
 void Put64(Bytes& b, uint64_t v) { Put32(b, uint32_t(v)); Put32(b, uint32_t(v >> 32)); }
 void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
-void Set32(Bytes& b, size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); }
 
 Bytes MakeChunk(const char* id, const Bytes& data) {
   Bytes c;
@@ -221,7 +220,6 @@ Bytes BuildWithBase(const Spec& s, const std::vector<Chunk>& chunks, uint64_t ga
     }
   *tail = data;
   *tail_at = base;
-  (void)Set32;
   return out;
 }
 

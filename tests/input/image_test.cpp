@@ -98,6 +98,23 @@ TEST(ImageLayer, PcxPalettedAndTrueColour) {
     EXPECT_EQ(got.pixels[size_t(x)], index) << x;
   }
   EXPECT_EQ(got.palette[3][0], 30);
+
+  // One plane of 2 or 4 bits a pixel, first pixel in the high bits.
+  struct Packed { uint8_t bits; Bytes data; Bytes want; } packed[] = {
+      {2, {0x1B, 0xE4}, {0, 1, 2, 3, 3, 2, 1, 0}},
+      {4, {0x01, 0x23, 0x45, 0x67}, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const auto& c : packed) {
+    Bytes f(128, 0);
+    f[0] = 10; f[1] = 5; f[2] = 1; f[3] = c.bits;
+    f[8] = 7;
+    f[65] = 1;
+    f[66] = uint8_t(c.data.size());
+    for (uint8_t b : c.data) f.insert(f.end(), {0xC1, b});
+    Picture pic;
+    ASSERT_TRUE(input::LoadPicture(PictureFormat::kPcx, f.data(), f.size(), false, &pic, &error)) << error;
+    EXPECT_EQ(pic.pixels, c.want) << int(c.bits);
+  }
 }
 
 TEST(ImageLayer, LibraryFormats) {
