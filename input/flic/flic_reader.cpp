@@ -46,6 +46,7 @@ void SeekTo(TOVFile* f, uint64_t pos) {
 }
 
 void ClearOutside(const TOVFlic* flic, uint8_t* frame) {
+  if (flic->pitch == 0 || flic->padded_height == 0) return;  // an empty picture has no buffer
   for (int32_t y = 0; y < flic->height; ++y)
     std::memset(frame + int64_t{y} * flic->pitch + flic->width, 0, static_cast<size_t>(flic->pitch - flic->width));
   const int64_t tail = int64_t{flic->padded_height - flic->height} * flic->pitch;
@@ -118,7 +119,8 @@ extern "C" int32_t TOVFlicGetNext(TOVFlic* flic, uint8_t* frame) {
     SeekTo(flic->file, static_cast<uint32_t>(flic->first_frame_offset));
     flic->current_frame = 0;
   }
-  if (flic->current_frame == 0) std::memset(frame, 0, size_t(flic->pitch) * size_t(flic->padded_height));
+  const size_t frame_size = size_t(flic->pitch) * size_t(flic->padded_height);
+  if (flic->current_frame == 0 && frame_size > 0) std::memset(frame, 0, frame_size);
   bool palette = false;
   uint8_t header[16];
   for (;;) {

@@ -239,6 +239,13 @@ TEST_F(FlicReader, HostileCountsStayInsideTheBuffer) {
     for (size_t i = 32; i < frame.size(); ++i) EXPECT_EQ(frame[i], 0xEE) << "wrote past the buffer";
     TOVFlicClose(f);
   }
+  Header empty;
+  empty.width = empty.height = 0;
+  TOVFlic* nothing = OpenBytes(flictest::File(empty, {Frame({Chunk(15, Row({0, 1, 1}))})}));
+  ASSERT_NE(nothing, nullptr);
+  EXPECT_EQ(TOVFlicGetNext(nothing, nullptr), 1);  // an empty picture needs no buffer
+  TOVFlicClose(nothing);
+
   Bytes truncated = flictest::File(h, {Frame({Chunk(16, Bytes(18, 5))})});
   truncated.resize(truncated.size() - 1);
   TOVFlic* f = OpenBytes(truncated);
