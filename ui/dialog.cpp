@@ -411,6 +411,7 @@ extern "C" intptr_t TOVDialogInit(void* instance, void* owner, intptr_t value, i
     if (show_command != 0) term::Print(g.title);
   }
   term::CatchInterrupt(true);
+  if (!g.terminal) BeginPumpThread();
 
   std::thread thread([worker, value] {
     const intptr_t r = worker ? worker(value, g.handle.load()) : 0;
@@ -449,6 +450,7 @@ extern "C" intptr_t TOVDialogInit(void* instance, void* owner, intptr_t value, i
     }
   }
   Destroy();
+  if (!g.terminal) EndPumpThread();
   // The worker may still be running when the dialog was closed: the result is only known,
   // and the library's state only safe to release, once it has ended.
   thread.join();

@@ -38,7 +38,7 @@ std::mutex g_task_lock;
 std::condition_variable g_task_done;
 std::deque<std::shared_ptr<Task>> g_tasks;
 std::thread::id g_pump_thread;
-std::chrono::steady_clock::time_point g_last_pump;
+bool g_pump_active = false;
 
 // Claims a waiting task for the calling thread.
 bool Claim(const std::shared_ptr<Task>& t) {
@@ -132,6 +132,20 @@ void PostLibraryEvent(uint32_t window_id, int32_t code) {
   SDL_PushEvent(&e);
 }
 
+void BeginPumpThread() {
+  std::lock_guard<std::mutex> hold(g_task_lock);
+  g_pump_thread = std::this_thread::get_id();
+  g_pump_active = true;
+}
+
+void EndPumpThread() {
+  {
+    std::lock_guard<std::mutex> hold(g_task_lock);
+    g_pump_active = false;
+  }
+  g_task_done.notify_all();
+}
+
 void SetModalWindow(uint32_t window_id) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_modal = window_id;
@@ -142,8 +156,7 @@ void RunOnPumpThread(const std::function<void()>& fn) {
   task->fn = fn;
   {
     std::unique_lock<std::mutex> hold(g_task_lock);
-    const bool pumped_lately = std::chrono::steady_clock::now() - g_last_pump < std::chrono::milliseconds(500);
-    if (g_pump_thread == std::this_thread::get_id() || !pumped_lately) {
+    if (!g_pump_active || g_pump_thread == std::this_thread::get_id()) {
       task->state = 1;
     } else {
       g_tasks.push_back(task);
@@ -161,7 +174,7 @@ void RunOnPumpThread(const std::function<void()>& fn) {
   while (task->state != 2) {
     g_task_done.wait_for(hold, std::chrono::milliseconds(50));
     // The pumping thread stopped (its window is gone): run the task here after all.
-    if (task->state == 0 && std::chrono::steady_clock::now() - g_last_pump > std::chrono::milliseconds(500)) {
+    if (task->state == 0 && !g_pump_active) {
       task->state = 1;
       hold.unlock();
       fn();
@@ -183,11 +196,6 @@ void PumpEvents(int wait_ms) {
     std::lock_guard<std::mutex> hold(g_lock);
     hook = g_hook;
     hook_user = g_hook_user;
-  }
-  {
-    std::lock_guard<std::mutex> hold(g_task_lock);
-    g_pump_thread = std::this_thread::get_id();
-    g_last_pump = std::chrono::steady_clock::now();
   }
   if (hook) hook(hook_user);
   RunTasks();

@@ -27,8 +27,12 @@ void PostLibraryEvent(uint32_t window_id, int32_t code);
 // still drawn). 0 ends it.
 void SetModalWindow(uint32_t window_id);
 
-// Runs `fn` on the thread that pumps the windows (the one that owns them), waiting for it;
-// runs it directly when called on that thread or when no thread pumps any more.
+// The calling thread runs the windows from now on (until EndPumpThread) while other
+// threads may want work done on it.
+void BeginPumpThread();
+void EndPumpThread();
+// Runs `fn` on the thread between BeginPumpThread and EndPumpThread, waiting for it; runs it
+// directly when called on that thread or when there is none (or it ends before taking it).
 void RunOnPumpThread(const std::function<void()>& fn);
 
 // Test hook: called at the start of every pump on the pumping thread.

@@ -32,6 +32,7 @@ struct Status {
   bool quit = false;  // closed by the user; StatusCheck reports it once
   bool asking_cancel = false;
   bool catching = false;  // Ctrl-C is a cancel request
+  bool from_interrupt = false;  // the cancel request being handled came from Ctrl-C
   SDL_Window* window = nullptr;
   uint32_t window_id = 0;
   int width = 0, height = 0;  // client area
@@ -90,8 +91,11 @@ void DestroyWindow() {
 
 // The close box, the end of the session and Ctrl-C: closes the window once the user
 // confirms the cancel.
-void CloseRequest() {
-  if (StatusDoCancel() == 0) return;
+void CloseRequest(bool from_interrupt = false) {
+  g.from_interrupt = from_interrupt;
+  const int cancelled = StatusDoCancel();
+  g.from_interrupt = false;
+  if (cancelled == 0) return;
   if (g.window) {
     DestroyWindow();
   } else if (g.open && g.terminal) {
@@ -103,7 +107,7 @@ void CloseRequest() {
 
 void Pump() {
   if (g.window) PumpEvents(0);
-  if (term::TakeInterrupts() > 0 && g.open) CloseRequest();
+  if (term::TakeInterrupts() > 0 && g.open) CloseRequest(true);
 }
 
 bool OnButton(int x, int y) {
@@ -174,7 +178,14 @@ bool AskYesNo(const char* question, bool default_no, bool interrupt_means_yes) {
   r.default_button = default_no ? 1 : 0;
   r.parent = g.window && Visible() ? g.window : nullptr;
   bool interrupted = false;
-  const int answer = ShowBox(r, &interrupted);
+  int answer;
+  if (interrupt_means_yes && g.from_interrupt && !g.window && !TerminalAttended()) {
+    // Ctrl-C with nobody to ask: the key press itself is the answer.
+    term::Print(r.title.empty() ? r.text + " Yes (Ctrl-C)." : r.title + ": " + r.text + " Yes (Ctrl-C).");
+    answer = 0;
+  } else {
+    answer = ShowBox(r, &interrupted);
+  }
   bool yes = answer == 0;
   if (interrupted) {
     if (interrupt_means_yes) yes = true;

@@ -47,6 +47,16 @@ TEST(TerminalForm, CtrlCAsksOnceAndASecondCtrlCConfirms) {
   EXPECT_EQ(s.Exit(), 0) << s.Output();
 }
 
+TEST(TerminalForm, CtrlCCancelsWhenQuestionsCannotBeAnswered) {
+  Session s({"cancel"}, kTerminal, false);
+  ASSERT_TRUE(s.WaitFor("ready"));
+  s.Type("\x03");
+  ASSERT_TRUE(s.WaitFor("Job: Do you want to cancel? Yes (Ctrl-C)."));
+  ASSERT_TRUE(s.WaitFor("callback"));
+  EXPECT_TRUE(s.WaitFor("quit"));
+  EXPECT_EQ(s.Exit(), 0) << s.Output();
+}
+
 TEST(TerminalForm, CloseWithWaitWaitsForEnterAndSendsTheFinalText) {
   Session s({"wait"}, kTerminal);
   // The terminal turns the text's "\n" into "\r\n" as it passes.
