@@ -132,17 +132,17 @@ bool TryProgram(GFile* g, const std::string& name) {
       found = PlayerSettingsOffset(src.get(), &offset);
     if (!found || offset >= src->Size()) return false;
   }
-  const int fd = platform::FileOpen(name.c_str(), platform::FileAccess::kRead,
-                                    platform::FileDisposition::kOpenExisting, platform::FileShare::kRead);
-  if (fd == platform::kInvalidFile) return false;
+  const int fd = veld::platform::FileOpen(name.c_str(), veld::platform::FileAccess::kRead,
+                                    veld::platform::FileDisposition::kOpenExisting, veld::platform::FileShare::kRead);
+  if (fd == veld::platform::kInvalidFile) return false;
   if (::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) {
-    platform::FileClose(fd);
+    veld::platform::FileClose(fd);
     return false;
   }
   VeldPresetTracks(0, nullptr);
   VeldMovie* movie = VeldOpen(VELD_FD_SOURCE(fd), kVeldOpenFromHandle);
   if (!movie) {
-    platform::FileClose(fd);
+    veld::platform::FileClose(fd);
     return false;
   }
   State(g)->program_fd = fd;
@@ -508,7 +508,7 @@ void FreeRecord(GFile* g) {
   GFileState* s = State(g);
   if (s) {
     if (s->veld) VeldClose(s->veld);
-    if (s->program_fd >= 0) platform::FileClose(s->program_fd);
+    if (s->program_fd >= 0) veld::platform::FileClose(s->program_fd);
     if (s->raw_file) TOVFileClose(s->raw_file);
     if (s->member) FreeRecord(s->member);
     if (s->list_file) TOVFileClose(s->list_file);

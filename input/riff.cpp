@@ -10,12 +10,12 @@ namespace {
 
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd), size_(platform::FileSizeOf(fd)) {}
-  ~FileSource() override { platform::FileClose(fd_); }
+  explicit FileSource(int fd) : fd_(fd), size_(veld::platform::FileSizeOf(fd)) {}
+  ~FileSource() override { veld::platform::FileClose(fd_); }
   size_t ReadAt(uint64_t offset, void* dest, size_t count) override {
     if (offset >= size_) return 0;
     count = size_t(std::min<uint64_t>(count, size_ - offset));
-    return platform::FileReadAt(fd_, dest, count, offset);
+    return veld::platform::FileReadAt(fd_, dest, count, offset);
   }
   uint64_t Size() const override { return size_; }
 
@@ -54,9 +54,9 @@ std::string FourCCText(uint32_t code) {
 }
 
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
-  const int fd = platform::FileOpen(path.c_str(), platform::FileAccess::kRead,
-                                    platform::FileDisposition::kOpenExisting, platform::FileShare::kRead);
-  if (fd == platform::kInvalidFile) return nullptr;
+  const int fd = veld::platform::FileOpen(path.c_str(), veld::platform::FileAccess::kRead,
+                                    veld::platform::FileDisposition::kOpenExisting, veld::platform::FileShare::kRead);
+  if (fd == veld::platform::kInvalidFile) return nullptr;
   return std::make_unique<FileSource>(fd);
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace audio {
+namespace veld::audio {
 
 class BlockBitWriter {
  public:

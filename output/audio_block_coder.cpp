@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-namespace audio {
+namespace veld::audio {
 
 namespace {
 

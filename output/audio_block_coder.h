@@ -7,7 +7,7 @@
 #include "output/audio_model.h"
 #include "veld/audio/audio_tables.h"
 
-namespace audio {
+namespace veld::audio {
 
 // 29-bit float field for x: exponent = bit length of round(|x|), 23-bit mantissa, sign.
 uint32_t MakeFloatField(float x);

@@ -15,10 +15,10 @@
 #include "veld/audio/audio_transform.h"
 
 struct VeldAudioEncoderState {
-  audio::BlockLayout layout;
-  audio::ModelTables model;
-  audio::ModelHistory history[2];
-  const audio::TransformTables* tables;
+  veld::audio::BlockLayout layout;
+  veld::audio::ModelTables model;
+  veld::audio::ModelHistory history[2];
+  const veld::audio::TransformTables* tables;
   float analysisScale;
   std::vector<int16_t> window;
   std::vector<uint8_t> output;
@@ -32,17 +32,17 @@ extern "C" VeldAudioEncoder* CreateAudioEncoder(uint32_t sampleRate, uint32_t ch
     e = new VeldAudioEncoder{};
     e->State = new VeldAudioEncoderState();
     VeldAudioEncoderState& s = *e->State;
-    s.layout = audio::MakeBlockLayout(sampleRate, channels, dct != 0);
-    const audio::BlockLayout& l = s.layout;
+    s.layout = veld::audio::MakeBlockLayout(sampleRate, channels, dct != 0);
+    const veld::audio::BlockLayout& l = s.layout;
     const uint32_t n = l.length;
-    s.tables = audio::TransformTablesFor(n);
+    s.tables = veld::audio::TransformTablesFor(n);
     if (!s.tables) {
       FreeAudioEncoder(e);
       return nullptr;
     }
     s.analysisScale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(n)));
-    audio::BuildModelTables(l, s.model);
-    for (uint32_t t = 0; t < l.transforms; ++t) audio::ResetModelHistory(l, s.history[t]);
+    veld::audio::BuildModelTables(l, s.model);
+    for (uint32_t t = 0; t < l.transforms; ++t) veld::audio::ResetModelHistory(l, s.history[t]);
     e->BlockBytes = l.blockSamples * 2;
     e->OverlapBytes = e->BlockBytes / 16;
     s.window.assign(l.blockSamples, 0);
@@ -74,7 +74,7 @@ namespace {
 // variant) go from their last value smoothly down to 0 within a thirty-second of the block,
 // then stay 0. Holding the last value instead would fill a short final block with a large
 // constant whose coarse coding spreads over the few real samples.
-void PadWindow(const audio::BlockLayout& l, int16_t* window, uint32_t held) {
+void PadWindow(const veld::audio::BlockLayout& l, int16_t* window, uint32_t held) {
   const uint32_t total = l.blockSamples;
   if (held >= total) return;
   const uint32_t lanes = l.dct ? l.channels : 1;  // separate sequences in the window
@@ -116,7 +116,7 @@ extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, 
     return 0;
   }
   VeldAudioEncoderState& s = *encoder->State;
-  const audio::BlockLayout& l = s.layout;
+  const veld::audio::BlockLayout& l = s.layout;
   const uint32_t n = l.length;
   const uint32_t frameBytes = 2 * l.channels;
   const uint32_t room = encoder->FirstBlock ? encoder->BlockBytes : encoder->BlockBytes - encoder->OverlapBytes;
@@ -125,8 +125,8 @@ extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, 
   int16_t* window = s.window.data();
   PadWindow(l, window, held);
 
-  const double m = audio::LevelToModel(level);
-  audio::BlockBitWriter writer(s.output.data(), s.output.size());
+  const double m = veld::audio::LevelToModel(level);
+  veld::audio::BlockBitWriter writer(s.output.data(), s.output.size());
   if (l.dct) writer.Write(0, 2);
   const uint32_t step = l.dct ? l.channels : 1;
   for (uint32_t t = 0; t < l.transforms; ++t) {
@@ -137,29 +137,29 @@ extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, 
     float* spec = s.spectrum.data();
     std::memcpy(spec, x, n * sizeof(float));
     FadeEdges(spec, n);
-    audio::ForwardRealTransform(*s.tables, spec, spec, s.scratch.data());
+    veld::audio::ForwardRealTransform(*s.tables, spec, spec, s.scratch.data());
     for (uint32_t i = 0; i < n; ++i) spec[i] *= s.analysisScale;
     spec[0] = 1.0f;
     spec[1] = 0.0f;
 
-    double allowed[audio::kCriticalCount];
-    uint32_t index[audio::kCriticalCount];
-    audio::AllowedNoise(l, s.model, s.history[t], spec, m, allowed, held < l.blockSamples);
-    audio::SearchQuantisers(l, spec, allowed, index);
-    audio::ApplyThresholdFloor(l, s.model, m, index);
+    double allowed[veld::audio::kCriticalCount];
+    uint32_t index[veld::audio::kCriticalCount];
+    veld::audio::AllowedNoise(l, s.model, s.history[t], spec, m, allowed, held < l.blockSamples);
+    veld::audio::SearchQuantisers(l, spec, allowed, index);
+    veld::audio::ApplyThresholdFloor(l, s.model, m, index);
 
     // Coding coefficients of the unfaded signal: the decoder's inverse gives it back.
     float* c = s.coding.data();
     if (l.dct) {
-      audio::ForwardCosineTransform(*s.tables, x, c, s.scratch.data());
+      veld::audio::ForwardCosineTransform(*s.tables, x, c, s.scratch.data());
       c[0] *= 0.5f;
     } else {
-      audio::ForwardRealTransform(*s.tables, x, c, s.scratch.data());
+      veld::audio::ForwardRealTransform(*s.tables, x, c, s.scratch.data());
     }
     for (uint32_t i = 0; i < n; ++i) c[i] *= s.analysisScale;
 
-    audio::QuantiseCoefficients(l, s.model, c, index, m, s.values.data());
-    audio::WriteTransform(writer, l, c, index, s.values.data());
+    veld::audio::QuantiseCoefficients(l, s.model, c, index, m, s.values.data());
+    veld::audio::WriteTransform(writer, l, c, index, s.values.data());
   }
   const uint32_t bytes = static_cast<uint32_t>(writer.Finish());
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace audio {
+namespace veld::audio {
 
 namespace {
 const double kSpread[11] = {0.0000038, 0.0010497, 0.13477009, 1.0,       0.07875,  0.0146941,

@@ -6,7 +6,7 @@
 
 #include "veld/audio/audio_tables.h"
 
-namespace audio {
+namespace veld::audio {
 
 struct ModelTables {
   std::vector<double> threshold;        // A[k] in dB for every coefficient index (A[0] infinite)

@@ -5,7 +5,7 @@
 
 #include "output/audio_encoder.h"
 
-namespace output {
+namespace veld::output {
 
 uint32_t AudioTrackDescriptor(uint32_t sampleRate, uint32_t channels, bool dct) {
   uint32_t d = (sampleRate & 0xFFFF) | 0x40000000u;  // 16-bit output

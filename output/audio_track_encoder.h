@@ -5,7 +5,7 @@
 
 #include "output/wave_file.h"
 
-namespace output {
+namespace veld::output {
 
 struct EncodedAudioTrack {
   uint32_t descriptor = 0;         // rate, channel, 16-bit and variant bits of the track table

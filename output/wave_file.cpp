@@ -5,7 +5,7 @@
 
 #include "util/endian.h"
 
-namespace output {
+namespace veld::output {
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace output {
+namespace veld::output {
 
 struct WaveSound {
   uint32_t sampleRate = 0;

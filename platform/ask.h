@@ -2,7 +2,7 @@
 // once it exists; until then questions go to the terminal and messages to stderr.
 #pragma once
 
-namespace platform {
+namespace veld::platform {
 
 // Answers true for Yes. default_no chooses the answer for an empty reply.
 using AskHandler = bool (*)(const char* title, const char* text, bool default_no, void* user);

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace platform {
+namespace veld::platform {
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/quiet_stderr.h"
 
-namespace platform {
+namespace veld::platform {
 struct AudioDevice {
   AudioFormat format{};
   uint32_t frame = 1;  // bytes per sample frame

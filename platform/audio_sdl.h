@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace platform {
+namespace veld::platform {
 
 struct AudioFormat {
   uint32_t rate;      // samples per second

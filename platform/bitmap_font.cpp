@@ -1,6 +1,6 @@
 #include "platform/bitmap_font.h"
 
-namespace platform {
+namespace veld::platform {
 namespace {
 
 // Characters 32 to 126, five columns each, bit 0 the top row.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace veld::platform {
 
 constexpr int kFontCellWidth = 6;
 constexpr int kFontCellHeight = 8;

@@ -9,7 +9,7 @@ uint32_t TOVTimerRead(void);
 
 }
 
-namespace platform {
+namespace veld::platform {
 
 // Raw time sources behind TOVTimerRead: a high-resolution counter in nanoseconds and a
 // coarse tick count in milliseconds. Tests install their own to drive the clock without

@@ -22,8 +22,8 @@ uint64_t system_coarse_ms() {
 }
 
 struct ClockState {
-  platform::ClockSource fine = system_fine_ns;
-  platform::ClockSource coarse = system_coarse_ms;
+  veld::platform::ClockSource fine = system_fine_ns;
+  veld::platform::ClockSource coarse = system_coarse_ms;
   bool started = false;
   uint64_t first_fine = 0;
   uint32_t drift = 0;
@@ -62,7 +62,7 @@ extern "C" uint32_t TOVTimerRead(void) {
   return t;
 }
 
-namespace platform {
+namespace veld::platform {
 
 void ClockSetSources(ClockSource fine_ns, ClockSource coarse_ms) {
   std::lock_guard<std::mutex> hold(g_lock);

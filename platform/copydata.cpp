@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-namespace platform {
+namespace veld::platform {
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace platform {
+namespace veld::platform {
 
 // Returns the receiver's answer, handed back to the sender.
 using CopyDataReceiver = intptr_t (*)(void* window, uintptr_t sender, uintptr_t tag, uint32_t size,

@@ -21,7 +21,7 @@ uint32_t VeldControlPlatformFeatures(uint32_t enable, uint32_t disable);
 
 }
 
-namespace platform {
+namespace veld::platform {
 
 uint32_t CpuDetectedFeatures();  // what the processor has (bit 31 always set)
 uint32_t CpuFeatures();          // what the kernels may use now

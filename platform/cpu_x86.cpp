@@ -45,7 +45,7 @@ std::atomic<uint32_t> g_in_use{0};
 
 }  // namespace
 
-namespace platform {
+namespace veld::platform {
 
 uint32_t CpuDetectedFeatures() { return detected_word(); }
 
@@ -63,7 +63,7 @@ uint32_t CpuFeatures() {
 
 extern "C" uint32_t VeldControlPlatformFeatures(uint32_t enable, uint32_t disable) {
   const uint32_t detected = detected_word();
-  uint32_t cur = platform::CpuFeatures();
+  uint32_t cur = veld::platform::CpuFeatures();
   uint32_t next;
   do {
     // Bit 31 stays set: it marks the word as detected.

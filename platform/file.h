@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace veld::platform {
 
 enum class FileAccess { kRead, kReadWrite };
 enum class FileDisposition { kOpenExisting, kCreateAlways };

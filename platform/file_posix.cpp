@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace veld::platform {
 
 int FileOpen(const char* name, FileAccess access, FileDisposition disposition, FileShare) {
   if (!name || !*name) return kInvalidFile;

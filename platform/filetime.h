@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace platform {
+namespace veld::platform {
 
 // Steps between 1601-01-01 and 1970-01-01.
 constexpr uint64_t kTicksTo1970 = 116444736000000000ull;

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-namespace platform {
+namespace veld::platform {
 
 namespace {
 constexpr int64_t kTicksPerSecond = 10000000;

@@ -11,7 +11,7 @@
 #include "platform/quiet_stderr.h"
 #include "platform/stop_signal.h"
 
-namespace platform {
+namespace veld::platform {
 namespace {
 
 bool IsHeadlessDriver(const char* name) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace veld::platform {
 
 enum class BoxIcon { kInformation, kWarning, kError };
 enum class BoxButtons { kOk, kYesNo };

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace veld::platform {
 
 std::string ProfilePath();
 

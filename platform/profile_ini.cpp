@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace platform {
+namespace veld::platform {
 
 namespace {
 

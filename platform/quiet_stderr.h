@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace platform {
+namespace veld::platform {
 
 class QuietStandardError {
  public:

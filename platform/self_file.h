@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-namespace platform {
+namespace veld::platform {
 
 // Full path of the running program's file (empty when it cannot be found).
 std::string SelfExecutablePath();

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace veld::platform {
 
 std::string SelfExecutablePath() {
   std::vector<char> buf(4096);

@@ -3,7 +3,7 @@
 // program in an orderly way, so that nothing is left on screen or running afterwards.
 #pragma once
 
-namespace platform {
+namespace veld::platform {
 
 // Installs the handlers and tells SDL to leave these signals alone. Call once, first thing.
 void StopSignalsInstall();

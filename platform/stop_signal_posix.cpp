@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-namespace platform {
+namespace veld::platform {
 namespace {
 
 volatile sig_atomic_t g_received = 0;

@@ -12,7 +12,7 @@ struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Rect;
 
-namespace platform {
+namespace veld::platform {
 
 // The SDL video subsystem, counted. The first acquire also asks for window surfaces that
 // live in plain memory, so that a window can switch between its surface and a renderer.

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace platform {
+namespace veld::platform {
 
 namespace {
 int g_video_users = 0;

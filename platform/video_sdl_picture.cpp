@@ -7,7 +7,7 @@
 
 #include "platform/video_sdl.h"
 
-namespace platform {
+namespace veld::platform {
 
 namespace {
 

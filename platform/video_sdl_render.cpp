@@ -5,7 +5,7 @@
 
 #include "platform/video_sdl.h"
 
-namespace platform {
+namespace veld::platform {
 
 namespace {
 const char kUsersKey[] = "veld.renderer.users";

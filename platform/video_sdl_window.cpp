@@ -6,7 +6,7 @@
 
 #include "platform/video_sdl.h"
 
-namespace platform {
+namespace veld::platform {
 
 namespace {
 const char kHooksKey[] = "veld.destroy.hooks";

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-namespace platform {
+namespace veld::platform {
 
 // Starts the desktop's opener (`xdg-open`, found on the PATH and run directly, never
 // through a shell) with the address as its only argument. Returns false when it could not

@@ -7,7 +7,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace veld::platform {
 
 bool OpenWebPage(const std::string& url) {
   std::string program = "xdg-open";

@@ -37,11 +37,11 @@ std::string BlockInMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::StopSignalsInstall();
+  veld::platform::StopSignalsInstall();
   // The usual long options of command-line programs answer on standard output.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      for (const std::string& line : platform::MessageBoxLines(veldplay::kHelpText)) std::printf("%s\n", line.c_str());
+      for (const std::string& line : veld::platform::MessageBoxLines(veldplay::kHelpText)) std::printf("%s\n", line.c_str());
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     }
   }
   veldplay::PlayerLaunch launch;
-  launch.program_path = platform::SelfExecutablePath();
+  launch.program_path = veld::platform::SelfExecutablePath();
   if (launch.program_path.empty() && argc > 0) launch.program_path = argv[0];
   launch.command_line = veldplay::JoinArguments(argc - 1, argv + 1, [](const std::string& path) {
     struct stat st;
@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
   if (launch.settings_block.empty()) launch.settings_block = BlockInMemory();
   const int code = veldplay::PlayerMain(launch);
   // Stopped by a signal: end the way the signal asks, now that everything is closed.
-  platform::StopSignalRaiseAgain();
+  veld::platform::StopSignalRaiseAgain();
   return code;
 }

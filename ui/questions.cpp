@@ -23,9 +23,9 @@ void MessageInStatus(const char*, const char* text, bool error, void*) { StatusM
 }  // namespace
 
 void InstallQuestionHandlers() {
-  platform::SetAskHandler(AskInStatus, nullptr);
-  platform::SetAskBoxHandler(AskInBox, nullptr);
-  platform::SetMessageHandler(MessageInStatus, nullptr);
+  veld::platform::SetAskHandler(AskInStatus, nullptr);
+  veld::platform::SetAskBoxHandler(AskInBox, nullptr);
+  veld::platform::SetMessageHandler(MessageInStatus, nullptr);
 }
 
 }  // namespace ui

@@ -124,7 +124,7 @@ void OnEvent(const SDL_Event& e, void*) {
         case SDL_WINDOWEVENT_RESTORED:
           if (g.minimised) {
             g.minimised = false;
-            platform::CopyDataSend(g.owner, reinterpret_cast<uintptr_t>(Handle()), kRestoredTag, 0, nullptr);
+            veld::platform::CopyDataSend(g.owner, reinterpret_cast<uintptr_t>(Handle()), kRestoredTag, 0, nullptr);
           }
           Paint();
           break;
@@ -353,7 +353,7 @@ extern "C" void StatusClose(int wait) {
   const bool exists = g.window != nullptr || (g.open && g.terminal);
   if (exists && g.owner) {
     const std::string final_text = g.title + " - " + g.second + "\r\n  " + g.text;
-    platform::CopyDataSend(g.owner, reinterpret_cast<uintptr_t>(Handle()), kFinalTextTag,
+    veld::platform::CopyDataSend(g.owner, reinterpret_cast<uintptr_t>(Handle()), kFinalTextTag,
                            uint32_t(final_text.size() + 1), final_text.c_str());
   }
   if (exists && !g.never_wait && wait && Visible()) {

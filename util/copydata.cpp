@@ -4,5 +4,5 @@
 #include "platform/copydata.h"
 
 extern "C" intptr_t CopyData(void* window, uintptr_t sender, uintptr_t tag, uint32_t size, const void* data) {
-  return platform::CopyDataSend(window, sender, tag, size, data);
+  return veld::platform::CopyDataSend(window, sender, tag, size, data);
 }

@@ -102,7 +102,7 @@ extern "C" char* U32toa(char* dest, uint32_t value) {
 
 extern "C" uint32_t atoU32(const char* text) {
   const char* p = text;
-  while (util::IsBlank(*p)) ++p;
+  while (veld::util::IsBlank(*p)) ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
   uint32_t v = 0;

@@ -26,13 +26,13 @@ extern "C" int overwrite(const char* name, int use_message_box) {
   if (!Exists(name)) return 1;
   const std::string question = std::string("File ") + name + " exists, overwrite?";
   // Both styles default to No: a stray Enter never destroys a file.
-  const bool yes = use_message_box ? platform::AskYesNoBox("", question.c_str(), true)
-                                   : platform::AskYesNo("", question.c_str(), true);
+  const bool yes = use_message_box ? veld::platform::AskYesNoBox("", question.c_str(), true)
+                                   : veld::platform::AskYesNo("", question.c_str(), true);
   return yes ? 1 : 0;
 }
 
 extern "C" int CheckForDup(const char* input, const char* output) {
-  char a[util::kPathBuffer] = {0}, b[util::kPathBuffer] = {0};
+  char a[veld::util::kPathBuffer] = {0}, b[veld::util::kPathBuffer] = {0};
   if (input) std::string(input).copy(a, sizeof a - 1);
   if (output) std::string(output).copy(b, sizeof b - 1);
   ExpandFileName(a);
@@ -42,6 +42,6 @@ extern "C" int CheckForDup(const char* input, const char* output) {
   struct stat sa, sb;
   if (!same && stat(a, &sa) == 0 && stat(b, &sb) == 0) same = sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   if (!same) return 1;
-  platform::ShowMessage("", "Output filename must be different than the input filename.", true);
+  veld::platform::ShowMessage("", "Output filename must be different than the input filename.", true);
   return 0;
 }

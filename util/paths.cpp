@@ -72,7 +72,7 @@ extern "C" char* HasExtension(const char* name) {
 extern "C" void ExpandFileName(char* name) {
   if (!name[0]) return;
   const std::string full = Absolute(name);
-  if (full.empty() || full.size() >= util::kPathBuffer) return;
+  if (full.empty() || full.size() >= veld::util::kPathBuffer) return;
   Store(name, full);
 }
 
@@ -82,7 +82,7 @@ extern "C" int IsDirectory(char* path, int stay) {
   std::string full = Absolute(path);
   if (full.empty()) return 0;
   if (full.size() > 1 && full.back() == '/') full.pop_back();
-  if (full.size() < util::kPathBuffer) Store(path, full);
+  if (full.size() < veld::util::kPathBuffer) Store(path, full);
   if (stay) return chdir(full.c_str()) == 0 ? 1 : 0;
   // Checked without changing the current directory, which belongs to every thread.
   return IsDir(full.c_str()) && access(full.c_str(), X_OK) == 0 ? 1 : 0;
@@ -92,7 +92,7 @@ extern "C" void GetFilePieces(char* path, int, int keep_directory, int keep_name
   Trim(path);
   if (!path[0]) return;
   std::string full = Absolute(path);
-  if (full.empty() || full.size() >= util::kPathBuffer) full = path;
+  if (full.empty() || full.size() >= veld::util::kPathBuffer) full = path;
   std::string dir, name, ext;
   if (IsDir(full.c_str())) {
     if (full.back() != '/') full += '/';
@@ -110,7 +110,7 @@ extern "C" void GetFilePieces(char* path, int, int keep_directory, int keep_name
   if (keep_directory) out += dir;
   if (keep_name) out += name;
   if (keep_extension) out += ext;
-  if (out.size() >= util::kPathBuffer) out.resize(util::kPathBuffer - 1);
+  if (out.size() >= veld::util::kPathBuffer) out.resize(veld::util::kPathBuffer - 1);
   Store(path, out);
 }
 

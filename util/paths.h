@@ -25,6 +25,6 @@ uint64_t tovfilesize(const char* name);
 
 }
 
-namespace util {
+namespace veld::util {
 constexpr unsigned kPathBuffer = 256;
 }

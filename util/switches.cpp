@@ -31,7 +31,7 @@ long Find(const char* line, char letter, size_t start, Fits fits) {
 
 // End of an unquoted value: the next blank, '/' or end of the line.
 size_t PlainEnd(const char* line, size_t from) {
-  while (line[from] && line[from] != '/' && !util::IsBlank(line[from])) ++from;
+  while (line[from] && line[from] != '/' && !veld::util::IsBlank(line[from])) ++from;
   return from;
 }
 
@@ -60,7 +60,7 @@ extern "C" int32_t GetSwitchNum(char* line, int letter, int32_t fallback) {
 }
 
 extern "C" int GetSwitchStr(char* line, int letter, char* dest, const char* fallback) {
-  const long at = Find(line, char(letter), 0, [](const char* after) { return *after != 0 && !util::IsBlank(*after); });
+  const long at = Find(line, char(letter), 0, [](const char* after) { return *after != 0 && !veld::util::IsBlank(*after); });
   if (at < 0) {
     const char* src = fallback ? fallback : "";
     std::memmove(dest, src, std::strlen(src) + 1);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-using util::IsBlank;
+using veld::util::IsBlank;
 
 namespace {
 

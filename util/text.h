@@ -25,7 +25,7 @@ char* findchar(const char* text, int c);
 
 }
 
-namespace util {
+namespace veld::util {
 
 inline bool IsBlank(char c) { return c != 0 && static_cast<signed char>(c) <= 32; }
 

@@ -8,7 +8,7 @@
 #include "util/alloc.h"
 #include "util/tovfile_internal.h"
 
-namespace util::tovfile {
+namespace veld::util::tovfile {
 
 namespace {
 
@@ -19,18 +19,18 @@ TOVFile* NewRecord(int32_t buffer_size, const char* name) {
   auto* f = static_cast<TOVFile*>(utilmalloc(sizeof(TOVFile)));
   if (!f) return nullptr;
   std::memset(f, 0, sizeof *f);
-  f->handle = platform::kInvalidFile;
+  f->handle = veld::platform::kInvalidFile;
   std::strcpy(f->name, name);
   f->buffer_size = buffer_size < 0 ? 0u - uint32_t(buffer_size) : uint32_t(buffer_size);
   f->known_size = kUnknownSize;
   return f;
 }
 
-TOVFile* Create(int32_t buffer_size, const char* name, platform::FileShare share) {
+TOVFile* Create(int32_t buffer_size, const char* name, veld::platform::FileShare share) {
   TOVFile* f = NewRecord(buffer_size, name);
   if (!f) return nullptr;
-  f->handle = platform::FileOpen(name, platform::FileAccess::kReadWrite,
-                                 platform::FileDisposition::kCreateAlways, share);
+  f->handle = veld::platform::FileOpen(name, veld::platform::FileAccess::kReadWrite,
+                                 veld::platform::FileDisposition::kCreateAlways, share);
   if (f->handle < 0) {
     utilfree(f);
     return nullptr;
@@ -46,13 +46,13 @@ namespace {
 
 // Disk transfers at the file position, which advances by what was transferred.
 size_t DiskRead(TOVFile* f, void* dst, size_t count) {
-  const size_t got = platform::FileReadAt(f->handle, dst, count, f->file_position);
+  const size_t got = veld::platform::FileReadAt(f->handle, dst, count, f->file_position);
   f->file_position += got;
   return got;
 }
 
 size_t DiskWrite(TOVFile* f, const void* src, size_t count) {
-  const size_t put = platform::FileWriteAt(f->handle, src, count, f->file_position);
+  const size_t put = veld::platform::FileWriteAt(f->handle, src, count, f->file_position);
   f->file_position += put;
   if (put < count) f->write_error = 1;
   if (f->known_size != kUnknownSize && f->file_position > f->known_size) f->known_size = f->file_position;
@@ -102,14 +102,14 @@ void ToWriting(TOVFile* f) {
 
 }  // namespace util::tovfile
 
-using namespace util::tovfile;
+using namespace veld::util::tovfile;
 
 extern "C" TOVFile* TOVFileOpen(int32_t buffer_size, const char* name, int32_t mode) {
   if (mode != TOVFILE_MODE_READ && mode != TOVFILE_MODE_READWRITE) return nullptr;
   TOVFile* f = NewRecord(buffer_size, name);
   if (!f) return nullptr;
-  const auto access = mode == TOVFILE_MODE_READ ? platform::FileAccess::kRead : platform::FileAccess::kReadWrite;
-  f->handle = platform::FileOpen(name, access, platform::FileDisposition::kOpenExisting, platform::FileShare::kRead);
+  const auto access = mode == TOVFILE_MODE_READ ? veld::platform::FileAccess::kRead : veld::platform::FileAccess::kReadWrite;
+  f->handle = veld::platform::FileOpen(name, access, veld::platform::FileDisposition::kOpenExisting, veld::platform::FileShare::kRead);
   if (f->handle < 0) {
     utilfree(f);
     return nullptr;
@@ -119,19 +119,19 @@ extern "C" TOVFile* TOVFileOpen(int32_t buffer_size, const char* name, int32_t m
 }
 
 extern "C" TOVFile* TOVFileCreate(int32_t buffer_size, const char* name) {
-  return Create(buffer_size, name, platform::FileShare::kNone);
+  return Create(buffer_size, name, veld::platform::FileShare::kNone);
 }
 
 extern "C" TOVFile* TOVFileCreateWithRead(int32_t buffer_size, const char* name) {
-  return Create(buffer_size, name, platform::FileShare::kRead);
+  return Create(buffer_size, name, veld::platform::FileShare::kRead);
 }
 
 extern "C" void TOVFileClose(TOVFile* f) {
   if (!f) return;
   if (f->handle >= 0) {
     TOVFileFlush(f, 0);
-    platform::FileClose(f->handle);
-    f->handle = platform::kInvalidFile;
+    veld::platform::FileClose(f->handle);
+    f->handle = veld::platform::kInvalidFile;
   }
   utilfree(f->buffer);
   utilfree(f);
@@ -144,7 +144,7 @@ extern "C" void TOVFileFlush(TOVFile* f, int commit) {
     f->bit_count = 0;
     WriteOutBuffer(f);
   }
-  if (commit) platform::FileSync(f->handle);
+  if (commit) veld::platform::FileSync(f->handle);
 }
 
 extern "C" uint32_t TOVFileGetNB(TOVFile* f, void* dest, uint32_t count) {
@@ -233,7 +233,7 @@ extern "C" uint64_t TOVFileSetPos(TOVFile* f, uint32_t low, uint32_t high) {
 
 extern "C" uint64_t TOVFileSize(TOVFile* f) {
   if (Closed(f)) return 0;
-  if (f->known_size == kUnknownSize) f->known_size = platform::FileSizeOf(f->handle);
+  if (f->known_size == kUnknownSize) f->known_size = veld::platform::FileSizeOf(f->handle);
   return std::max(f->known_size, TOVFileGetPos(f));
 }
 

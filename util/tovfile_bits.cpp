@@ -7,7 +7,7 @@
 #include "util/tovfile.h"
 #include "util/tovfile_internal.h"
 
-using namespace util::tovfile;
+using namespace veld::util::tovfile;
 
 namespace {
 

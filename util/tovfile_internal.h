@@ -2,7 +2,7 @@
 #pragma once
 #include "util/tovfile.h"
 
-namespace util::tovfile {
+namespace veld::util::tovfile {
 
 constexpr uint64_t kUnknownSize = ~uint64_t(0);
 constexpr int32_t kReading = 0;

@@ -6,7 +6,7 @@
 #include "util/tovfile.h"
 #include "util/tovfile_internal.h"
 
-using namespace util::tovfile;
+using namespace veld::util::tovfile;
 
 extern "C" char* TOVFileGetLine(TOVFile* f, char* dest, uint32_t capacity) {
   if (!dest || capacity == 0) return dest;
@@ -31,18 +31,18 @@ extern "C" char* TOVFileGetName(TOVFile* f, char* dest) {
 
 extern "C" uint32_t TOVFileGetTime(TOVFile* f) {
   uint64_t ticks = 0;
-  if (Closed(f) || !platform::FileGetWriteTicks(f->handle, &ticks)) return 0;
+  if (Closed(f) || !veld::platform::FileGetWriteTicks(f->handle, &ticks)) return 0;
   return uint32_t(ticks >> 32);
 }
 
 extern "C" void TOVFileSetTime(TOVFile* f, uint32_t time) {
   if (Closed(f)) return;
   TOVFileFlush(f, 0);
-  platform::FileSetTicks(f->handle, uint64_t(time) << 32);
+  veld::platform::FileSetTicks(f->handle, uint64_t(time) << 32);
 }
 
-extern "C" int TOVFileErase(const char* name) { return platform::FileErase(name); }
+extern "C" int TOVFileErase(const char* name) { return veld::platform::FileErase(name); }
 
 extern "C" int TOVFileRename(const char* new_name, const char* existing_name) {
-  return platform::FileRename(new_name, existing_name);
+  return veld::platform::FileRename(new_name, existing_name);
 }

@@ -235,9 +235,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "audio_quality: unknown option %s\n", a.c_str());
       return Usage(2);
     } else {
-      output::WaveSound w;
+      veld::output::WaveSound w;
       std::string err;
-      if (!output::ReadWaveFile(a, w, &err)) {
+      if (!veld::output::ReadWaveFile(a, w, &err)) {
         std::fprintf(stderr, "audio_quality: %s: %s\n", a.c_str(), err.c_str());
         return 1;
       }

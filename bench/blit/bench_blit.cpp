@@ -16,11 +16,11 @@ constexpr int32_t kWidth = 1280, kHeight = 720;
 void Frame(benchmark::State& state, bool quarter) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);  // headless unless a display is asked for
   const int32_t style = static_cast<int32_t>(state.range(0));
-  SDL_Window* w = platform::WindowCreate("bench", 0, 0, kWidth, kHeight, platform::WINDOW_HIDDEN);
+  SDL_Window* w = veld::platform::WindowCreate("bench", 0, 0, kWidth, kHeight, veld::platform::WINDOW_HIDDEN);
   BlitSurface* s = w ? BlitOpen(w, kWidth, kHeight, static_cast<uint32_t>(style)) : nullptr;
   if (!s) {
     state.SkipWithError(w ? BlitGetError() : SDL_GetError());
-    platform::WindowDestroy(w);
+    veld::platform::WindowDestroy(w);
     return;
   }
   state.SetLabel(BlitStyleName(s));
@@ -45,7 +45,7 @@ void Frame(benchmark::State& state, bool quarter) {
   }
   state.SetItemsProcessed(state.iterations());
   BlitClose(s);
-  platform::WindowDestroy(w);
+  veld::platform::WindowDestroy(w);
 }
 
 void BM_BlitWholeFrame(benchmark::State& state) { Frame(state, false); }

@@ -124,7 +124,7 @@ void BM_Convert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 void Args(benchmark::internal::Benchmark* b) {
-  const uint32_t f = platform::CpuDetectedFeatures();
+  const uint32_t f = veld::platform::CpuDetectedFeatures();
   for (int type : {0, 1, 3, 5, 8, 10, 13, 15}) {
     b->Args({type, int(VeldKernels::Table)});
     b->Args({type, int(VeldKernels::LaneScalar)});

@@ -205,17 +205,17 @@ int main(int argc, char** argv) {
     std::printf("%s, %dx%d, %d frames\n", name.c_str(), W, H, frames);
     std::printf("  %-14s %8s %10s %8s\n", "coder", "bpp", "PSNR-Y dB", "fps");
     for (int quality : {30, 50, 75, 90}) {
-      EncMovieSpec spec;
+      veld::enc::EncMovieSpec spec;
       spec.width = W;
       spec.height = H;
-      EncMovie movie(spec);
-      EncVideoSettings set;
+      veld::enc::EncMovie movie(spec);
+      veld::enc::EncVideoSettings set;
       set.quality = quality;
-      EncVideoEncoder enc(movie, W, H, set);
+      veld::enc::EncVideoEncoder enc(movie, W, H, set);
       double sse = 0;
       auto t0 = std::chrono::steady_clock::now();
       for (const Pic& p : pics) {
-        EncFrameStats st;
+        veld::enc::EncFrameStats st;
         if (!enc.Encode({p.y.data(), p.cb.data(), p.cr.data(), W, W / 2}, {}, &st)) return 1;
         sse += static_cast<double>(st.sse[0]);
       }
@@ -234,18 +234,18 @@ int main(int argc, char** argv) {
     // Bit-rate targets: the rate obtained over the clip and over its costliest second.
     std::printf("  %-14s %10s %10s %10s\n", "target kbit/s", "obtained", "peak 1 s", "PSNR-Y dB");
     for (uint32_t kbits : {250u, 1000u, 4000u}) {
-      EncMovieSpec spec;
+      veld::enc::EncMovieSpec spec;
       spec.width = W;
       spec.height = H;
-      EncMovie movie(spec);
-      EncVideoSettings set;
+      veld::enc::EncMovie movie(spec);
+      veld::enc::EncVideoSettings set;
       set.bitrate = kbits * 1000;
       set.fps = 30;
-      EncVideoEncoder enc(movie, W, H, set);
+      veld::enc::EncVideoEncoder enc(movie, W, H, set);
       double sse = 0;
       std::vector<double> frameBits;
       for (const Pic& p : pics) {
-        EncFrameStats st;
+        veld::enc::EncFrameStats st;
         if (!enc.Encode({p.y.data(), p.cb.data(), p.cr.data(), W, W / 2}, {}, &st)) return 1;
         sse += static_cast<double>(st.sse[0]);
         frameBits.push_back(static_cast<double>(movie.LastVideoBytes()) * 8);

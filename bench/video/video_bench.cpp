@@ -23,27 +23,27 @@ Movie MakeMovie(int32_t w, int32_t h, int frames) {
   Movie m{w, h, (w + 15) / 16, {}, 0};
   VeldPlaneSet model;
   VeldStreamBuffers sb;
-  video::PlaneSetAlloc(&model, w, h, 2, false);
-  video::StreamBuffersAlloc(&sb, w);
+  veld::video::PlaneSetAlloc(&model, w, h, 2, false);
+  veld::video::StreamBuffersAlloc(&sb, w);
   std::vector<uint8_t> map(static_cast<size_t>(m.cols * ((model.LumaHeight + 15) / 16)));
-  EncRng rng(static_cast<uint64_t>(w) * 7 + static_cast<uint64_t>(h));
+  veld::enc::EncRng rng(static_cast<uint64_t>(w) * 7 + static_cast<uint64_t>(h));
   for (int i = 0; i < frames; ++i) {
     const auto& mix = i % 30 == 0 ? enctest::kKeyframe : enctest::kRealistic;
     auto l = enctest::RandomPlane(rng, model.LumaWidth, model.LumaHeight, mix, false, false);
     auto c2 = enctest::RandomPlane(rng, model.ChromaWidth, model.ChromaHeight, mix, false, false);
     auto c3 = enctest::RandomPlane(rng, model.ChromaWidth, model.ChromaHeight, mix, false, false);
-    EncFrame f;
+    veld::enc::EncFrame f;
     f.luma = l.data();
     f.slot2 = c2.data();
     f.slot3 = c3.data();
     std::vector<uint8_t> out;
     uint32_t count;
-    if (!EncWriteVideoPayload(out, &model, map.data(), m.cols, f, sb.Size, 0, 0, {}, &count)) std::abort();
+    if (!veld::enc::EncWriteVideoPayload(out, &model, map.data(), m.cols, f, sb.Size, 0, 0, {}, &count)) std::abort();
     m.bytes += out.size();
     m.frames.push_back(std::move(out));
   }
-  video::PlaneSetFree(&model);
-  video::StreamBuffersFree(&sb);
+  veld::video::PlaneSetFree(&model);
+  veld::video::StreamBuffersFree(&sb);
   return m;
 }
 
@@ -54,8 +54,8 @@ void BM_Decode(benchmark::State& state) {
   if (m.frames.empty()) m = MakeMovie(w, h, 60);
   VeldPlaneSet set;
   VeldStreamBuffers sb;
-  video::PlaneSetAlloc(&set, w, h, 2, false);
-  video::StreamBuffersAlloc(&sb, w);
+  veld::video::PlaneSetAlloc(&set, w, h, 2, false);
+  veld::video::StreamBuffersAlloc(&sb, w);
   std::vector<uint8_t> map(static_cast<size_t>(m.cols * ((set.LumaHeight + 15) / 16)));
   const size_t planeBytes = static_cast<size_t>(set.LumaWidth * set.LumaHeight + 2 * set.ChromaWidth * set.ChromaHeight);
 
@@ -90,8 +90,8 @@ void BM_Decode(benchmark::State& state) {
   state.counters["memcpy_fps"] = 1.0 / memcpyPerFrame;
   state.counters["decode/memcpy"] = decodePerFrame / memcpyPerFrame;
   state.counters["KB/frame"] = static_cast<double>(m.bytes) / static_cast<double>(m.frames.size()) / 1024.0;
-  video::PlaneSetFree(&set);
-  video::StreamBuffersFree(&sb);
+  veld::video::PlaneSetFree(&set);
+  veld::video::StreamBuffersFree(&sb);
 }
 
 BENCHMARK(BM_Decode)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond);

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const videofuzz::Setup s = videofuzz::SetupFromHeader(data);
   VeldPlaneSet set;
   VeldStreamBuffers sb;
-  if (!video::PlaneSetAlloc(&set, s.width, s.height, s.sets, (s.movieFlags & VELD_OPEN_WITH_ALPHA) != 0)) return 0;
-  if (!video::StreamBuffersAlloc(&sb, s.width)) {
-    video::PlaneSetFree(&set);
+  if (!veld::video::PlaneSetAlloc(&set, s.width, s.height, s.sets, (s.movieFlags & VELD_OPEN_WITH_ALPHA) != 0)) return 0;
+  if (!veld::video::StreamBuffersAlloc(&sb, s.width)) {
+    veld::video::PlaneSetFree(&set);
     return 0;
   }
   const int32_t cols = (s.width + 15) / 16;
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodeVideoPayload(&set, map.data(), cols, payload.data(), payload.data() + payload.size(), frame == 0, &sb,
                        s.movieFlags, s.headerFlags);
   }
-  video::StreamBuffersFree(&sb);
-  video::PlaneSetFree(&set);
+  veld::video::StreamBuffersFree(&sb);
+  veld::video::PlaneSetFree(&set);
   return 0;
 }

@@ -6,9 +6,9 @@
 #include "output/wave_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  output::WaveSound sound;
+  veld::output::WaveSound sound;
   std::string error;
-  if (output::ParseWave(data, size, sound, &error) &&
+  if (veld::output::ParseWave(data, size, sound, &error) &&
       (sound.channels < 1 || sound.channels > 2 || sound.samples.size() % sound.channels != 0))
     __builtin_trap();
   return 0;

@@ -65,9 +65,9 @@ void DrawStatistics(PlayerApp& app) {
   // Yellow on black, centred on the line, shown on top of the window's next frame.
   const int32_t w = app.stats_width, h = app.stats_height;
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0x000000u);
-  platform::FontDrawText(pixels.data(), w, h, w, w / 2 - platform::FontTextWidth(line) / 2, 1, line, 0xFFFF00u, 0x000000u);
-  platform::WindowSetPicture(s->Window, app.stats_x, app.stats_y, w, h, pixels.data(), w * 4);
-  if (!s->Renderer) platform::WindowDrawPicture(s->Window, nullptr, false);
+  veld::platform::FontDrawText(pixels.data(), w, h, w, w / 2 - veld::platform::FontTextWidth(line) / 2, 1, line, 0xFFFF00u, 0x000000u);
+  veld::platform::WindowSetPicture(s->Window, app.stats_x, app.stats_y, w, h, pixels.data(), w * 4);
+  if (!s->Renderer) veld::platform::WindowDrawPicture(s->Window, nullptr, false);
 }
 
 void TakeSummary(PlayerApp& app) {

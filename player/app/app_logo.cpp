@@ -36,8 +36,8 @@ void StartLogo(PlayerApp& app) {
   app.loop_count = -1;
   app.logo_end = TOVTimerRead() + 2250;
   app.statistics = false;
-  platform::WindowRemovePicture(app.window);
-  platform::WindowFillBlack(app.window);
+  veld::platform::WindowRemovePicture(app.window);
+  veld::platform::WindowFillBlack(app.window);
   app.user_paused = false;
 
   const int32_t lw = logo->OutWidth, lh = logo->OutHeight;
@@ -60,8 +60,8 @@ void StartLogo(PlayerApp& app) {
     app.surface = s = fresh;
     BlitMove(s, 0, 0);
     if (!set.black_background && !app.preview) {
-      platform::WindowSetClientRect(app.window, (s->ScreenWidth - lw) / 2, (s->ScreenHeight - lh) / 2, lw, lh);
-      platform::WindowShow(app.window, true);
+      veld::platform::WindowSetClientRect(app.window, (s->ScreenWidth - lw) / 2, (s->ScreenHeight - lh) / 2, lw, lh);
+      veld::platform::WindowShow(app.window, true);
     }
     app.movie_x = app.movie_y = 0;
   } else {

@@ -15,7 +15,7 @@
 namespace veldplay {
 
 void ShowError(PlayerApp& app, const std::string& text) {
-  platform::MessageBoxShow(app.window, kErrorTitle, text, platform::BoxIcon::kError);
+  veld::platform::MessageBoxShow(app.window, kErrorTitle, text, veld::platform::BoxIcon::kError);
 }
 
 namespace {
@@ -36,7 +36,7 @@ LoopResult PlaybackLoop(PlayerApp& app) {
       app.hooks->on_turn(app.movie ? app.movie->CurrentFrame : 0, app.logo_showing);
     }
     // A stop signal ends the program at once, without the closing logo.
-    if (platform::StopSignalReceived() != 0) {
+    if (veld::platform::StopSignalReceived() != 0) {
       app.stopping = true;
       DestroyPlayerWindow(app);
       return LoopResult::kExit;
@@ -112,7 +112,7 @@ int Finish(PlayerApp& app) {
   DestroyPlayerWindow(app);
   if (!summary_text.empty()) {
     SDL_Delay(10);
-    platform::MessageBoxShow(nullptr, kSummaryTitle, summary_text, platform::BoxIcon::kInformation);
+    veld::platform::MessageBoxShow(nullptr, kSummaryTitle, summary_text, veld::platform::BoxIcon::kInformation);
   }
   return app.exit_code;
 }
@@ -124,23 +124,23 @@ int PlayerMain(const PlayerLaunch& launch) {
   in.settings_block = launch.settings_block;
   in.command_line = launch.command_line;
   in.program_path = launch.program_path;
-  in.quick_play = [] { return platform::ProfileGetString("TOV Video Tools", "VeldQuickPlay", ""); };
+  in.quick_play = [] { return veld::platform::ProfileGetString("TOV Video Tools", "VeldQuickPlay", ""); };
   const StartupResult start = ParseStartup(in);
 
   switch (start.action) {
     case StartAction::kSaverConfig:
-      platform::MessageBoxShow(nullptr, kWindowTitle, kSaverNoSettings, platform::BoxIcon::kInformation);
+      veld::platform::MessageBoxShow(nullptr, kWindowTitle, kSaverNoSettings, veld::platform::BoxIcon::kInformation);
       return 0;
     case StartAction::kExitQuietly:
       return 0;
     case StartAction::kHelpAsked:
-      platform::MessageBoxShow(nullptr, kHelpTitle, kHelpText, platform::BoxIcon::kInformation);
+      veld::platform::MessageBoxShow(nullptr, kHelpTitle, kHelpText, veld::platform::BoxIcon::kInformation);
       return 0;
     case StartAction::kHelp:
       if (!start.unknown_switch.empty()) {
         std::fprintf(stderr, "veldplay: unknown switch %s\n", start.unknown_switch.c_str());
       }
-      platform::MessageBoxShow(nullptr, kHelpTitle, kHelpText, platform::BoxIcon::kInformation);
+      veld::platform::MessageBoxShow(nullptr, kHelpTitle, kHelpText, veld::platform::BoxIcon::kInformation);
       return 1;
     case StartAction::kPlay:
       break;
@@ -154,7 +154,7 @@ int PlayerMain(const PlayerLaunch& launch) {
   app.preview = app.settings.saver_mode > 3;
   app.statistics = app.settings.statistics;
   if (!CreatePlayerWindow(app)) {
-    platform::MessageBoxShow(nullptr, kWindowsTitle, kErrorCreatingWindow, platform::BoxIcon::kError);
+    veld::platform::MessageBoxShow(nullptr, kWindowsTitle, kErrorCreatingWindow, veld::platform::BoxIcon::kError);
     return 1;
   }
   VeldInstallSoundOutput(app.settings.use_waveout ? VeldQueuedSoundProvider : VeldLoopingSoundProvider,

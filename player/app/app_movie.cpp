@@ -48,16 +48,16 @@ int OpenAt(const std::string& path, uint64_t offset) {
 int VersionCheck(PlayerApp& app) {
   VersionCheckHooks h;
   h.read_profile = [](const std::string& key, const std::string& def) {
-    return platform::ProfileGetString(kProfileSection, key.c_str(), def.c_str());
+    return veld::platform::ProfileGetString(kProfileSection, key.c_str(), def.c_str());
   };
   h.write_profile = [](const std::string& key, const std::string& value) {
-    platform::ProfileSetString(kProfileSection, key.c_str(), value.c_str());
+    veld::platform::ProfileSetString(kProfileSection, key.c_str(), value.c_str());
   };
   h.ask = [&app] {
-    return platform::MessageBoxShow(app.window, kVersionCheckTitle, kVersionCheckQuestion,
-                                    platform::BoxIcon::kInformation, platform::BoxButtons::kYesNo) == 1;
+    return veld::platform::MessageBoxShow(app.window, kVersionCheckTitle, kVersionCheckQuestion,
+                                    veld::platform::BoxIcon::kInformation, veld::platform::BoxButtons::kYesNo) == 1;
   };
-  h.open_page = [](const std::string& url) { platform::OpenWebPage(url); };
+  h.open_page = [](const std::string& url) { veld::platform::OpenWebPage(url); };
   h.sleep = [](int ms) { SDL_Delay(static_cast<Uint32>(ms)); };
   const std::time_t t = std::time(nullptr);
   std::tm local{};
@@ -125,7 +125,7 @@ void LayOutWindow(PlayerApp& app) {
   }
   if (app.statistics) {
     const std::string sample = std::string(kStatisticsSample).substr(0, 100);
-    const int32_t line_w = platform::FontTextWidth(sample) + 8;
+    const int32_t line_w = veld::platform::FontTextWidth(sample) + 8;
     if (client_w < line_w) {
       app.movie_x += ((line_w - client_w) / 2) & ~3;
       client_w = line_w;
@@ -133,7 +133,7 @@ void LayOutWindow(PlayerApp& app) {
     app.stats_x = 0;
     app.stats_y = app.movie_y;
     app.stats_width = client_w;
-    app.stats_height = platform::kFontCellHeight + 2;
+    app.stats_height = veld::platform::kFontCellHeight + 2;
     app.movie_y += app.stats_height;
     if (!s.black_background) client_h += app.stats_height;
   }
@@ -153,8 +153,8 @@ void LayOutWindow(PlayerApp& app) {
     if (y == kPositionCentre) wy = outer_h > app.screen_height ? -b->BorderTop : (app.screen_height - outer_h) / 2;
   }
   if (!app.preview) {
-    platform::WindowSetClientRect(app.window, wx + b->BorderLeft, wy + b->BorderTop, client_w, client_h);
-    platform::WindowShow(app.window, true);
+    veld::platform::WindowSetClientRect(app.window, wx + b->BorderLeft, wy + b->BorderTop, client_w, client_h);
+    veld::platform::WindowShow(app.window, true);
     SDL_RaiseWindow(app.window);
   }
   BlitMove(b, app.movie_x, app.movie_y);

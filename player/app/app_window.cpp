@@ -124,7 +124,7 @@ void WindowEvent(PlayerApp& app, const SDL_WindowEvent& w) {
 
 bool CreatePlayerWindow(PlayerApp& app) {
   {
-    platform::QuietStandardError quiet;
+    veld::platform::QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   }
   const PlayerSettings& s = app.settings;
@@ -153,7 +153,7 @@ void DestroyPlayerWindow(PlayerApp& app) {
     BlitClose(app.kept_surface);
     app.kept_surface = nullptr;
   }
-  platform::WindowRemovePicture(app.window);
+  veld::platform::WindowRemovePicture(app.window);
   if (app.surface) {
     BlitClose(app.surface);
     app.surface = nullptr;
@@ -173,7 +173,7 @@ void Quit(PlayerApp& app) {
 }
 
 void PaintWindow(PlayerApp& app) {
-  if (app.black_fill) platform::WindowFillBlack(app.window);
+  if (app.black_fill) veld::platform::WindowFillBlack(app.window);
   app.settings.copy_flags |= kCopyFullRedraw;
   if (app.surface) BlitPresent(app.surface, nullptr, 0);
 }
@@ -195,7 +195,7 @@ void HandleEvent(PlayerApp& app, const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT && app.logo_showing) {
-        platform::OpenWebPage(std::string(kSiteAddress) + kLogoClickQuery);
+        veld::platform::OpenWebPage(std::string(kSiteAddress) + kLogoClickQuery);
       }
       break;
     case SDL_MOUSEMOTION:

@@ -76,11 +76,11 @@ EncoderPlanes ToEncoderPlanes(const Picture& p) {
   return o;
 }
 
-std::vector<EncBlock> Blocks(const std::vector<uint8_t>& plane, int32_t w, int32_t h, int32_t flat_limit) {
-  std::vector<EncBlock> blocks(static_cast<size_t>(w / 8) * (h / 8));
+std::vector<veld::enc::EncBlock> Blocks(const std::vector<uint8_t>& plane, int32_t w, int32_t h, int32_t flat_limit) {
+  std::vector<veld::enc::EncBlock> blocks(static_cast<size_t>(w / 8) * (h / 8));
   for (int32_t by = 0; by < h / 8; ++by)
     for (int32_t bx = 0; bx < w / 8; ++bx) {
-      EncBlock& b = blocks[static_cast<size_t>(by) * (w / 8) + bx];
+      veld::enc::EncBlock& b = blocks[static_cast<size_t>(by) * (w / 8) + bx];
       uint32_t sum = 0;
       int32_t low = 255, high = 0;
       for (int32_t j = 0; j < 8; ++j)
@@ -102,8 +102,8 @@ std::vector<EncBlock> Blocks(const std::vector<uint8_t>& plane, int32_t w, int32
 }
 
 // A sine tone of the movie's length, faded in over the first eighth of a second.
-output::WaveSound Tone(uint32_t rate, uint32_t hz, uint64_t samples) {
-  output::WaveSound sound;
+veld::output::WaveSound Tone(uint32_t rate, uint32_t hz, uint64_t samples) {
+  veld::output::WaveSound sound;
   sound.sampleRate = rate;
   sound.channels = 1;
   sound.samples.resize(samples);
@@ -117,16 +117,16 @@ output::WaveSound Tone(uint32_t rate, uint32_t hz, uint64_t samples) {
 
 // The tone track of a recipe, running ahead of the pictures by the usual lead; false when
 // the recipe has none or it cannot be coded.
-bool ToneTrack(const MovieRecipe& r, output::EncodedAudioTrack& track) {
+bool ToneTrack(const MovieRecipe& r, veld::output::EncodedAudioTrack& track) {
   if (r.tone_hz == 0 || r.rate_num == 0) return false;
   const uint64_t samples = static_cast<uint64_t>(r.frames) * r.sample_rate * r.rate_den / r.rate_num;
-  return output::EncodeAudioTrack(Tone(r.sample_rate, r.tone_hz, samples), 10, true, r.rate_num, r.rate_den, track,
-                                  output::kSoundLeadMs);
+  return veld::output::EncodeAudioTrack(Tone(r.sample_rate, r.tone_hz, samples), 10, true, r.rate_num, r.rate_den, track,
+                                  veld::output::kSoundLeadMs);
 }
 
 // Frame `i`'s packets: the tone's, when the movie has it.
 struct Sound {
-  output::EncodedAudioTrack track;
+  veld::output::EncodedAudioTrack track;
   bool on = false;
   std::vector<std::vector<uint8_t>> Packets(int32_t i) const {
     std::vector<std::vector<uint8_t>> packets;
@@ -145,23 +145,23 @@ Sound MakeSound(const MovieRecipe& r, std::vector<veld::WriterTrack>& tracks) {
 }
 
 std::vector<uint8_t> EncodeMovie(const MovieRecipe& r) {
-  EncMovieSpec spec;
+  veld::enc::EncMovieSpec spec;
   spec.width = r.width;
   spec.height = r.height;
   spec.rateNum = r.rate_num;
   spec.rateDen = r.rate_den;
-  EncMovie movie(spec);
+  veld::enc::EncMovie movie(spec);
   if (!movie.ok()) return {};
   const Sound sound = MakeSound(r, movie.Writer().Spec().Tracks);
-  EncVideoSettings settings;
+  veld::enc::EncVideoSettings settings;
   settings.quality = std::clamp(r.quality, 0, 100);
   settings.keyint = std::max(r.keyint, 1);
   settings.fps = r.rate_num && r.rate_den ? static_cast<double>(r.rate_num) / r.rate_den : 30.0;
-  EncVideoEncoder encoder(movie, r.width, r.height, settings);
+  veld::enc::EncVideoEncoder encoder(movie, r.width, r.height, settings);
   for (int32_t i = 0; i < r.frames; ++i) {
     const EncoderPlanes p = ToEncoderPlanes(r.draw(i));
-    const EncPicture pic{p.y.data(), p.cb.data(), p.cr.data(), p.pitch, p.chroma_pitch, nullptr, 0};
-    EncFrameStats stats;
+    const veld::enc::EncPicture pic{p.y.data(), p.cb.data(), p.cr.data(), p.pitch, p.chroma_pitch, nullptr, 0};
+    veld::enc::EncFrameStats stats;
     if (!encoder.Encode(pic, sound.Packets(i), &stats)) return {};
   }
   return movie.Build();
@@ -169,9 +169,9 @@ std::vector<uint8_t> EncodeMovie(const MovieRecipe& r) {
 
 std::vector<uint8_t> HandMadeMovie(const MovieRecipe& r) {
   VeldPlaneSet model{};
-  if (!video::PlaneSetAlloc(&model, r.width, r.height, 1, false)) return {};
+  if (!veld::video::PlaneSetAlloc(&model, r.width, r.height, 1, false)) return {};
   uint32_t sizes[VELD_STREAM_COUNT];
-  video::StreamBufferSizes(r.width, sizes);
+  veld::video::StreamBufferSizes(r.width, sizes);
   const int32_t columns = (r.width + 15) / 16;
   std::vector<uint8_t> map(static_cast<size_t>(columns) * ((model.LumaHeight + 15) / 16) + 16);
 
@@ -187,19 +187,19 @@ std::vector<uint8_t> HandMadeMovie(const MovieRecipe& r) {
   bool ok = true;
   for (int32_t i = 0; i < r.frames && ok; ++i) {
     const Planes p = ToPlanes(r.draw(i), model);
-    const std::vector<EncBlock> y = Blocks(p.y, p.lw, p.lh, r.flat_limit);
-    const std::vector<EncBlock> cr = Blocks(p.cr, p.cw, p.ch, r.flat_limit);
-    const std::vector<EncBlock> cb = Blocks(p.cb, p.cw, p.ch, r.flat_limit);
-    EncFrame f;
+    const std::vector<veld::enc::EncBlock> y = Blocks(p.y, p.lw, p.lh, r.flat_limit);
+    const std::vector<veld::enc::EncBlock> cr = Blocks(p.cr, p.cw, p.ch, r.flat_limit);
+    const std::vector<veld::enc::EncBlock> cb = Blocks(p.cb, p.cw, p.ch, r.flat_limit);
+    veld::enc::EncFrame f;
     f.luma = y.data();
     f.slot2 = cr.data();
     f.slot3 = cb.data();
     std::vector<uint8_t> video;
     uint32_t count = 0;
-    ok = EncWriteVideoPayload(video, &model, map.data(), columns, f, sizes, 0, 0, EncPlaneOptions{}, &count);
+    ok = veld::enc::EncWriteVideoPayload(video, &model, map.data(), columns, f, sizes, 0, 0, veld::enc::EncPlaneOptions{}, &count);
     writer.AddFrame(std::move(video), true, sound.Packets(i));
   }
-  video::PlaneSetFree(&model);
+  veld::video::PlaneSetFree(&model);
   if (!ok) return {};
   return writer.Build();
 }

@@ -16,17 +16,17 @@ void Picture::Fill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) 
 }
 
 void Picture::Text(int32_t x, int32_t y, int32_t scale, const std::string& text, uint32_t colour) {
-  const int32_t w = platform::FontTextWidth(text), h = platform::kFontCellHeight;
+  const int32_t w = veld::platform::FontTextWidth(text), h = veld::platform::kFontCellHeight;
   if (w <= 0) return;
   std::vector<uint32_t> cells(static_cast<size_t>(w) * h, 0);
-  platform::FontDrawText(cells.data(), w, h, w, 0, 0, text, 1, 0);
+  veld::platform::FontDrawText(cells.data(), w, h, w, 0, 0, text, 1, 0);
   for (int32_t j = 0; j < h; ++j)
     for (int32_t i = 0; i < w; ++i)
       if (cells[static_cast<size_t>(j) * w + i]) Fill(x + i * scale, y + j * scale, scale, scale, colour);
 }
 
 void Picture::CentredText(int32_t y, int32_t scale, const std::string& text, uint32_t colour) {
-  Text((width - platform::FontTextWidth(text) * scale) / 2, y, scale, text, colour);
+  Text((width - veld::platform::FontTextWidth(text) * scale) / 2, y, scale, text, colour);
 }
 
 uint32_t Hue(int32_t h) {

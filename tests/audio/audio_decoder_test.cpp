@@ -26,7 +26,7 @@ struct Block {
 // Bits of a block written field by field.
 struct BlockBuilder {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(65536, 0);
-  audio::BlockBitWriter w{bytes.data(), bytes.size()};
+  veld::audio::BlockBitWriter w{bytes.data(), bytes.size()};
   void Bits(uint32_t v, unsigned n) { w.Write(v, n); }
   void Float(uint32_t p, uint32_t m, uint32_t sign) { w.Write(p | (m << 5) | (sign << 28), 29); }
   std::vector<uint8_t> Finish() {
@@ -48,7 +48,7 @@ TEST(AudioLayout, LengthsBandsAndEdges) {
       {22049, 1, true, 512, 512, 1, 11025, 23},    {44099, 1, true, 1024, 1024, 1, 22050, 25},
   };
   for (const Case& c : cases) {
-    auto l = audio::MakeBlockLayout(c.rate, c.channels, c.dct);
+    auto l = veld::audio::MakeBlockLayout(c.rate, c.channels, c.dct);
     SCOPED_TRACE(c.rate);
     EXPECT_EQ(l.baseLength, c.base);
     EXPECT_EQ(l.length, c.length);
@@ -60,33 +60,33 @@ TEST(AudioLayout, LengthsBandsAndEdges) {
     EXPECT_EQ(l.blockSamples, c.base * c.channels);
     EXPECT_EQ(l.overlapSamples, c.base * c.channels / 16);
     for (uint32_t j = 1; j < l.bands; ++j)
-      EXPECT_EQ(l.edges[j], audio::kCriticalFrequencies[j] * (l.length / 2) / l.halfRate);
+      EXPECT_EQ(l.edges[j], veld::audio::kCriticalFrequencies[j] * (l.length / 2) / l.halfRate);
   }
-  auto l = audio::MakeBlockLayout(44100, 2, false);
+  auto l = veld::audio::MakeBlockLayout(44100, 2, false);
   EXPECT_EQ(l.edges[1], 4u);
   EXPECT_EQ(l.edges[24], 719u);
 }
 
 TEST(AudioFloatField, ValuesSignsAndMantissaZero) {
-  EXPECT_EQ(audio::FloatFieldValue(23 | (5u << 5)), 5.0f);
-  EXPECT_EQ(audio::FloatFieldValue(0 | (1u << 27)), 0.5f);
-  EXPECT_EQ(audio::FloatFieldValue(24 | (3u << 5) | (1u << 28)), -6.0f);
+  EXPECT_EQ(veld::audio::FloatFieldValue(23 | (5u << 5)), 5.0f);
+  EXPECT_EQ(veld::audio::FloatFieldValue(0 | (1u << 27)), 0.5f);
+  EXPECT_EQ(veld::audio::FloatFieldValue(24 | (3u << 5) | (1u << 28)), -6.0f);
   for (uint32_t p = 0; p < 32; ++p) {
-    EXPECT_EQ(audio::FloatFieldValue(p), 0.0f);
-    EXPECT_EQ(audio::FloatFieldValue(p | (1u << 28)), 0.0f);
+    EXPECT_EQ(veld::audio::FloatFieldValue(p), 0.0f);
+    EXPECT_EQ(veld::audio::FloatFieldValue(p | (1u << 28)), 0.0f);
   }
-  EXPECT_TRUE(std::isfinite(audio::FloatFieldValue(31 | (0x7FFFFFu << 5))));
+  EXPECT_TRUE(std::isfinite(veld::audio::FloatFieldValue(31 | (0x7FFFFFu << 5))));
   // The encoder's field gives the value back.
   for (float x : {0.0f, 0.3f, -1.0f, 123.456f, -70000.25f, 2000000.0f})
-    EXPECT_NEAR(audio::FloatFieldValue(audio::MakeFloatField(x)), x, std::fabs(x) * 1e-6 + 1e-6);
+    EXPECT_NEAR(veld::audio::FloatFieldValue(veld::audio::MakeFloatField(x)), x, std::fabs(x) * 1e-6 + 1e-6);
 }
 
 // 11025 Hz mono DCT: N = 512, bands 0..19 with E[1] = 4, E[2] = 9.
 TEST(AudioCoefficients, WidthZeroGroupsMoveTheBandQuantiserOn) {
-  auto l = audio::MakeBlockLayout(11025, 1, true);
+  auto l = veld::audio::MakeBlockLayout(11025, 1, true);
   ASSERT_EQ(l.edges[1], 4u);
   ASSERT_EQ(l.edges[2], 9u);
-  const float* q = audio::QuantiserTable();
+  const float* q = veld::audio::QuantiserTable();
   BlockBuilder b;
   b.Float(23, 7, 0);
   b.Float(23, 3, 1);
@@ -98,9 +98,9 @@ TEST(AudioCoefficients, WidthZeroGroupsMoveTheBandQuantiserOn) {
   for (int k = 0; k < 8; ++k) b.Bits(1, 1), b.Bits(0, 1);
   b.Bits(1, 1), b.Bits(15, 4), b.Bits(0, 4);  // run of 64 groups, cut at N
   auto bytes = b.Finish();
-  audio::BlockBitReader r(bytes.data(), bytes.data() + bytes.size());
+  veld::audio::BlockBitReader r(bytes.data(), bytes.data() + bytes.size());
   std::vector<float> c(512, -1.0f);
-  audio::ReadBlockCoefficients(r, l, c.data());
+  veld::audio::ReadBlockCoefficients(r, l, c.data());
   EXPECT_EQ(c[0], 7.0f);
   EXPECT_EQ(c[1], -3.0f);
   for (int k = 2; k < 10; ++k) EXPECT_EQ(c[k], 0.0f);
@@ -117,12 +117,12 @@ TEST(AudioPcm, RoundsHalvesToEvenAndSaturates) {
   const float in[] = {0.5f, 1.5f, 2.5f, -0.5f, -1.5f, -2.5f, 40000.0f, -40000.0f, 32767.4f, 32767.6f, -32768.6f};
   const int16_t want[] = {0, 2, 2, 0, -2, -2, 32767, -32768, 32767, 32767, -32768};
   int16_t out[11];
-  audio::FloatsToPcm(in, 1.0f, 11, out, 1);
+  veld::audio::FloatsToPcm(in, 1.0f, 11, out, 1);
   for (int i = 0; i < 11; ++i) EXPECT_EQ(out[i], want[i]) << i;
 }
 
 // One DCT transform with only c[0] set decodes to a constant c[0] x 2 / sqrt(N).
-void WriteConstantTransform(BlockBuilder& b, const audio::BlockLayout& l, uint32_t p, uint32_t m, uint32_t sign) {
+void WriteConstantTransform(BlockBuilder& b, const veld::audio::BlockLayout& l, uint32_t p, uint32_t m, uint32_t sign) {
   b.Float(p, m, sign);
   b.Float(0, 0, 0);
   for (uint32_t j = 0; j < l.bands; ++j) b.Bits(0, 8);
@@ -131,16 +131,16 @@ void WriteConstantTransform(BlockBuilder& b, const audio::BlockLayout& l, uint32
 
 int16_t ConstantValue(uint32_t n, uint32_t p, uint32_t m, uint32_t sign) {
   float scale = static_cast<float>(2.0 / std::sqrt(double(n)));
-  float v = audio::FloatFieldValue(p | (m << 5) | (sign << 28)) * scale;
+  float v = veld::audio::FloatFieldValue(p | (m << 5) | (sign << 28)) * scale;
   int16_t out;
-  audio::FloatsToPcm(&v, 1.0f, 1, &out, 1);
+  veld::audio::FloatsToPcm(&v, 1.0f, 1, &out, 1);
   return out;
 }
 
 TEST(AudioDecoder, FirstBlockPlainThenInterleavedCrossFade) {
   auto* d = CreateAudioDecoder(11025, 2, 1);
   ASSERT_NE(d, nullptr);
-  auto l = audio::MakeBlockLayout(11025, 2, true);
+  auto l = veld::audio::MakeBlockLayout(11025, 2, true);
   const uint32_t ov = l.overlapSamples;  // 64 interleaved samples
   const uint32_t fields[4][2] = {{20, 5000}, {21, 7001}, {19, 3333}, {22, 6000}};  // a, b, then c, d
   std::vector<uint8_t> blocks[2];
@@ -172,7 +172,7 @@ TEST(AudioDecoder, FirstBlockPlainThenInterleavedCrossFade) {
 TEST(AudioDecoder, SaturatesAndAcceptsLargeExponents) {
   for (uint32_t sign : {0u, 1u}) {
     auto* d = CreateAudioDecoder(22050, 1, 1);
-    auto l = audio::MakeBlockLayout(22050, 1, true);
+    auto l = veld::audio::MakeBlockLayout(22050, 1, true);
     BlockBuilder b;
     b.Bits(0, 2);
     WriteConstantTransform(b, l, 31, 0x7FFFFF, sign);
@@ -192,7 +192,7 @@ TEST(AudioDecoder, SilentBlockAndItsEnd) {
     uint32_t rate, channels, dct;
   } cases[] = {{11025, 1, 1}, {44100, 2, 0}, {44100, 2, 1}};
   for (const Case& c : cases) {
-    auto l = audio::MakeBlockLayout(c.rate, c.channels, c.dct != 0);
+    auto l = veld::audio::MakeBlockLayout(c.rate, c.channels, c.dct != 0);
     auto* d = CreateAudioDecoder(c.rate, c.channels, c.dct);
     uint32_t deliver;
     const uint8_t* next;
@@ -236,7 +236,7 @@ TEST(AudioDecoder, BitsPastTheEndReadAsZero) {
 
 // Reference: decoded coefficients from values and indices, transformed by the defining sums
 // in double precision.
-std::vector<double> ReferenceSamples(const audio::BlockLayout& l, const std::vector<float>& c) {
+std::vector<double> ReferenceSamples(const veld::audio::BlockLayout& l, const std::vector<float>& c) {
   const uint32_t n = l.length;
   std::vector<double> y(n);
   for (uint32_t k = 0; k < n; ++k) {
@@ -258,13 +258,13 @@ TEST(AudioDecoder, RandomBlocksMatchTheDefinition) {
     uint32_t rate, channels, dct;
   } cases[] = {{11025, 1, 1}, {22050, 2, 1}, {16000, 2, 0}, {44100, 1, 0}};
   std::mt19937 rng(11);
-  const float* q = audio::QuantiserTable();
+  const float* q = veld::audio::QuantiserTable();
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.rate);
-    auto l = audio::MakeBlockLayout(cs.rate, cs.channels, cs.dct != 0);
+    auto l = veld::audio::MakeBlockLayout(cs.rate, cs.channels, cs.dct != 0);
     const uint32_t n = l.length;
     std::vector<uint8_t> bytes(65536);
-    audio::BlockBitWriter w(bytes.data(), bytes.size());
+    veld::audio::BlockBitWriter w(bytes.data(), bytes.size());
     if (cs.dct) w.Write(0, 2);
     std::vector<std::vector<float>> coefficient(l.transforms);
     for (uint32_t t = 0; t < l.transforms; ++t) {
@@ -279,9 +279,9 @@ TEST(AudioDecoder, RandomBlocksMatchTheDefinition) {
         if ((k / 64) % 3 == 0) continue;
         values[k] = static_cast<int32_t>(rng() % 9) - 4;
       }
-      audio::WriteTransform(w, l, c.data(), index, values.data());
-      c[0] = audio::FloatFieldValue(audio::MakeFloatField(c[0]));
-      c[1] = audio::FloatFieldValue(audio::MakeFloatField(c[1]));
+      veld::audio::WriteTransform(w, l, c.data(), index, values.data());
+      c[0] = veld::audio::FloatFieldValue(veld::audio::MakeFloatField(c[0]));
+      c[1] = veld::audio::FloatFieldValue(veld::audio::MakeFloatField(c[1]));
       for (uint32_t k = 2; k < n; ++k) {
         uint32_t band = 0;
         while (band + 1 < l.bands && 2 * l.edges[band + 1] <= k) ++band;

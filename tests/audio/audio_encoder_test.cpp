@@ -25,7 +25,7 @@ TEST(AudioEncoder, LevelMapping) {
     double m;
   } cases[] = {{0, 0}, {1, 9}, {4, 36}, {5, 36.6315790}, {47, 63.1578988}, {48, 63.7894}, {50, 65.0526},
                {99, 96.0}, {100, 96.0}, {1000, 96.0}};
-  for (const auto& c : cases) EXPECT_NEAR(audio::LevelToModel(c.level), c.m, 1e-3) << c.level;
+  for (const auto& c : cases) EXPECT_NEAR(veld::audio::LevelToModel(c.level), c.m, 1e-3) << c.level;
 }
 
 TEST(AudioEncoder, SizesFollowRateChannelsAndVariant) {
@@ -66,7 +66,7 @@ TEST(AudioEncoder, SilentBlockIsAllLongestRuns) {
     uint32_t rate, channels, dct;
   } cases[] = {{44100, 2, 1}, {44100, 2, 0}, {11025, 1, 1}};
   for (const auto& c : cases) {
-    auto l = audio::MakeBlockLayout(c.rate, c.channels, c.dct != 0);
+    auto l = veld::audio::MakeBlockLayout(c.rate, c.channels, c.dct != 0);
     auto* e = CreateAudioEncoder(c.rate, c.channels, c.dct);
     std::memset(e->Window, 0, e->BlockBytes);
     const uint8_t* out;
@@ -77,7 +77,7 @@ TEST(AudioEncoder, SilentBlockIsAllLongestRuns) {
     const uint32_t runs = (l.length - 2 + 7) / 8 / 64;
     const uint32_t bits = (c.dct ? 2 : 0) + l.transforms * (58 + 8 * l.bands + 9 * runs);
     EXPECT_EQ(bytes, (bits + 31) / 32 * 4) << c.rate;
-    audio::BlockBitReader r(out, out + bytes);
+    veld::audio::BlockBitReader r(out, out + bytes);
     if (c.dct) r.Read(2);
     EXPECT_EQ(r.Read(29) >> 5, 0u);  // zero mantissas
     EXPECT_EQ(r.Read(29) >> 5, 0u);
@@ -87,14 +87,14 @@ TEST(AudioEncoder, SilentBlockIsAllLongestRuns) {
 
 TEST(AudioEncoder, ThresholdFloorMayWriteIndicesAbove95) {
   // Level 99 raises the floor by 48 dB, which pushes the top bands past the table.
-  auto l = audio::MakeBlockLayout(44100, 1, true);
+  auto l = veld::audio::MakeBlockLayout(44100, 1, true);
   auto* e = CreateAudioEncoder(44100, 1, 1);
   std::mt19937 rng(3);
   for (uint32_t i = 0; i < l.blockSamples; ++i) e->Window[i] = static_cast<int16_t>(rng() % 2000) - 1000;
   const uint8_t* out;
   uint32_t decoded;
   const uint32_t bytes = EncodeAudioBlock(e, 99, e->BlockBytes, &out, &decoded);
-  audio::BlockBitReader r(out, out + bytes);
+  veld::audio::BlockBitReader r(out, out + bytes);
   r.Read(2);
   r.Read(29), r.Read(29);
   uint32_t largest = 0;
@@ -112,18 +112,18 @@ TEST(AudioEncoder, ThresholdFloorMayWriteIndicesAbove95) {
 
 TEST(AudioEncoder, QuantiserSearchBisects) {
   // A band of one pair: the chosen step keeps the noise within what the model allows.
-  audio::BlockLayout l = audio::MakeBlockLayout(44100, 1, true);
+  veld::audio::BlockLayout l = veld::audio::MakeBlockLayout(44100, 1, true);
   l.bands = 1;
   l.edges[0] = 1;
   l.edges[1] = 2;
-  const float* q = audio::QuantiserTable();
+  const float* q = veld::audio::QuantiserTable();
   std::vector<float> s(8, 0.0f);
   s[2] = 1000.3f;
   s[3] = -17.0f;
   uint32_t previous = 0;
   for (double allowed : {0.0, 1.0, 50.0, 1e3, 1e5, 1e9}) {
     uint32_t index = 0;
-    audio::SearchQuantisers(l, s.data(), &allowed, &index);
+    veld::audio::SearchQuantisers(l, s.data(), &allowed, &index);
     // No coarser index that keeps the band stays within the allowed noise.
     auto noise = [&](uint32_t i) {
       double e = 0;
@@ -152,29 +152,29 @@ TEST(AudioEncoder, CodingTransformInvertsTheDecoder) {
   std::mt19937 rng(8);
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.rate);
-    auto l = audio::MakeBlockLayout(cs.rate, cs.channels, cs.dct != 0);
+    auto l = veld::audio::MakeBlockLayout(cs.rate, cs.channels, cs.dct != 0);
     const uint32_t n = l.length;
-    const auto* t = audio::TransformTablesFor(n);
+    const auto* t = veld::audio::TransformTablesFor(n);
     std::vector<int16_t> input(l.blockSamples);
     for (auto& x : input) x = static_cast<int16_t>(static_cast<int>(rng() % 601) - 300);
     std::vector<uint8_t> bytes(1 << 16);
-    audio::BlockBitWriter w(bytes.data(), bytes.size());
+    veld::audio::BlockBitWriter w(bytes.data(), bytes.size());
     if (cs.dct) w.Write(0, 2);
     const float scale = static_cast<float>(1.0 / std::sqrt(double(n)));
     for (uint32_t tr = 0; tr < l.transforms; ++tr) {
       std::vector<float> x(n), c(n), buf(n + 2);
       for (uint32_t i = 0; i < n; ++i) x[i] = input[tr + i * (cs.dct ? l.channels : 1)];
       if (cs.dct) {
-        audio::ForwardCosineTransform(*t, x.data(), c.data(), buf.data());
+        veld::audio::ForwardCosineTransform(*t, x.data(), c.data(), buf.data());
         c[0] *= 0.5f;
       } else {
-        audio::ForwardRealTransform(*t, x.data(), c.data(), buf.data());
+        veld::audio::ForwardRealTransform(*t, x.data(), c.data(), buf.data());
       }
       std::vector<int32_t> values(n, 0);
       for (uint32_t i = 0; i < n; ++i) c[i] *= scale;
       for (uint32_t i = 2; i < n; ++i) values[i] = static_cast<int32_t>(std::lround(c[i]));
       uint32_t index[25] = {};
-      audio::WriteTransform(w, l, c.data(), index, values.data());
+      veld::audio::WriteTransform(w, l, c.data(), index, values.data());
     }
     bytes.resize(w.Finish());
     auto* d = CreateAudioDecoder(cs.rate, cs.channels, cs.dct);

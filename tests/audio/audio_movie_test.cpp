@@ -12,12 +12,12 @@
 namespace {
 
 TEST(AudioMovie, SoundOnlyMovieDecodesBack) {
-  output::WaveSound sound;
+  veld::output::WaveSound sound;
   sound.sampleRate = 16000;
   sound.channels = 1;
   sound.samples = audio_test::MakeSignal(audio_test::Signal::kSweep, 16000, 1, 3.2);
-  output::EncodedAudioTrack track;
-  ASSERT_TRUE(output::EncodeAudioTrack(sound, 0, false, 1, 1, track));
+  veld::output::EncodedAudioTrack track;
+  ASSERT_TRUE(veld::output::EncodeAudioTrack(sound, 0, false, 1, 1, track));
   veld::MovieSpec spec;
   spec.RateNum = 1;
   spec.RateDen = 1;
@@ -41,7 +41,7 @@ TEST(AudioMovie, SoundOnlyMovieDecodesBack) {
     ASSERT_EQ(movie->ReadFailed, 0);
     VeldSoundPacket packet{};
     ASSERT_TRUE(VeldMovieSoundPacket(movie, 0, &packet));
-    audio::DecodeAudioPacket(d, packet.Data, packet.Length, movie->TrackBufferSizes[0], out);
+    veld::audio::DecodeAudioPacket(d, packet.Data, packet.Length, movie->TrackBufferSizes[0], out);
   }
   FreeAudioDecoder(d);
   VeldClose(movie);

@@ -13,18 +13,18 @@ namespace {
 
 TEST(AudioPacket, TrackPacketsDecodeToTheWholeSound) {
   for (bool dct : {false, true}) {
-    output::WaveSound sound;
+    veld::output::WaveSound sound;
     sound.sampleRate = 22050;
     sound.channels = 2;
     sound.samples = audio_test::MakeSignal(audio_test::Signal::kTone, 22050, 2, 2.5);
-    output::EncodedAudioTrack track;
-    ASSERT_TRUE(output::EncodeAudioTrack(sound, 0, dct, 1, 1, track, 0));
+    veld::output::EncodedAudioTrack track;
+    ASSERT_TRUE(veld::output::EncodeAudioTrack(sound, 0, dct, 1, 1, track, 0));
     EXPECT_EQ(track.packets.size(), 3u);
     EXPECT_EQ(track.descriptor, 22050u | 0x40000000u | 0x20000000u | (dct ? 0x10000000u : 0x80000000u));
     VeldAudioDecoder* d = CreateAudioDecoder(22050, 2, dct);
     std::vector<int16_t> out;
     for (const auto& p : track.packets)
-      audio::DecodeAudioPacket(d, p.data(), static_cast<uint32_t>(p.size()), 1u << 30, out);
+      veld::audio::DecodeAudioPacket(d, p.data(), static_cast<uint32_t>(p.size()), 1u << 30, out);
     ASSERT_EQ(out.size(), sound.samples.size());
     EXPECT_GT(audio_test::SnrDb(sound.samples, out), 25.0);
     FreeAudioDecoder(d);
@@ -49,12 +49,12 @@ TEST(AudioPacket, SoundLeadsThePicturesByTheLead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.channels << " ch " << c.fpsNum << "/" << c.fpsDen
                                     << " fps, lead " << c.leadMs);
-    output::WaveSound sound;
+    veld::output::WaveSound sound;
     sound.sampleRate = c.rate;
     sound.channels = c.channels;
     sound.samples = audio_test::MakeSignal(audio_test::Signal::kSweep, c.rate, c.channels, c.seconds);
-    output::EncodedAudioTrack track;
-    ASSERT_TRUE(output::EncodeAudioTrack(sound, 0, c.dct, c.fpsNum, c.fpsDen, track, c.leadMs));
+    veld::output::EncodedAudioTrack track;
+    ASSERT_TRUE(veld::output::EncodeAudioTrack(sound, 0, c.dct, c.fpsNum, c.fpsDen, track, c.leadMs));
     VeldAudioEncoder* e = CreateAudioEncoder(c.rate, c.channels, c.dct);
     const uint64_t block = e->BlockBytes - e->OverlapBytes;
     FreeAudioEncoder(e);
@@ -73,11 +73,11 @@ TEST(AudioPacket, SoundLeadsThePicturesByTheLead) {
     for (size_t i = 0; i < track.packets.size(); ++i) {
       const auto& p = track.packets[i];
       const uint64_t before = sum;
-      const uint32_t got = audio::DecodeAudioPacket(d, p.data(), static_cast<uint32_t>(p.size()), 1u << 30, out);
+      const uint32_t got = veld::audio::DecodeAudioPacket(d, p.data(), static_cast<uint32_t>(p.size()), 1u << 30, out);
       sum += got;
       largest = std::max(largest, got);
       const uint64_t due =
-          std::min(total, output::SoundSamplesDue(i + 1, c.rate, c.fpsNum, c.fpsDen, c.leadMs) * frameBytes);
+          std::min(total, veld::output::SoundSamplesDue(i + 1, c.rate, c.fpsNum, c.fpsDen, c.leadMs) * frameBytes);
       EXPECT_GE(sum, due) << "packet " << i;
       if (before >= total) {
         EXPECT_TRUE(p.empty()) << "packet " << i;
@@ -97,21 +97,21 @@ TEST(AudioPacket, SoundLeadsThePicturesByTheLead) {
 }
 
 TEST(AudioPacket, SamplesDueRoundToWholeSampleFrames) {
-  EXPECT_EQ(output::SoundSamplesDue(1, 22050, 30, 1, 750), 735u + 16538u);  // 16537.5 rounds up
-  EXPECT_EQ(output::SoundSamplesDue(2, 22050, 30, 1, 0), 1470u);
-  EXPECT_EQ(output::SoundSamplesDue(1, 44100, 30000, 1001, 0), 1471u);  // 1471.47
-  EXPECT_EQ(output::SoundSamplesDue(3, 8000, 0, 1, 750), 0u);
+  EXPECT_EQ(veld::output::SoundSamplesDue(1, 22050, 30, 1, 750), 735u + 16538u);  // 16537.5 rounds up
+  EXPECT_EQ(veld::output::SoundSamplesDue(2, 22050, 30, 1, 0), 1470u);
+  EXPECT_EQ(veld::output::SoundSamplesDue(1, 44100, 30000, 1001, 0), 1471u);  // 1471.47
+  EXPECT_EQ(veld::output::SoundSamplesDue(3, 8000, 0, 1, 750), 0u);
   // Long movies at odd rates do not overflow.
-  EXPECT_EQ(output::SoundSamplesDue(4000000000u, 48000, 30000, 1001, 0), 6406400000000ull);
+  EXPECT_EQ(veld::output::SoundSamplesDue(4000000000u, 48000, 30000, 1001, 0), 6406400000000ull);
 }
 
 TEST(AudioPacket, DamagedCountsStayWithinTheLimitAndThePacket) {
   VeldAudioDecoder* d = CreateAudioDecoder(44100, 1, 0);
   std::vector<uint8_t> packet = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
   std::vector<int16_t> out;
-  EXPECT_EQ(audio::DecodeAudioPacket(d, packet.data(), static_cast<uint32_t>(packet.size()), 100000, out), 100000u);
+  EXPECT_EQ(veld::audio::DecodeAudioPacket(d, packet.data(), static_cast<uint32_t>(packet.size()), 100000, out), 100000u);
   EXPECT_EQ(out.size(), 50000u);
-  EXPECT_EQ(audio::DecodeAudioPacket(d, packet.data(), 3, 100000, out), 0u);
+  EXPECT_EQ(veld::audio::DecodeAudioPacket(d, packet.data(), 3, 100000, out), 0u);
   FreeAudioDecoder(d);
 }
 

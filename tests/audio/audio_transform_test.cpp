@@ -27,11 +27,11 @@ double MaxAbs(const std::vector<float>& v) {
 
 TEST(AudioTransform, InverseRealMatchesDefinition) {
   for (uint32_t n : {4u, 8u, 64u, 512u, 2048u}) {
-    const auto* t = audio::TransformTablesFor(n);
+    const auto* t = veld::audio::TransformTablesFor(n);
     ASSERT_NE(t, nullptr);
     auto c = RandomVector(n, n);
     std::vector<float> y(n), buf(n + 2);
-    audio::InverseRealTransform(*t, c.data(), y.data(), buf.data());
+    veld::audio::InverseRealTransform(*t, c.data(), y.data(), buf.data());
     double worst = 0;
     for (uint32_t k = 0; k < n; ++k) {
       double s = (c[0] + c[1] * std::cos(kPi * k)) / 2;
@@ -46,11 +46,11 @@ TEST(AudioTransform, InverseRealMatchesDefinition) {
 
 TEST(AudioTransform, InverseCosineMatchesDefinition) {
   for (uint32_t n : {4u, 16u, 512u, 2048u}) {
-    const auto* t = audio::TransformTablesFor(n);
+    const auto* t = veld::audio::TransformTablesFor(n);
     ASSERT_NE(t, nullptr);
     auto c = RandomVector(n, n + 1);
     std::vector<float> y(c), buf(n + 2);
-    audio::InverseCosineTransform(*t, y.data(), y.data(), buf.data());  // in place
+    veld::audio::InverseCosineTransform(*t, y.data(), y.data(), buf.data());  // in place
     double worst = 0;
     for (uint32_t k = 0; k < n; ++k) {
       double s = 0;
@@ -63,28 +63,28 @@ TEST(AudioTransform, InverseCosineMatchesDefinition) {
 
 TEST(AudioTransform, ForwardTransformsInvertTheInverses) {
   for (uint32_t n : {8u, 512u, 4096u}) {
-    const auto* t = audio::TransformTablesFor(n);
+    const auto* t = veld::audio::TransformTablesFor(n);
     ASSERT_NE(t, nullptr);
     auto x = RandomVector(n, 7 * n);
     std::vector<float> c(n), y(n), buf(n + 2);
     // Real DFT: inverse(forward(x)) = x N / 2.
-    audio::ForwardRealTransform(*t, x.data(), c.data(), buf.data());
-    audio::InverseRealTransform(*t, c.data(), y.data(), buf.data());
+    veld::audio::ForwardRealTransform(*t, x.data(), c.data(), buf.data());
+    veld::audio::InverseRealTransform(*t, c.data(), y.data(), buf.data());
     for (uint32_t k = 0; k < n; ++k) ASSERT_NEAR(y[k] * 2.0 / n, x[k], 0.01) << n << " " << k;
     // DCT with its first coefficient halved: same factor.
-    audio::ForwardCosineTransform(*t, x.data(), c.data(), buf.data());
+    veld::audio::ForwardCosineTransform(*t, x.data(), c.data(), buf.data());
     c[0] *= 0.5f;
-    audio::InverseCosineTransform(*t, c.data(), y.data(), buf.data());
+    veld::audio::InverseCosineTransform(*t, c.data(), y.data(), buf.data());
     for (uint32_t k = 0; k < n; ++k) ASSERT_NEAR(y[k] * 2.0 / n, x[k], 0.01) << n << " " << k;
   }
 }
 
 TEST(AudioTransform, ForwardCosineMatchesDefinition) {
   const uint32_t n = 64;
-  const auto* t = audio::TransformTablesFor(n);
+  const auto* t = veld::audio::TransformTablesFor(n);
   auto x = RandomVector(n, 99);
   std::vector<float> c(n), buf(n + 2);
-  audio::ForwardCosineTransform(*t, x.data(), c.data(), buf.data());
+  veld::audio::ForwardCosineTransform(*t, x.data(), c.data(), buf.data());
   for (uint32_t j = 0; j < n; ++j) {
     double s = 0;
     for (uint32_t k = 0; k < n; ++k) s += x[k] * std::cos(kPi * j * (k + 0.5) / n);
@@ -93,10 +93,10 @@ TEST(AudioTransform, ForwardCosineMatchesDefinition) {
 }
 
 TEST(AudioTransform, TablesAreSharedPerLengthAndOnlyForPowersOfTwo) {
-  EXPECT_EQ(audio::TransformTablesFor(1024), audio::TransformTablesFor(1024));
-  EXPECT_EQ(audio::TransformTablesFor(1000), nullptr);
-  EXPECT_EQ(audio::TransformTablesFor(2), nullptr);
-  EXPECT_EQ(audio::TransformTablesFor(0), nullptr);
+  EXPECT_EQ(veld::audio::TransformTablesFor(1024), veld::audio::TransformTablesFor(1024));
+  EXPECT_EQ(veld::audio::TransformTablesFor(1000), nullptr);
+  EXPECT_EQ(veld::audio::TransformTablesFor(2), nullptr);
+  EXPECT_EQ(veld::audio::TransformTablesFor(0), nullptr);
 }
 
 }  // namespace

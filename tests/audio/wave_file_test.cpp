@@ -13,14 +13,14 @@ namespace {
 TEST(WaveFile, WritesAndReadsBack) {
   testsupport::TempDir tmp("wave");
   const std::filesystem::path dir = tmp.path();
-  output::WaveSound s;
+  veld::output::WaveSound s;
   s.sampleRate = 22050;
   s.channels = 2;
   for (int i = 0; i < 1000; ++i) s.samples.push_back(static_cast<int16_t>(i * 61 - 30000));
   std::string error;
-  ASSERT_TRUE(output::WriteWaveFile((dir / "a.wav").string(), s, &error)) << error;
-  output::WaveSound back;
-  ASSERT_TRUE(output::ReadWaveFile((dir / "a.wav").string(), back, &error)) << error;
+  ASSERT_TRUE(veld::output::WriteWaveFile((dir / "a.wav").string(), s, &error)) << error;
+  veld::output::WaveSound back;
+  ASSERT_TRUE(veld::output::ReadWaveFile((dir / "a.wav").string(), back, &error)) << error;
   EXPECT_EQ(back.sampleRate, 22050u);
   EXPECT_EQ(back.channels, 2u);
   EXPECT_EQ(back.samples, s.samples);
@@ -31,9 +31,9 @@ TEST(WaveFile, ReadsEightBitAndSkipsOtherChunks) {
                           'L', 'I', 'S', 'T', 3, 0, 0, 0, 1, 2, 3, 0,  // odd chunk with its pad byte
                           'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0,
                           'd', 'a', 't', 'a', 3, 0, 0, 0, 0, 128, 255};
-  output::WaveSound s;
+  veld::output::WaveSound s;
   std::string error;
-  ASSERT_TRUE(output::ParseWave(file, sizeof file, s, &error)) << error;
+  ASSERT_TRUE(veld::output::ParseWave(file, sizeof file, s, &error)) << error;
   EXPECT_EQ(s.sampleRate, 8000u);
   EXPECT_EQ(s.channels, 1u);
   EXPECT_EQ(s.samples, (std::vector<int16_t>{-32768, 0, 32512}));
@@ -43,15 +43,15 @@ TEST(WaveFile, RejectsWhatItCannotRead) {
   std::vector<uint8_t> good = {'R', 'I', 'F', 'F', 0,   0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0,
                                0,   0,   1,   0,   1,   0, 0x40, 0x1F, 0, 0, 0, 0, 0, 0, 2, 0, 16, 0,
                                'd', 'a', 't', 'a', 100, 0, 0, 0, 1, 2};
-  output::WaveSound s;
+  veld::output::WaveSound s;
   std::string error;
-  EXPECT_TRUE(output::ParseWave(good.data(), good.size(), s, &error));  // short data is read as far as it goes
+  EXPECT_TRUE(veld::output::ParseWave(good.data(), good.size(), s, &error));  // short data is read as far as it goes
   EXPECT_EQ(s.samples.size(), 1u);
   auto bad = good;
   bad[20] = 3;  // floating-point samples
-  EXPECT_FALSE(output::ParseWave(bad.data(), bad.size(), s, &error));
-  EXPECT_FALSE(output::ParseWave(good.data(), 11, s, &error));
-  for (size_t cut = 0; cut < good.size(); ++cut) output::ParseWave(good.data(), cut, s, &error);  // stays in bounds
+  EXPECT_FALSE(veld::output::ParseWave(bad.data(), bad.size(), s, &error));
+  EXPECT_FALSE(veld::output::ParseWave(good.data(), 11, s, &error));
+  for (size_t cut = 0; cut < good.size(); ++cut) veld::output::ParseWave(good.data(), cut, s, &error);  // stays in bounds
 }
 
 }  // namespace

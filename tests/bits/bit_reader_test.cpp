@@ -58,8 +58,8 @@ TEST(BitReader, BitsPastTheEndOfTheDataAreZero) {
 }
 
 TEST(BitReader, UnalignedStartAndRandomFieldsRoundTripWithTheWriter) {
-  EncRng rng(7);
-  BitWriter w;
+  veld::enc::EncRng rng(7);
+  veld::enc::BitWriter w;
   std::vector<std::pair<uint32_t, uint32_t>> fields;
   for (int i = 0; i < 5000; ++i) {
     uint32_t n = 1 + rng.Below(31);

@@ -29,8 +29,8 @@ TEST(CodeTables, EveryTableIsACompletePrefixCodeWithItsLongestLength) {
   EXPECT_EQ(CodeTableGet(1).length[2], 5);
 }
 
-std::vector<uint8_t> Bits(const std::vector<std::pair<uint32_t, uint32_t>>& fields, BitWriter* wOut = nullptr) {
-  BitWriter w;
+std::vector<uint8_t> Bits(const std::vector<std::pair<uint32_t, uint32_t>>& fields, veld::enc::BitWriter* wOut = nullptr) {
+  veld::enc::BitWriter w;
   for (auto [v, n] : fields) w.Put(v, n);
   w.Put(0, 32);
   if (wOut) *wOut = w;
@@ -77,20 +77,20 @@ TEST(ReadCodeTree, ListForms) {
 }
 
 TEST(CodeTree, WrittenTreesAndSymbolsReadBack) {
-  EncRng rng(99);
+  veld::enc::EncRng rng(99);
   for (int round = 0; round < 400; ++round) {
     uint32_t freq[16] = {};
     int used = 1 + static_cast<int>(rng.Below(16));
     for (int i = 0; i < used; ++i) freq[rng.Below(16)] += 1 + rng.Below(100);
     bool random = round % 2 == 1;
-    EncTree tree = EncChooseTree(freq, random ? &rng : nullptr);
-    BitWriter w;
-    EncWriteTree(w, tree, random ? &rng : nullptr);
+    veld::enc::EncTree tree = veld::enc::EncChooseTree(freq, random ? &rng : nullptr);
+    veld::enc::BitWriter w;
+    veld::enc::EncWriteTree(w, tree, random ? &rng : nullptr);
     std::vector<uint32_t> syms;
     for (int i = 0; i < 50; ++i) {
       uint32_t s = rng.Below(16);
       syms.push_back(s);
-      EncWriteSymbol(w, tree, s);
+      veld::enc::EncWriteSymbol(w, tree, s);
     }
     w.Put(0x5A5, 12);
     std::vector<uint8_t> b = w.Bytes();
@@ -107,14 +107,14 @@ TEST(CodeTree, WrittenTreesAndSymbolsReadBack) {
 
 TEST(CodeTree, ChosenTreeIsNoWorseThanThePlainField) {
   uint32_t freq[16] = {1000, 500, 250, 100, 10, 1};
-  EncTree tree = EncChooseTree(freq, nullptr);
-  uint64_t bits = EncTreeCost(tree), plain = 4;
+  veld::enc::EncTree tree = veld::enc::EncChooseTree(freq, nullptr);
+  uint64_t bits = veld::enc::EncTreeCost(tree), plain = 4;
   for (int i = 0; i < 16; ++i) {
-    bits += static_cast<uint64_t>(freq[i]) * EncSymbolLength(tree, static_cast<uint32_t>(i));
+    bits += static_cast<uint64_t>(freq[i]) * veld::enc::EncSymbolLength(tree, static_cast<uint32_t>(i));
     plain += static_cast<uint64_t>(freq[i]) * 4;
   }
   EXPECT_LT(bits, plain);
-  EXPECT_EQ(EncSymbolLength(tree, 0), 1u);
+  EXPECT_EQ(veld::enc::EncSymbolLength(tree, 0), 1u);
 }
 
 }  // namespace

@@ -10,18 +10,18 @@
 class BlitWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_ = platform::WindowCreate("blit test", 0, 0, 640, 480, platform::WINDOW_HIDDEN);
+    window_ = veld::platform::WindowCreate("blit test", 0, 0, 640, 480, veld::platform::WINDOW_HIDDEN);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
   }
   void TearDown() override {
-    blit::SetDeviceOverride(nullptr);
+    veld::blit::SetDeviceOverride(nullptr);
     BlitRequestDisplayMode(0, 0, 0);
-    platform::WindowDestroy(window_);
+    veld::platform::WindowDestroy(window_);
   }
 
   // A display of the given layout that can do everything unless told otherwise.
-  static blit::DeviceOverride Display(uint32_t format, int32_t bits) {
-    blit::DeviceOverride o;
+  static veld::blit::DeviceOverride Display(uint32_t format, int32_t bits) {
+    veld::blit::DeviceOverride o;
     o.device.Available = true;
     o.device.DisplayFormat = format;
     o.device.ScreenWidth = 1024;

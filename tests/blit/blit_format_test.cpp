@@ -23,9 +23,9 @@ TEST(BlitSurfaceFormat, MapsPixelLayoutsToDestinationFormats) {
     EXPECT_EQ(BlitSurfaceFormat(c.sdl), c.format) << SDL_GetPixelFormatName(c.sdl);
   }
   // Layouts no SDL format names, by their masks.
-  EXPECT_EQ(blit::FormatFromMasks(16, 0xFC00, 0x03E0, 0x001F, 0), 11);
-  EXPECT_EQ(blit::FormatFromMasks(16, 0xFC00, 0x03F0, 0x000F, 0), 12);
-  EXPECT_EQ(blit::FormatFromMasks(15, 0x7C00, 0x03E0, 0x001F, 0), 9);
+  EXPECT_EQ(veld::blit::FormatFromMasks(16, 0xFC00, 0x03E0, 0x001F, 0), 11);
+  EXPECT_EQ(veld::blit::FormatFromMasks(16, 0xFC00, 0x03F0, 0x000F, 0), 12);
+  EXPECT_EQ(veld::blit::FormatFromMasks(15, 0x7C00, 0x03E0, 0x001F, 0), 9);
 }
 
 TEST(BlitFillBlack, EachFormatGetsItsBlackAndStaysInsideTheRows) {
@@ -34,7 +34,7 @@ TEST(BlitFillBlack, EachFormatGetsItsBlackAndStaysInsideTheRows) {
     SCOPED_TRACE(format);
     // Rows plus the two chroma planes of YV12, plus a guard area that must stay untouched.
     std::vector<uint8_t> buf(pitch * rows * 2 + 64, 0xEE);
-    blit::FillBlack(buf.data(), pitch, w, rows, format);
+    veld::blit::FillBlack(buf.data(), pitch, w, rows, format);
     if (format == 15) {
       EXPECT_EQ(buf[0], 16);
       EXPECT_EQ(buf[(rows - 1) * pitch + w - 1], 16);
@@ -59,7 +59,7 @@ TEST(BlitFillBlack, EachFormatGetsItsBlackAndStaysInsideTheRows) {
 }
 
 TEST(BlitStretchNeed, ClassifiesEachAxis) {
-  using blit::StretchNeed;
+  using veld::blit::StretchNeed;
   EXPECT_EQ(StretchNeed(320, 320, true), 0u);
   EXPECT_EQ(StretchNeed(320, 640, true), BLIT_W_ENLARGE_INT);
   EXPECT_EQ(StretchNeed(320, 500, true), BLIT_W_ENLARGE);
@@ -76,7 +76,7 @@ TEST(BlitDepthOrder, FollowsTheDepthCode) {
   } cases[] = {{16, {16}}, {8, {8}}, {1, {16, 32, 24}}, {2, {32, 24, 16}}, {3, {32, 24}}, {0, {}}, {7, {}}};
   for (const auto& c : cases) {
     int32_t got[4];
-    blit::DepthOrder(c.code, got);
+    veld::blit::DepthOrder(c.code, got);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], c.order[i]) << "code " << c.code << " slot " << i;
   }
 }

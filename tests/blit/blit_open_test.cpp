@@ -32,10 +32,10 @@ TEST_F(BlitWindowTest, ExplicitStyles) {
   };
   const uint32_t yuv[3] = {SDL_PIXELFORMAT_YV12, SDL_PIXELFORMAT_YUY2, SDL_PIXELFORMAT_UYVY};
   bool native[3];
-  SDL_Renderer* r = platform::RendererAcquire(window_);
+  SDL_Renderer* r = veld::platform::RendererAcquire(window_);
   ASSERT_NE(r, nullptr);
-  for (int i = 0; i < 3; ++i) native[i] = platform::RendererHasNativeFormat(r, yuv[i]);
-  platform::RendererRelease(window_);
+  for (int i = 0; i < 3; ++i) native[i] = veld::platform::RendererHasNativeFormat(r, yuv[i]);
+  veld::platform::RendererRelease(window_);
   if (std::string(SDL_GetCurrentVideoDriver()) == "dummy") {
     EXPECT_FALSE(native[0] || native[1] || native[2]);
   }
@@ -54,8 +54,8 @@ TEST_F(BlitWindowTest, ExplicitStyles) {
     EXPECT_EQ(s->Flags & ~BLIT_FLAG_REDRAW, static_cast<uint32_t>(c.format) | c.extra);
     EXPECT_EQ(s->DestWidth, 176);
     EXPECT_EQ(s->DestHeight, 144);
-    platform::DisplayInfo info;
-    ASSERT_TRUE(platform::DisplayGetInfo(window_, &info));
+    veld::platform::DisplayInfo info;
+    ASSERT_TRUE(veld::platform::DisplayGetInfo(window_, &info));
     EXPECT_EQ(s->ScreenWidth, info.Width);
     EXPECT_EQ(s->ScreenBits, info.Bits);
     BlitClose(s);
@@ -91,13 +91,13 @@ TEST_F(BlitWindowTest, AutomaticChoiceOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SDL_GetPixelFormatName(c.display));
-    blit::DeviceOverride o = Display(c.display, c.bits);
+    veld::blit::DeviceOverride o = Display(c.display, c.bits);
     o.device.PrimaryUsable = c.primary;
     for (int i = 0; i < 3; ++i) {
       o.device.OverlayFormats[i] = c.overlays;
       o.device.OffscreenFormats[i] = c.offscreen;
     }
-    blit::SetDeviceOverride(&o);
+    veld::blit::SetDeviceOverride(&o);
     s = BlitOpen(window_, 320, 240, 0);
     ASSERT_NE(s, nullptr) << BlitGetError();
     EXPECT_EQ(s->Style, c.style);
@@ -127,19 +127,19 @@ TEST_F(BlitWindowTest, ErrorTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    blit::DeviceOverride o = Display(c.display, c.bits);
+    veld::blit::DeviceOverride o = Display(c.display, c.bits);
     o.device.Available = c.available;
     o.device.PrimaryUsable = false;
     o.device.BlitCaps = BLIT_W_ENLARGE | BLIT_H_ENLARGE;
     for (int i = 0; i < 3; ++i) o.device.OverlayFormats[i] = o.device.OffscreenFormats[i] = c.yuv;
-    blit::SetDeviceOverride(&o);
+    veld::blit::SetDeviceOverride(&o);
     EXPECT_EQ(BlitOpen(window_, 320, 240, c.flags), nullptr);
     EXPECT_STREQ(BlitGetError(), c.text);
   }
   // A device that cannot start leaves the automatic choice with the section.
-  blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB888, 32);
+  veld::blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB888, 32);
   o.device.Available = false;
-  blit::SetDeviceOverride(&o);
+  veld::blit::SetDeviceOverride(&o);
   BlitSurface* s = BlitOpen(window_, 320, 240, 0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Style, BLIT_STYLE_DIB);
@@ -152,9 +152,9 @@ TEST_F(BlitWindowTest, ErrorTexts) {
 }
 
 TEST_F(BlitWindowTest, DestinationSizeFollowsTheStyleCapabilities) {
-  blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB888, 32);
+  veld::blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB888, 32);
   o.device.BlitCaps = BLIT_W_ENLARGE | BLIT_H_ENLARGE | BLIT_H_ENLARGE_INT;  // no integer in x
-  blit::SetDeviceOverride(&o);
+  veld::blit::SetDeviceOverride(&o);
   BlitSurface* s = BlitOpen(window_, 320, 240, BLIT_STYLE_OFFSCREEN_SYSTEM);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(BlitSetDestSize(s, 640, 480), 0);  // twice the width: refused, height taken
@@ -200,10 +200,10 @@ void FakeRestore(SDL_Window*) { ++g_restores; }
 }  // namespace
 
 TEST_F(BlitWindowTest, DisplayModeChangesTryTheDepthsAndAreUndone) {
-  blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB888, 32);
+  veld::blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB888, 32);
   o.SetMode = FakeSetMode;
   o.RestoreMode = FakeRestore;
-  blit::SetDeviceOverride(&o);
+  veld::blit::SetDeviceOverride(&o);
   const struct {
     int32_t code, accept;
     uint32_t flags;
@@ -245,15 +245,15 @@ TEST_F(BlitWindowTest, DisplayModeChangesTryTheDepthsAndAreUndone) {
   g_accept_depth = 32;
   BlitRequestDisplayMode(800, 600, 32);
   o.device.BlitCaps = 0;
-  blit::SetDeviceOverride(&o);
+  veld::blit::SetDeviceOverride(&o);
   EXPECT_EQ(BlitOpen(window_, 320, 240, BLIT_STYLE_OFFSCREEN_SYSTEM | BLIT_REQ_CHANGE_MODE | BLIT_W_ENLARGE), nullptr);
   EXPECT_EQ(g_mode_calls.size(), 1u);
   EXPECT_EQ(g_restores, 1);
 }
 
 TEST_F(BlitWindowTest, RealFullScreenModeIsLeftWhenTheLastSurfaceCloses) {
-  platform::DisplayInfo info;
-  ASSERT_TRUE(platform::DisplayGetInfo(window_, &info));
+  veld::platform::DisplayInfo info;
+  ASSERT_TRUE(veld::platform::DisplayGetInfo(window_, &info));
   BlitRequestDisplayMode(info.Width, info.Height, 2);
   BlitSurface* s = BlitOpen(window_, 320, 240, BLIT_STYLE_OFFSCREEN_SYSTEM | BLIT_REQ_CHANGE_MODE);
   ASSERT_NE(s, nullptr);

@@ -24,7 +24,7 @@ uint32_t RendererPixel(SDL_Renderer* r, int x, int y) {
 
 TEST_F(BlitWindowTest, PictureStaysOnTopWithEitherKindOfSurface) {
   std::vector<uint32_t> line(200 * 10, 0xFFFF00);
-  platform::WindowSetPicture(window_, 0, 0, 200, 10, line.data(), 200 * 4);
+  veld::platform::WindowSetPicture(window_, 0, 0, 200, 10, line.data(), 200 * 4);
 
   // Window surface: the movie sits below the picture; both reach the framebuffer.
   BlitSurface* s = BlitOpen(window_, 64, 64, BLIT_STYLE_PRIMARY);
@@ -34,7 +34,7 @@ TEST_F(BlitWindowTest, PictureStaysOnTopWithEitherKindOfSurface) {
   ASSERT_TRUE(BlitPresent(s, nullptr, 0));
   EXPECT_EQ(SurfacePixel(window_, 5, 5), 0xFFFF00u);
   EXPECT_EQ(SurfacePixel(window_, 5, 15), 0u);
-  platform::WindowFillBlack(window_);
+  veld::platform::WindowFillBlack(window_);
   EXPECT_EQ(SurfacePixel(window_, 5, 5), 0u);
   BlitRect r{0, 0, 8, 8};
   ASSERT_TRUE(BlitPresent(s, &r, 1));  // the picture comes back after a fill
@@ -49,11 +49,11 @@ TEST_F(BlitWindowTest, PictureStaysOnTopWithEitherKindOfSurface) {
   EXPECT_EQ(RendererPixel(s->Renderer, 5, 5), 0xFFFF00u);
   EXPECT_EQ(RendererPixel(s->Renderer, 5, 15), 0u);
   std::vector<uint32_t> red(20 * 4, 0xFF0000);
-  platform::WindowSetPicture(window_, 100, 100, 20, 4, red.data(), 20 * 4);
+  veld::platform::WindowSetPicture(window_, 100, 100, 20, 4, red.data(), 20 * 4);
   ASSERT_TRUE(BlitPresent(s, &r, 1));
   EXPECT_EQ(RendererPixel(s->Renderer, 101, 101), 0xFF0000u);
   EXPECT_EQ(RendererPixel(s->Renderer, 5, 5), 0u);
-  platform::WindowRemovePicture(window_);
+  veld::platform::WindowRemovePicture(window_);
   ASSERT_TRUE(BlitPresent(s, &r, 1));
   EXPECT_EQ(RendererPixel(s->Renderer, 101, 101), 0u);
   BlitClose(s);
@@ -70,14 +70,14 @@ TEST(BlitOtherDriver, OffscreenDriverShowsSurfaces) {
   std::string saved = old ? old : "";
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-  SDL_Window* w = platform::WindowCreate("offscreen", 0, 0, 320, 240, platform::WINDOW_HIDDEN);
+  SDL_Window* w = veld::platform::WindowCreate("offscreen", 0, 0, 320, 240, veld::platform::WINDOW_HIDDEN);
   if (old) {
     setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
   } else {
     unsetenv("SDL_VIDEODRIVER");
   }
   if (!w) {
-    platform::VideoShutdown();
+    veld::platform::VideoShutdown();
     GTEST_SKIP() << "offscreen driver does not start here: " << SDL_GetError();
   }
   EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
@@ -89,17 +89,17 @@ TEST(BlitOtherDriver, OffscreenDriverShowsSurfaces) {
     EXPECT_TRUE(BlitPresent(s, nullptr, 0));
     BlitClose(s);
   }
-  platform::WindowDestroy(w);
-  platform::VideoShutdown();  // later tests of this process start the usual driver
+  veld::platform::WindowDestroy(w);
+  veld::platform::VideoShutdown();  // later tests of this process start the usual driver
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
 }
 
 TEST_F(BlitWindowTest, WindowDestroyedBeforeItsSurfacesAreClosed) {
   // The player's exit path: the window goes first, the surfaces are closed afterwards.
-  SDL_Window* w = platform::WindowCreate("short-lived", 0, 0, 320, 240, platform::WINDOW_HIDDEN);
+  SDL_Window* w = veld::platform::WindowCreate("short-lived", 0, 0, 320, 240, veld::platform::WINDOW_HIDDEN);
   ASSERT_NE(w, nullptr);
-  platform::DisplayInfo info;
-  ASSERT_TRUE(platform::DisplayGetInfo(w, &info));
+  veld::platform::DisplayInfo info;
+  ASSERT_TRUE(veld::platform::DisplayGetInfo(w, &info));
   BlitRequestDisplayMode(info.Width, info.Height, 2);
   BlitSurface* a = BlitOpen(w, 64, 64, BLIT_STYLE_OFFSCREEN_SYSTEM | BLIT_REQ_CHANGE_MODE);
   BlitSurface* b = BlitOpen(w, 64, 64, BLIT_STYLE_DIB);
@@ -107,9 +107,9 @@ TEST_F(BlitWindowTest, WindowDestroyedBeforeItsSurfacesAreClosed) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(a->ChangedMode, 1);
   ASSERT_TRUE(BlitLock(b));  // even while locked
-  platform::WindowDestroy(w);
+  veld::platform::WindowDestroy(w);
   EXPECT_EQ(a->Window, nullptr);
-  EXPECT_FALSE(blit::GlobalState().mode_changed);  // full screen left with the window
+  EXPECT_FALSE(veld::blit::GlobalState().mode_changed);  // full screen left with the window
   EXPECT_STREQ(BlitStyleName(a), "SDL RGB off-screen system texture");
   EXPECT_STREQ(BlitStyleName(b), "SDL texture section");
   EXPECT_EQ(BlitLock(a), 0);

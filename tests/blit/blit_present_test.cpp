@@ -24,8 +24,8 @@ void FillRgb32(BlitSurface* s, int x0, int y0, int w, int h, uint32_t value) {
 }  // namespace
 
 TEST_F(BlitWindowTest, ClearGivesBlackOfEachFormat) {
-  blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB565, 16);
-  blit::SetDeviceOverride(&o);
+  veld::blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB565, 16);
+  veld::blit::SetDeviceOverride(&o);
   for (int32_t style = 2; style <= 10; ++style) {
     SCOPED_TRACE(style);
     BlitSurface* s = BlitOpen(window_, 37, 21, static_cast<uint32_t>(style));
@@ -152,8 +152,8 @@ TEST_F(BlitWindowTest, VideoTextureIsRedrawnWholeAtEveryLock) {
 }
 
 TEST_F(BlitWindowTest, OverlayIsShownAfterItsFirstUnlock) {
-  blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB888, 32);
-  blit::SetDeviceOverride(&o);
+  veld::blit::DeviceOverride o = Display(SDL_PIXELFORMAT_RGB888, 32);
+  veld::blit::SetDeviceOverride(&o);
   BlitSurface* s = BlitOpen(window_, 32, 32, BLIT_STYLE_OVERLAY_YUY2 | BLIT_W_ENLARGE);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Flags & ~BLIT_FLAG_REDRAW, 13u | BLIT_FLAG_DIRECT);
@@ -240,7 +240,7 @@ TEST_F(BlitWindowTest, SurfacesOfBothKindsFollowEachOtherOnOneWindow) {
   EXPECT_EQ(b->Style, BLIT_STYLE_DIB);
   BlitClose(a);
   BlitClose(b);
-  EXPECT_EQ(platform::RendererUsers(window_), 0);
+  EXPECT_EQ(veld::platform::RendererUsers(window_), 0);
   EXPECT_EQ(SDL_GetRenderer(window_), nullptr);
   BlitSurface* c = BlitOpen(window_, 64, 64, 0);
   ASSERT_NE(c, nullptr);

@@ -51,7 +51,7 @@ void TestFrame::Randomise(uint32_t seed) {
 
 std::vector<VeldKernels> LaneKernels() {
   std::vector<VeldKernels> k = {VeldKernels::LaneScalar};
-  const uint32_t f = platform::CpuDetectedFeatures();
+  const uint32_t f = veld::platform::CpuDetectedFeatures();
   if ((f & VELD_CPU_SSE2) && veld::convert::Sse2Kernels()) k.push_back(VeldKernels::LaneSse2);
   if ((f & VELD_CPU_AVX2) && veld::convert::Avx2Kernels()) k.push_back(VeldKernels::LaneAvx2);
   return k;

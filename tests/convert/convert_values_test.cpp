@@ -212,7 +212,7 @@ namespace {
 
 // The processor features in use choose the path: without SIMD the table path runs.
 TEST(ConvertValues, FeatureWordChoosesThePath) {
-  const uint32_t before = platform::CpuFeatures();
+  const uint32_t before = veld::platform::CpuFeatures();
   TestFrame f(40, 2, false);
   f.Fill(16, 128, 128);
   TestBuffer out(160, 2);
@@ -224,7 +224,7 @@ TEST(ConvertValues, FeatureWordChoosesThePath) {
     ConvertRect(&f.ctx, out.bytes.data(), out.pitch, 2, 0, 0, 0, 0, 40, 2, Bgrx32);
     EXPECT_EQ(out.Row(1)[4 * 35 + 1], 1);  // lane path: green 1
   }
-  EXPECT_EQ(platform::CpuFeatures(), before);
+  EXPECT_EQ(veld::platform::CpuFeatures(), before);
 }
 
 }  // namespace

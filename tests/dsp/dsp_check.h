@@ -20,7 +20,7 @@ struct Level {
 };
 inline std::vector<Level> Levels() {
   std::vector<Level> out{{"c", 0}};
-  const uint32_t have = platform::CpuDetectedFeatures();
+  const uint32_t have = veld::platform::CpuDetectedFeatures();
   if (have & VELD_CPU_SSE2) out.push_back({"sse2", VELD_CPU_SSE2});
   if ((have & (VELD_CPU_SSE2 | VELD_CPU_AVX2)) == (VELD_CPU_SSE2 | VELD_CPU_AVX2))
     out.push_back({"avx2", VELD_CPU_SSE2 | VELD_CPU_AVX2});

@@ -36,7 +36,7 @@ class MovieRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   const Case c = GetParam();
-  EncMovieSpec spec;
+  veld::enc::EncMovieSpec spec;
   spec.revision = c.revision;
   spec.width = c.w;
   spec.height = c.h;
@@ -44,14 +44,14 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   spec.allKeyframes = c.allKey;
   spec.decodeAlpha = c.alpha;
   spec.seed = c.revision == 'h' ? 5 : 0;
-  EncMovie movie(spec);
+  veld::enc::EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
   const VeldPlaneSet& m = movie.Model();
   const bool gray = (c.videoFlags & VELD_HEADER_GRAYSCALE) != 0;
   const bool swap = c.revision == 'f' || c.revision == 'g';
   std::vector<uint8_t> planes;
   std::string counts;
-  EncRng rng(static_cast<uint64_t>(c.w * 31 + c.h + c.revision));
+  veld::enc::EncRng rng(static_cast<uint64_t>(c.w * 31 + c.h + c.revision));
   const int frames = 6;
   for (int i = 0; i < frames; ++i) {
     bool key = c.allKey || i % 3 == 0;
@@ -60,7 +60,7 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
     auto a = enctest::RandomPlane(rng, m.LumaWidth, m.LumaHeight, mix, false, false);
     auto c2 = enctest::RandomPlane(rng, m.ChromaWidth, m.ChromaHeight, mix, false, false);
     auto c3 = enctest::RandomPlane(rng, m.ChromaWidth, m.ChromaHeight, mix, false, false);
-    EncFrame f;
+    veld::enc::EncFrame f;
     f.alpha = a.data();
     f.luma = l.data();
     f.slot2 = c2.data();

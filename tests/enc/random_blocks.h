@@ -10,7 +10,7 @@
 
 namespace enctest {
 
-inline void RandomCoefficients(EncRng& rng, EncBlock& b, bool extremes) {
+inline void RandomCoefficients(veld::enc::EncRng& rng, veld::enc::EncBlock& b, bool extremes) {
   int n = static_cast<int>(rng.Below(12));
   for (int i = 0; i < n; ++i) {
     int k = 1 + static_cast<int>(rng.Below(63));
@@ -31,7 +31,7 @@ inline const Mix kRealistic = {{600, 10, 120, 10, 100, 20, 30, 80, 10, 5, 0, 0}}
 // Key frames: intra blocks with some fills, runs, patterns and scaled blocks.
 inline const Mix kKeyframe = {{0, 40, 0, 30, 0, 600, 150, 0, 60, 20, 0, 0}};
 
-inline uint8_t PickType(EncRng& rng, const Mix& mix) {
+inline uint8_t PickType(veld::enc::EncRng& rng, const Mix& mix) {
   uint32_t total = 0;
   for (uint32_t x : mix.w) total += x;
   uint32_t r = rng.Below(total);
@@ -42,14 +42,14 @@ inline uint8_t PickType(EncRng& rng, const Mix& mix) {
   return 0;
 }
 
-inline void RandomBlock(EncRng& rng, EncBlock& b, uint8_t type, bool extremes) {
-  b = EncBlock{};
+inline void RandomBlock(veld::enc::EncRng& rng, veld::enc::EncBlock& b, uint8_t type, bool extremes) {
+  b = veld::enc::EncBlock{};
   b.type = type;
   b.dx = static_cast<int8_t>(static_cast<int32_t>(rng.Below(31)) - 15);
   b.dy = static_cast<int8_t>(static_cast<int32_t>(rng.Below(31)) - 15);
   b.scan = static_cast<uint8_t>(rng.Below(16));
   b.q = static_cast<uint8_t>(rng.Below(16));
-  using namespace video;
+  using namespace veld::video;
   static const uint8_t kSubs[] = {kBlockRun,  kBlockIntra, kBlockFill,    kBlockPattern, kBlockRaw, kBlockRun,
                                   kBlockIntra, kBlockFill, kBlockPattern, kBlockRaw,     0,         11};
   b.sub = kSubs[rng.Below(sizeof(kSubs))];
@@ -76,16 +76,16 @@ inline void RandomBlock(EncRng& rng, EncBlock& b, uint8_t type, bool extremes) {
 // A grid of decisions for a w x h plane. Scaled blocks on even rows are normally kept
 // inside the plane and repeated on the odd row below; with `edges` they may also sit at
 // the right or bottom edge, and odd rows may hold scaled types anywhere.
-inline std::vector<EncBlock> RandomPlane(EncRng& rng, int32_t w, int32_t h, const Mix& mix, bool extremes,
+inline std::vector<veld::enc::EncBlock> RandomPlane(veld::enc::EncRng& rng, int32_t w, int32_t h, const Mix& mix, bool extremes,
                                          bool edges) {
   const int32_t cols = w / 8, rows = h / 8;
-  std::vector<EncBlock> g(static_cast<size_t>(cols * rows));
+  std::vector<veld::enc::EncBlock> g(static_cast<size_t>(cols * rows));
   std::vector<uint8_t> scaledAbove(static_cast<size_t>(cols), 0);
   for (int32_t r = 0; r < rows; ++r) {
     bool odd = (r & 1) != 0;
     std::vector<uint8_t> scaledHere(static_cast<size_t>(cols), 0);
     for (int32_t c = 0; c < cols;) {
-      EncBlock& b = g[static_cast<size_t>(r * cols + c)];
+      veld::enc::EncBlock& b = g[static_cast<size_t>(r * cols + c)];
       if (odd && scaledAbove[static_cast<size_t>(c)]) {
         RandomBlock(rng, b, 1, extremes);
         c += 2;

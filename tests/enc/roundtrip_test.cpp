@@ -21,27 +21,27 @@ struct Movie {
 
   Movie(int32_t w, int32_t h, int32_t sets, uint32_t movie, uint32_t header) : movieFlags(movie), headerFlags(header) {
     bool alpha = (movie & VELD_OPEN_WITH_ALPHA) != 0;
-    EXPECT_TRUE(video::PlaneSetAlloc(&dec, w, h, sets, alpha));
-    EXPECT_TRUE(video::PlaneSetAlloc(&model, w, h, sets, alpha));
-    EXPECT_TRUE(video::StreamBuffersAlloc(&streams, w));
+    EXPECT_TRUE(veld::video::PlaneSetAlloc(&dec, w, h, sets, alpha));
+    EXPECT_TRUE(veld::video::PlaneSetAlloc(&model, w, h, sets, alpha));
+    EXPECT_TRUE(veld::video::StreamBuffersAlloc(&streams, w));
     blockColumns = (w + 15) / 16;
     size_t cells = static_cast<size_t>(blockColumns) * static_cast<size_t>((dec.LumaHeight + 15) / 16);
     decMap.assign(cells, 0);
     modelMap.assign(cells, 0);
   }
   ~Movie() {
-    video::PlaneSetFree(&dec);
-    video::PlaneSetFree(&model);
-    video::StreamBuffersFree(&streams);
+    veld::video::PlaneSetFree(&dec);
+    veld::video::PlaneSetFree(&model);
+    veld::video::StreamBuffersFree(&streams);
   }
 
   // Writes and decodes one frame; returns false on a writer failure.
-  bool Frame(const EncFrame& f, uint32_t seed, size_t* bytes = nullptr) {
+  bool Frame(const veld::enc::EncFrame& f, uint32_t seed, size_t* bytes = nullptr) {
     std::vector<uint8_t> out;
     uint32_t want = 0;
-    EncPlaneOptions opt;
+    veld::enc::EncPlaneOptions opt;
     opt.seed = seed;
-    if (!EncWriteVideoPayload(out, &model, modelMap.data(), blockColumns, f, streams.Size, movieFlags, headerFlags,
+    if (!veld::enc::EncWriteVideoPayload(out, &model, modelMap.data(), blockColumns, f, streams.Size, movieFlags, headerFlags,
                               opt, &want))
       return false;
     if (bytes) *bytes = out.size();
@@ -75,7 +75,7 @@ class RoundTrip : public ::testing::TestWithParam<Case> {};
 TEST_P(RoundTrip, RandomDecisionsDecodeToTheWritersPlanes) {
   const Case c = GetParam();
   Movie m(c.w, c.h, c.sets, c.movie, c.header);
-  EncRng rng(c.w * 131u + c.h * 7u + c.sets + c.movie + (c.header >> 8));
+  veld::enc::EncRng rng(c.w * 131u + c.h * 7u + c.sets + c.movie + (c.header >> 8));
   int written = 0;
   for (int frame = 0; frame < 24; ++frame) {
     bool edges = frame % 3 == 2;
@@ -84,7 +84,7 @@ TEST_P(RoundTrip, RandomDecisionsDecodeToTheWritersPlanes) {
     auto alpha = enctest::RandomPlane(rng, m.dec.LumaWidth, m.dec.LumaHeight, enctest::kUniform, extremes, edges);
     auto s2 = enctest::RandomPlane(rng, m.dec.ChromaWidth, m.dec.ChromaHeight, enctest::kUniform, extremes, edges);
     auto s3 = enctest::RandomPlane(rng, m.dec.ChromaWidth, m.dec.ChromaHeight, enctest::kUniform, extremes, edges);
-    EncFrame f;
+    veld::enc::EncFrame f;
     f.alpha = alpha.data();
     f.luma = luma.data();
     f.slot2 = s2.data();

@@ -53,7 +53,7 @@ int BestReachable(const Rgb& want) {
 Rgb Convert(const Rgb& c) {
   const uint8_t px[4] = {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255};
   uint8_t y, u, v;
-  EncRgbToYuv420(px, 1, 1, 4, &y, 1, &u, &v, 1);
+  veld::enc::EncRgbToYuv420(px, 1, 1, 4, &y, 1, &u, &v, 1);
   return Player(y, u, v);
 }
 
@@ -62,7 +62,7 @@ TEST(ColourConversion, MatchesThePlayersArithmetic) {
   for (int i = 0; i < 2000; ++i) {
     const uint8_t y = uint8_t(rng()), u = uint8_t(rng()), v = uint8_t(rng());
     uint8_t rgb[3];
-    EncYuvToRgb(y, u, v, rgb);
+    veld::enc::EncYuvToRgb(y, u, v, rgb);
     const Rgb p = Player(y, u, v);
     ASSERT_EQ(rgb[0], p.r);
     ASSERT_EQ(rgb[1], p.g);
@@ -89,7 +89,7 @@ TEST(ColourConversion, SquaresTakeTheirBestNearbyChroma) {
     for (int i = 0; i < 16; ++i)
       px[i] = uint8_t(i % 4 == 3 ? 255 : std::clamp(base[i % 4] + int(rng() % 25) - 12, 0, 255));
     uint8_t y[4], u, v;
-    EncRgbToYuv420(px, 2, 2, 8, y, 2, &u, &v, 1);
+    veld::enc::EncRgbToYuv420(px, 2, 2, 8, y, 2, &u, &v, 1);
     auto cost = [&](int cu, int cv, const uint8_t* lumas) {
       int e = 0;
       for (int i = 0; i < 4; ++i) {

@@ -75,17 +75,17 @@ class EncoderRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   const Case c = GetParam();
-  EncMovieSpec spec;
+  veld::enc::EncMovieSpec spec;
   spec.width = c.w;
   spec.height = c.h;
   if (c.gray) spec.videoFlags = VELD_HEADER_GRAYSCALE;
   if (c.alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
-  EncMovie movie(spec);
+  veld::enc::EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
-  EncVideoSettings set;
+  veld::enc::EncVideoSettings set;
   set.quality = c.quality;
   set.keyint = c.keyint;
-  EncVideoEncoder enc(movie, c.w, c.h, set);
+  veld::enc::EncVideoEncoder enc(movie, c.w, c.h, set);
   Clip clip{c.w, c.h, {}, {}, {}, {}};
   const int frames = 10, cut = 7;
   std::vector<uint8_t> planes;
@@ -94,8 +94,8 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   double sse = 0, samples = 0, alphaSse = 0, alphaSamples = 0;
   for (int i = 0; i < frames; ++i) {
     clip.Make(i, cut);
-    EncPicture pic{clip.y.data(), clip.cb.data(), clip.cr.data(), c.w, (c.w + 1) / 2, clip.a.data(), c.w};
-    EncFrameStats st;
+    veld::enc::EncPicture pic{clip.y.data(), clip.cb.data(), clip.cr.data(), c.w, (c.w + 1) / 2, clip.a.data(), c.w};
+    veld::enc::EncFrameStats st;
     ASSERT_TRUE(enc.Encode(pic, {}, &st));
     keys.push_back(st.key);
     for (int t = 0; t < 12; ++t) types[t] += st.blockTypes[t];
@@ -172,14 +172,14 @@ TEST(EncoderQuality, SmoothPictureAndRateOrder) {
       y[yy * w + x] = static_cast<uint8_t>(128 + 90 * std::sin(x * 0.15 + yy * 0.07));
   size_t last = 0;
   for (int quality : {10, 50, 90}) {
-    EncMovieSpec spec;
+    veld::enc::EncMovieSpec spec;
     spec.width = w;
     spec.height = h;
-    EncMovie movie(spec);
-    EncVideoSettings set;
+    veld::enc::EncMovie movie(spec);
+    veld::enc::EncVideoSettings set;
     set.quality = quality;
-    EncVideoEncoder enc(movie, w, h, set);
-    EncFrameStats st;
+    veld::enc::EncVideoEncoder enc(movie, w, h, set);
+    veld::enc::EncFrameStats st;
     ASSERT_TRUE(enc.Encode({y.data(), c.data(), c.data(), w, w / 2}, {}, &st));
     const double psnr = 10 * std::log10(255.0 * 255.0 * static_cast<double>(st.samples[0]) /
                                         std::max<double>(static_cast<double>(st.sse[0]), 1.0));
@@ -196,13 +196,13 @@ TEST(EncoderThreads, SameMovieForAnyThreadCount) {
   Clip clip{w, h, {}, {}, {}, {}};
   std::vector<uint8_t> movies[3];
   for (int threads = 1; threads <= 3; ++threads) {
-    EncMovieSpec spec;
+    veld::enc::EncMovieSpec spec;
     spec.width = w;
     spec.height = h;
-    EncMovie movie(spec);
-    EncVideoSettings set;
+    veld::enc::EncMovie movie(spec);
+    veld::enc::EncVideoSettings set;
     set.threads = threads;
-    EncVideoEncoder enc(movie, w, h, set);
+    veld::enc::EncVideoEncoder enc(movie, w, h, set);
     for (int i = 0; i < frames; ++i) {
       clip.Make(i, frames);
       ASSERT_TRUE(enc.Encode({clip.y.data(), clip.cb.data(), clip.cr.data(), w, w / 2}, {}, nullptr));
@@ -226,15 +226,15 @@ TEST(EncoderRate, QuantiserFollowsTheTarget) {
   size_t size[2];
   const uint32_t targets[2] = {20000, 4000000};
   for (int t = 0; t < 2; ++t) {
-    EncMovieSpec spec;
+    veld::enc::EncMovieSpec spec;
     spec.width = w;
     spec.height = h;
-    EncMovie movie(spec);
-    EncVideoSettings set;
+    veld::enc::EncMovie movie(spec);
+    veld::enc::EncVideoSettings set;
     set.quality = 50;
     set.bitrate = targets[t];
     set.fps = 30;
-    EncVideoEncoder enc(movie, w, h, set);
+    veld::enc::EncVideoEncoder enc(movie, w, h, set);
     for (int i = 0; i < frames; ++i) {
       clip.Make(i, frames);
       ASSERT_TRUE(enc.Encode({clip.y.data(), clip.cb.data(), clip.cr.data(), w, w / 2}, {}, nullptr));
@@ -242,7 +242,7 @@ TEST(EncoderRate, QuantiserFollowsTheTarget) {
     finalQ[t] = enc.Quantiser();
     size[t] = movie.Build().size();
   }
-  const int start = EncQuantiserForQuality(50);
+  const int start = veld::enc::EncQuantiserForQuality(50);
   EXPECT_GT(finalQ[0], start);
   EXPECT_LT(finalQ[1], start);
   EXPECT_LT(size[0], size[1]);
@@ -253,15 +253,15 @@ TEST(EncoderRate, MeetsAReachableTarget) {
   const int w = 96, h = 64, frames = 90;
   Clip clip{w, h, {}, {}, {}, {}};
   auto encode = [&](uint32_t bitrate, std::vector<double>* frameBits) {
-    EncMovieSpec spec;
+    veld::enc::EncMovieSpec spec;
     spec.width = w;
     spec.height = h;
-    EncMovie movie(spec);
-    EncVideoSettings set;
+    veld::enc::EncMovie movie(spec);
+    veld::enc::EncVideoSettings set;
     set.quality = 90;
     set.bitrate = bitrate;
     set.fps = 30;
-    EncVideoEncoder enc(movie, w, h, set);
+    veld::enc::EncVideoEncoder enc(movie, w, h, set);
     double total = 0;
     for (int i = 0; i < frames; ++i) {
       clip.Make(i, 45);

@@ -85,12 +85,12 @@ TEST_F(Veldenc, Y4mWithSound) {
       for (int k = 0; k < 2 * ((w + 1) / 2) * ((h + 1) / 2); ++k) y4m.put(static_cast<char>(128 + i));
     }
   }
-  output::WaveSound sound;
+  veld::output::WaveSound sound;
   sound.sampleRate = 22050;
   sound.channels = 1;
   for (int k = 0; k < 22050 / 2; ++k) sound.samples.push_back(static_cast<int16_t>((k * 300) % 16000 - 8000));
   std::string err;
-  ASSERT_TRUE(output::WriteWaveFile(dir + "/in.wav", sound, &err)) << err;
+  ASSERT_TRUE(veld::output::WriteWaveFile(dir + "/in.wav", sound, &err)) << err;
   const std::string movie = dir + "/out.veld";
   ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q " + dir + "/in.y4m --keyint 5 --audio " + dir +
                    "/in.wav:7 -o " + movie));

@@ -562,7 +562,7 @@ TEST(Open, UnalignedMemorySourceGetsAlignedTables) {
 
 TEST(Open, RestartTimerRaisesTheFlagAfterFiveMinutes) {
   static uint64_t fakeMs = 1000;
-  platform::ClockSetSources([] { return fakeMs * 1000000; }, [] { return fakeMs; });
+  veld::platform::ClockSetSources([] { return fakeMs * 1000000; }, [] { return fakeMs; });
   TOVTimerRead();  // the clock starts at 0
   fakeMs += 5;
   auto bytes = SimpleMovie(3, 10).Build();
@@ -580,5 +580,5 @@ TEST(Open, RestartTimerRaisesTheFlagAfterFiveMinutes) {
   EXPECT_EQ(m->RestartFlag, 1);
   EXPECT_EQ(m->RestartTimer, t0 + 300001);
   VeldClose(m);
-  platform::ClockSetSources(nullptr, nullptr);
+  veld::platform::ClockSetSources(nullptr, nullptr);
 }

@@ -13,9 +13,9 @@ struct FakeClock : ::testing::Test {
   void SetUp() override {
     g_fine_ns = 5'000'000'000ull;
     g_coarse_ms = 70'000;
-    platform::ClockSetSources(fine, coarse);
+    veld::platform::ClockSetSources(fine, coarse);
   }
-  void TearDown() override { platform::ClockSetSources(nullptr, nullptr); }
+  void TearDown() override { veld::platform::ClockSetSources(nullptr, nullptr); }
   static void advance(uint64_t fine_ms, uint64_t coarse_ms) {
     g_fine_ns += fine_ms * 1'000'000ull;
     g_coarse_ms += coarse_ms;

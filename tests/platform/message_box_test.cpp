@@ -6,7 +6,7 @@
 #include "platform/message_box_sdl.h"
 #include "platform/stop_signal.h"
 
-namespace platform {
+namespace veld::platform {
 namespace {
 
 TEST(MessageBox, LinesExpandTabsToEightColumns) {

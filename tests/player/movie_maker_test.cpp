@@ -93,7 +93,7 @@ TEST(MovieMaker, DemoHasKeyFramesEveryKeyintAndASoundLead) {
   EXPECT_EQ(m->FrameIndex[0] & 1u, 1u);
   ASSERT_EQ(m->TrackCount, 1u);
   // The largest packet is the first: the lead plus one frame's share.
-  const double first = (demo.sample_rate * (output::kSoundLeadMs / 1000.0) + demo.sample_rate / 30.0) * 2;
+  const double first = (demo.sample_rate * (veld::output::kSoundLeadMs / 1000.0) + demo.sample_rate / 30.0) * 2;
   EXPECT_GE(m->TrackBufferSizes[0], first);
   VeldClose(m);
   EXPECT_EQ(DecodeLuma(bytes).size(), 45u);

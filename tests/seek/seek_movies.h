@@ -15,7 +15,7 @@ namespace seektest {
 constexpr uint32_t kMono16 = 22050 | veld::kTrackDct | veld::kTrack16Bit;
 constexpr uint32_t kMono8 = 22050 | veld::kTrackDct;
 
-inline std::vector<uint8_t> Bits(EncRng& rng, size_t bytes) {
+inline std::vector<uint8_t> Bits(veld::enc::EncRng& rng, size_t bytes) {
   std::vector<uint8_t> b(bytes);
   for (auto& x : b) x = static_cast<uint8_t>(rng.Next());
   return b;
@@ -27,10 +27,10 @@ inline bool IsKeyFrame(int n) { return n % 8 == 1; }  // 1, 9, 17, 25, 33
 
 // A keyframe must not depend on the frames before it: skipped blocks and scaled blocks
 // whose sub-type draws nothing would leave the old picture in place.
-inline std::vector<EncBlock> Plane(EncRng& rng, int32_t w, int32_t h, bool key) {
+inline std::vector<veld::enc::EncBlock> Plane(veld::enc::EncRng& rng, int32_t w, int32_t h, bool key) {
   auto g = enctest::RandomPlane(rng, w, h, key ? enctest::kKeyframe : enctest::kRealistic, false, false);
   if (key) {
-    for (EncBlock& b : g) {
+    for (veld::enc::EncBlock& b : g) {
       if (b.type == 0) b.type = 6;  // (also the unused cells a scaled block covers)
       if (b.type == 1 && b.sub != 3 && b.sub != 5 && b.sub != 6 && b.sub != 8 && b.sub != 9) b.sub = 6;
     }
@@ -48,32 +48,32 @@ inline std::vector<uint8_t> VideoMovie(uint32_t rate, bool withSound) {
   if (withSound) spec.Tracks.push_back({1024, kMono16, 0});
   veld::MovieWriter writer(spec);
   VeldPlaneSet model{};
-  if (!video::PlaneSetAlloc(&model, kW, kH, 2, false)) return {};
+  if (!veld::video::PlaneSetAlloc(&model, kW, kH, 2, false)) return {};
   const int32_t cols = (kW + 15) / 16;
   std::vector<uint8_t> map(static_cast<size_t>(cols * ((model.LumaHeight + 15) / 16)));
   uint32_t sizes[VELD_STREAM_COUNT];
-  video::StreamBufferSizes(kW, sizes);
-  EncRng rng(77);
+  veld::video::StreamBufferSizes(kW, sizes);
+  veld::enc::EncRng rng(77);
   for (int n = 1; n <= kFrames; ++n) {
     const bool key = IsKeyFrame(n);
     auto l = Plane(rng, model.LumaWidth, model.LumaHeight, key);
     auto c2 = Plane(rng, model.ChromaWidth, model.ChromaHeight, key);
     auto c3 = Plane(rng, model.ChromaWidth, model.ChromaHeight, key);
-    EncFrame f;
+    veld::enc::EncFrame f;
     f.luma = l.data();
     f.slot2 = c2.data();
     f.slot3 = c3.data();
     std::vector<uint8_t> video;
     uint32_t count = 0;
-    if (!EncWriteVideoPayload(video, &model, map.data(), cols, f, sizes, 0, 0, EncPlaneOptions{}, &count)) {
-      video::PlaneSetFree(&model);
+    if (!veld::enc::EncWriteVideoPayload(video, &model, map.data(), cols, f, sizes, 0, 0, veld::enc::EncPlaneOptions{}, &count)) {
+      veld::video::PlaneSetFree(&model);
       return {};  // the movie cannot be made: the tests fail on the empty result
     }
     std::vector<std::vector<uint8_t>> packets;
     if (withSound) packets.push_back(veld::SoundPacket(400, Bits(rng, 120)));
     writer.AddFrame(std::move(video), key, std::move(packets));
   }
-  video::PlaneSetFree(&model);
+  veld::video::PlaneSetFree(&model);
   return writer.Build();
 }
 

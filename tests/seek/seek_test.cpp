@@ -192,7 +192,7 @@ struct ExtractMovie : ::testing::Test {
   VeldMovie* m = nullptr;
 
   void SetUp() override {
-    EncRng rng(5);
+    veld::enc::EncRng rng(5);
     p1 = veld::SoundPacket(4000, Bits(rng, 900));
     p2 = veld::SoundPacket(4000, Bits(rng, 900));
     huge = veld::SoundPacket(1u << 30, Bits(rng, 300));  // claims far more than the track's largest

@@ -21,19 +21,19 @@ struct SimulatedSound : ::testing::Test {
   VeldSoundTrack track{};
   void SetUp() override {
     g_ms = 1000;
-    platform::ClockSetSources(fine, coarse);
+    veld::platform::ClockSetSources(fine, coarse);
     TOVTimerRead();
-    platform::AudioSimulate(true);
+    veld::platform::AudioSimulate(true);
   }
   void TearDown() override {
     if (track.Shutdown) track.Shutdown(&track);
-    platform::AudioSimulate(false);
-    platform::ClockSetSources(nullptr, nullptr);
+    veld::platform::AudioSimulate(false);
+    veld::platform::ClockSetSources(nullptr, nullptr);
   }
   // Time passes for the clock and for every simulated device.
   static void Pass(uint32_t ms) {
     g_ms += ms;
-    platform::AudioSimulateAdvance(ms);
+    veld::platform::AudioSimulateAdvance(ms);
   }
   // Offers and fills one region with `byte`; returns the bytes submitted (0 if none offered).
   uint32_t WriteOne(uint8_t byte, uint32_t limit = ~0u) {
@@ -190,7 +190,7 @@ TEST_F(LoopingSound, CursorsAreReadAtMostEvery12ms) {
   ASSERT_EQ(track.CanAccept(&track), 1);
   const uint32_t grant = veld::sound::LoopingTrackState(&track).to_write;
   ASSERT_EQ(WriteOne(1), grant);
-  platform::AudioSimulateAdvance(100);  // the device plays on, the clock stands
+  veld::platform::AudioSimulateAdvance(100);  // the device plays on, the clock stands
   EXPECT_EQ(track.CanAccept(&track), 0);  // no outstanding grant, no new reading yet
   Pass(12);
   EXPECT_EQ(track.CanAccept(&track), 1);
@@ -265,10 +265,10 @@ TEST_F(LoopingSound, SwitchingOffAndOnStartsAfresh) {
 TEST(SoundInstall, MissingDeviceAndRefusedSwitch) {
   veld::sound::ResetSoundOutputForTests();
   EXPECT_EQ(VeldInstallSoundOutput(nullptr, nullptr), 0);
-  platform::AudioSimulate(true, /*fail_opens=*/true);
+  veld::platform::AudioSimulate(true, /*fail_opens=*/true);
   EXPECT_EQ(VeldInstallSoundOutput(VeldLoopingSoundProvider, nullptr), 0);
   EXPECT_EQ(veld::sound::InstalledTrackOpen(), nullptr);
-  platform::AudioSimulate(true);
+  veld::platform::AudioSimulate(true);
   EXPECT_EQ(VeldInstallSoundOutput(VeldLoopingSoundProvider, nullptr), 1);
   // Before any track is opened the system may be replaced...
   EXPECT_EQ(VeldInstallSoundOutput(VeldQueuedSoundProvider, nullptr), 1);
@@ -277,7 +277,7 @@ TEST(SoundInstall, MissingDeviceAndRefusedSwitch) {
   veld::sound::CountTrackOpened();
   EXPECT_EQ(VeldInstallSoundOutput(VeldQueuedSoundProvider, nullptr), 0);
   EXPECT_EQ(VeldInstallSoundOutput(VeldLoopingSoundProvider, nullptr), 1);
-  platform::AudioSimulate(false);
+  veld::platform::AudioSimulate(false);
   veld::sound::ResetSoundOutputForTests();
 }
 

@@ -22,7 +22,7 @@ uint64_t coarse() { return g_ms; }
 
 void Pass(uint32_t ms) {
   g_ms += ms;
-  platform::AudioSimulateAdvance(ms);
+  veld::platform::AudioSimulateAdvance(ms);
 }
 
 // 22050 Hz mono 16-bit at 25 frames a second: 1764 bytes a frame; the first packet carries
@@ -57,9 +57,9 @@ struct SystemPlayback : ::testing::TestWithParam<VeldSoundProvider> {
       GTEST_SKIP() << "no sound decoder";
     }
     g_ms = 1000;
-    platform::ClockSetSources(fine, coarse);
+    veld::platform::ClockSetSources(fine, coarse);
     TOVTimerRead();
-    platform::AudioSimulate(true);
+    veld::platform::AudioSimulate(true);
     veld::sound::ResetSoundOutputForTests();
     ASSERT_EQ(VeldInstallSoundOutput(GetParam(), nullptr), 1);
     bytes = SoundMovie(200);
@@ -70,8 +70,8 @@ struct SystemPlayback : ::testing::TestWithParam<VeldSoundProvider> {
   void TearDown() override {
     VeldClose(m);
     veld::sound::ResetSoundOutputForTests();
-    platform::AudioSimulate(false);
-    platform::ClockSetSources(nullptr, nullptr);
+    veld::platform::AudioSimulate(false);
+    veld::platform::ClockSetSources(nullptr, nullptr);
   }
   // One turn of the playback loop: decode, advance, wait until the next frame is due.
   void PlayFrame() {

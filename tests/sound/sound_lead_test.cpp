@@ -27,13 +27,13 @@ constexpr uint32_t kRate = 22050, kFps = 30, kFrames = 90;
 
 // Three seconds of a tone at 30 frames a second, the sound packed with `leadMs`.
 std::vector<uint8_t> ToneMovie(uint32_t leadMs) {
-  output::WaveSound sound;
+  veld::output::WaveSound sound;
   sound.sampleRate = kRate;
   sound.channels = 1;
   for (uint32_t i = 0; i < kRate * kFrames / kFps; ++i)
     sound.samples.push_back(static_cast<int16_t>(6000 * std::sin(2 * M_PI * 440.0 * i / kRate)));
-  output::EncodedAudioTrack track;
-  if (!output::EncodeAudioTrack(sound, 20, true, kFps, 1, track, leadMs)) return {};
+  veld::output::EncodedAudioTrack track;
+  if (!veld::output::EncodeAudioTrack(sound, 20, true, kFps, 1, track, leadMs)) return {};
   veld::MovieSpec spec;
   spec.Width = 16;
   spec.Height = 16;
@@ -61,9 +61,9 @@ Lag Measure(VeldSoundProvider provider, uint32_t leadMs) {
   Lag lag;
   const std::vector<uint8_t> bytes = ToneMovie(leadMs);
   g_ms = 1000;
-  platform::ClockSetSources(fine, coarse);
+  veld::platform::ClockSetSources(fine, coarse);
   TOVTimerRead();
-  platform::AudioSimulate(true);
+  veld::platform::AudioSimulate(true);
   veld::sound::ResetSoundOutputForTests();
   EXPECT_EQ(VeldInstallSoundOutput(provider, nullptr), 1);
   VeldMovie* m = VeldOpenMemory(bytes.data(), bytes.size(), VELD_OPEN_IN_MEMORY | VELD_OPEN_NO_BG_READ);
@@ -85,7 +85,7 @@ Lag Measure(VeldSoundProvider provider, uint32_t leadMs) {
       VeldAdvanceFrame(m);
       for (int guard = 0; VeldTooEarly(m) && guard < 2000; ++guard) {
         ++g_ms;
-        platform::AudioSimulateAdvance(1);
+        veld::platform::AudioSimulateAdvance(1);
         check();
       }
     }
@@ -94,8 +94,8 @@ Lag Measure(VeldSoundProvider provider, uint32_t leadMs) {
   }
   VeldClose(m);
   veld::sound::ResetSoundOutputForTests();
-  platform::AudioSimulate(false);
-  platform::ClockSetSources(nullptr, nullptr);
+  veld::platform::AudioSimulate(false);
+  veld::platform::ClockSetSources(nullptr, nullptr);
   return lag;
 }
 
@@ -107,7 +107,7 @@ TEST(SoundLead, SoundStartsWithTheFirstFrame) {
   }
   for (VeldSoundProvider p : {VeldQueuedSoundProvider, VeldLoopingSoundProvider}) {
     const char* name = p == VeldQueuedSoundProvider ? "queued" : "looping";
-    const Lag with = Measure(p, output::kSoundLeadMs);
+    const Lag with = Measure(p, veld::output::kSoundLeadMs);
     const Lag without = Measure(p, 0);
     for (const Lag* l : {&with, &without})
       std::printf("%s system, lead %s: device started %d ms after frame 1; sound behind the pictures by "

@@ -44,7 +44,7 @@ TEST(CopySkip, LateFramesWithSoundAreSkippedUnlessDrawLate) {
     GTEST_SKIP() << "no sound decoder";
   }
   g_ms = 1000;
-  platform::ClockSetSources(fine, coarse);
+  veld::platform::ClockSetSources(fine, coarse);
   TOVTimerRead();
   veld::sound::ResetSoundOutputForTests();
   ASSERT_EQ(VeldInstallSoundOutput(SilentSystem, nullptr), 1);
@@ -80,7 +80,7 @@ TEST(CopySkip, LateFramesWithSoundAreSkippedUnlessDrawLate) {
   EXPECT_EQ(m->BlitsSkipped, 1u);
   VeldClose(m);
   veld::sound::ResetSoundOutputForTests();
-  platform::ClockSetSources(nullptr, nullptr);
+  veld::platform::ClockSetSources(nullptr, nullptr);
 }
 
 }  // namespace

@@ -66,12 +66,12 @@ VeldTrackOpenFn DoubleProvider(void*) { return DoubleOpen; }
 struct FakeClock : ::testing::Test {
   void SetUp() override {
     g_ms = 50'000;
-    platform::ClockSetSources(fine, coarse);
+    veld::platform::ClockSetSources(fine, coarse);
     TOVTimerRead();
     Pass(1000);
     g_calls = {};
   }
-  void TearDown() override { platform::ClockSetSources(nullptr, nullptr); }
+  void TearDown() override { veld::platform::ClockSetSources(nullptr, nullptr); }
   static void Pass(uint32_t ms) { g_ms += ms; }
   static uint32_t Now() { return TOVTimerRead(); }
 };

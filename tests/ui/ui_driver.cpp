@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string what = argv[1];
   int owner = 0;
-  platform::CopyDataRegister(&owner, PrintBlock, nullptr);
+  veld::platform::CopyDataRegister(&owner, PrintBlock, nullptr);
   StatusInit(nullptr, &owner, 0);
   if (what == "ask") {
     StatusOpen("Job", "second line", nullptr);

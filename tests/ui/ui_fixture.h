@@ -84,13 +84,13 @@ struct WindowTest {
     setenv("TOVUTIL_UI", "window", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ui::SetBoxHook(AnswerBox, &boxes);
-    platform::CopyDataRegister(&owner, Receive, &blocks);
+    veld::platform::CopyDataRegister(&owner, Receive, &blocks);
     ui::StatusClearCancelledForTest();
   }
   void End() {
     ui::SetPumpHook(nullptr, nullptr);
     ui::SetBoxHook(nullptr, nullptr);
-    platform::CopyDataRegister(&owner, nullptr, nullptr);
+    veld::platform::CopyDataRegister(&owner, nullptr, nullptr);
     ui::StatusClearCancelledForTest();
     unsetenv("TOVUTIL_UI");
   }

@@ -18,12 +18,12 @@ TEST(FileTime, ConvertsBetweenPosixTimeAndTicksSince1601) {
   };
   for (const Case& c : cases) {
     const timespec ts{c.sec, c.nsec};
-    EXPECT_EQ(platform::TicksFromTimespec(ts), c.ticks) << c.sec;
-    const timespec back = platform::TimespecFromTicks(c.ticks);
+    EXPECT_EQ(veld::platform::TicksFromTimespec(ts), c.ticks) << c.sec;
+    const timespec back = veld::platform::TimespecFromTicks(c.ticks);
     EXPECT_EQ(back.tv_sec, c.sec);
     EXPECT_EQ(back.tv_nsec, c.nsec);
   }
-  EXPECT_EQ(platform::TicksFromTimespec(timespec{-11644473601, 0}), 0u);  // earlier clamps
+  EXPECT_EQ(veld::platform::TicksFromTimespec(timespec{-11644473601, 0}), 0u);  // earlier clamps
 }
 
 }  // namespace

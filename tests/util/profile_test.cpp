@@ -34,16 +34,16 @@ struct Profile : ::testing::Test {
 };
 
 TEST_F(Profile, LivesUnderTheConfigFolder) {
-  EXPECT_EQ(platform::ProfilePath(), tmp.path() + "/tov/profile.ini");
+  EXPECT_EQ(veld::platform::ProfilePath(), tmp.path() + "/tov/profile.ini");
   unsetenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   if (home) {
-    EXPECT_EQ(platform::ProfilePath(), std::string(home) + "/.config/tov/profile.ini");
+    EXPECT_EQ(veld::platform::ProfilePath(), std::string(home) + "/.config/tov/profile.ini");
   }
 }
 
 TEST_F(Profile, RoundTripOfSectionsAndKeys) {
-  using namespace platform;
+  using namespace veld::platform;
   EXPECT_EQ(ProfileGetString("TOV Video Tools", "JPEGLevel", "100"), "100");
   EXPECT_EQ(ProfileGetInt("TOV Video Tools", "JPEGLevel", 100), 100);
   ASSERT_TRUE(ProfileSetString("TOV Video Tools", "VeldQuickPlay", "/L /S"));
@@ -63,7 +63,7 @@ TEST_F(Profile, RoundTripOfSectionsAndKeys) {
 }
 
 TEST_F(Profile, KeepsForeignLinesAndRefusesUnstorableNames) {
-  using namespace platform;
+  using namespace veld::platform;
   std::filesystem::create_directories(tmp.path() + "/tov");
   testsupport::WriteBytes(ProfilePath(), "; my notes\n[A]\n  k = v  \nother line\n\n[B]\nx=1\n");
   EXPECT_EQ(ProfileGetString("A", "K", ""), "v");
@@ -79,7 +79,7 @@ TEST_F(Profile, KeepsForeignLinesAndRefusesUnstorableNames) {
 }
 
 TEST_F(Profile, WritesReplaceTheFileWholeAndLeaveNoTemporaries) {
-  using namespace platform;
+  using namespace veld::platform;
   ASSERT_TRUE(ProfileSetString("S", "k", "old"));
   struct stat first;
   ASSERT_EQ(stat(ProfilePath().c_str(), &first), 0);
@@ -108,12 +108,12 @@ TEST_F(Profile, ConcurrentWritersLoseNothing) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {
     writers.emplace_back([t] {
-      for (int i = 0; i < 25; ++i) platform::ProfileSetInt("W", Key(t * 100 + i).c_str(), i);
+      for (int i = 0; i < 25; ++i) veld::platform::ProfileSetInt("W", Key(t * 100 + i).c_str(), i);
     });
   }
   for (auto& w : writers) w.join();
   for (int t = 0; t < 4; ++t) {
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(platform::ProfileGetInt("W", Key(t * 100 + i).c_str(), -1), i);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(veld::platform::ProfileGetInt("W", Key(t * 100 + i).c_str(), -1), i);
   }
 }
 

@@ -187,14 +187,14 @@ TEST(TovFile, TimesAreUpperHalvesOf100nsTicksSince1601) {
   const std::string name = tmp.File("t");
   TOVFile* f = TOVFileCreate(16, name.c_str());
   TOVFilePutNB(f, "x", 1);
-  const uint32_t stamp = uint32_t((platform::kTicksTo1970 + 1500000000ull * 10000000ull) >> 32);
+  const uint32_t stamp = uint32_t((veld::platform::kTicksTo1970 + 1500000000ull * 10000000ull) >> 32);
   TOVFileSetTime(f, stamp);
   EXPECT_EQ(TOVFileGetTime(f), stamp);
   TOVFileClose(f);
   struct stat st;
   ASSERT_EQ(stat(name.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 1);  // pending data was flushed before the time was set
-  EXPECT_EQ(platform::TicksFromTimespec(st.st_mtim), uint64_t(stamp) << 32);
+  EXPECT_EQ(veld::platform::TicksFromTimespec(st.st_mtim), uint64_t(stamp) << 32);
 }
 
 TEST(TovFile, LogStringAppends) {

@@ -40,12 +40,12 @@ void RecordMessage(const char*, const char* text, bool error, void* user) {
 struct Questions : ::testing::Test {
   Recorder rec;
   void SetUp() override {
-    platform::SetAskHandler(RecordAsk, &rec);
-    platform::SetMessageHandler(RecordMessage, &rec);
+    veld::platform::SetAskHandler(RecordAsk, &rec);
+    veld::platform::SetMessageHandler(RecordMessage, &rec);
   }
   void TearDown() override {
-    platform::SetAskHandler(nullptr, nullptr);
-    platform::SetMessageHandler(nullptr, nullptr);
+    veld::platform::SetAskHandler(nullptr, nullptr);
+    veld::platform::SetMessageHandler(nullptr, nullptr);
   }
 };
 
@@ -95,7 +95,7 @@ TEST(AskOnTerminal, AnswersNoWithoutATerminal) {
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);
   ASSERT_EQ(write(in[1], "y\n", 2), 2);  // input that is no terminal is never read
-  EXPECT_FALSE(platform::AskOnTerminal(in[0], out[1], "T", "Go on?", false, 1000));
+  EXPECT_FALSE(veld::platform::AskOnTerminal(in[0], out[1], "T", "Go on?", false, 1000));
   char said[128] = {};
   ASSERT_GT(read(out[0], said, sizeof said - 1), 0);
   EXPECT_NE(std::string(said).find("No"), std::string::npos);
@@ -119,10 +119,10 @@ TEST(AskOnTerminal, ReadsAnswersFromATerminalAndGivesUp) {
                {"maybe\nYES\n", true, true}};
   for (const auto& c : cases) {
     ASSERT_GT(write(master, c.typed, strlen(c.typed)), 0);
-    EXPECT_EQ(platform::AskOnTerminal(slave, sink[1], "", "Sure?", c.default_no, 5000), c.answer) << c.typed;
+    EXPECT_EQ(veld::platform::AskOnTerminal(slave, sink[1], "", "Sure?", c.default_no, 5000), c.answer) << c.typed;
   }
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(platform::AskOnTerminal(slave, sink[1], "", "Sure?", false, 200));  // nobody answers
+  EXPECT_FALSE(veld::platform::AskOnTerminal(slave, sink[1], "", "Sure?", false, 200));  // nobody answers
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   for (int fd : {master, slave, sink[0], sink[1]}) close(fd);
 }
@@ -138,11 +138,11 @@ TEST(CopyData, ReachesRegisteredWindowsOnly) {
   int window_a = 0, window_b = 0;
   std::string got;
   EXPECT_EQ(CopyData(&window_a, 1, 0x1234, 3, "abc"), 0);
-  platform::CopyDataRegister(&window_a, Receive, &got);
+  veld::platform::CopyDataRegister(&window_a, Receive, &got);
   EXPECT_EQ(CopyData(&window_a, 5, 0x1234, 3, "abc"), 77);
   EXPECT_EQ(got, std::to_string(reinterpret_cast<uintptr_t>(&window_a)) + ":5:4660:abc");
   EXPECT_EQ(CopyData(&window_b, 5, 0x1234, 3, "abc"), 0);
-  platform::CopyDataRegister(&window_a, nullptr, nullptr);
+  veld::platform::CopyDataRegister(&window_a, nullptr, nullptr);
   EXPECT_EQ(CopyData(&window_a, 5, 0x1234, 3, "abc"), 0);
 }
 

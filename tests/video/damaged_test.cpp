@@ -13,7 +13,7 @@ using namespace vtest;
 
 TEST(Damaged, RefillLargerThanItsBufferStopsThePlane) {
   PlaneBits b(16);
-  b.Count(kStreamTypes, (1u << video::CountFieldWidth(kStreamTypes, 16)) - 1);  // more than the buffer holds
+  b.Count(kStreamTypes, (1u << veld::video::CountFieldWidth(kStreamTypes, 16)) - 1);  // more than the buffer holds
   b.w.PutBit(1);
   b.w.Put(6, 4);
   Planes p(16, 16);
@@ -77,22 +77,22 @@ TEST(Damaged, RunsPastSixtyFourPositionsAreCut) {
 TEST(Damaged, MotionSourcesAreClampedIntoTheReferencePlane) {
   VeldPlaneSet dec{}, model{};
   VeldStreamBuffers sb{};
-  video::PlaneSetAlloc(&dec, 24, 16, 2, false);
-  video::PlaneSetAlloc(&model, 24, 16, 2, false);
-  video::StreamBuffersAlloc(&sb, 24);
+  veld::video::PlaneSetAlloc(&dec, 24, 16, 2, false);
+  veld::video::PlaneSetAlloc(&model, 24, 16, 2, false);
+  veld::video::StreamBuffersAlloc(&sb, 24);
   // Reference: every sample different.
   for (VeldPlaneSet* s : {&dec, &model})
     for (int i = 0; i < 24 * 16; ++i) s->Sets[0][0].Data[i] = static_cast<uint8_t>(i * 7);
-  auto luma = EncUniformBlocks(6, 2);
+  auto luma = veld::enc::EncUniformBlocks(6, 2);
   luma[0].dx = -15, luma[0].dy = -15;  // from (-15, -15): clamped to (0, 0)
   luma[2].dx = 15, luma[2].dy = 3;     // from (31, 3): clamped to (16, 3)
-  auto chroma = EncUniformBlocks(2, 10);
-  EncFrame f;
+  auto chroma = veld::enc::EncUniformBlocks(2, 10);
+  veld::enc::EncFrame f;
   f.luma = luma.data();
   f.slot2 = f.slot3 = chroma.data();
   std::vector<uint8_t> out, map(2), decMap(2);
   uint32_t want;
-  ASSERT_TRUE(EncWriteVideoPayload(out, &model, map.data(), 2, f, sb.Size, 0, 0, {}, &want));
+  ASSERT_TRUE(veld::enc::EncWriteVideoPayload(out, &model, map.data(), 2, f, sb.Size, 0, 0, {}, &want));
   DecodeVideoPayload(&dec, decMap.data(), 2, out.data(), out.data() + out.size(), 0, &sb, 0, 0);
   const uint8_t* ref = dec.Sets[0][0].Data;
   const uint8_t* d = dec.Sets[1][0].Data;
@@ -102,21 +102,21 @@ TEST(Damaged, MotionSourcesAreClampedIntoTheReferencePlane) {
       ASSERT_EQ(d[y * 24 + 16 + x], ref[(y + 3) * 24 + 16 + x]);
     }
   EXPECT_EQ(0, memcmp(d, model.Sets[1][0].Data, 24 * 16));
-  video::PlaneSetFree(&dec);
-  video::PlaneSetFree(&model);
-  video::StreamBuffersFree(&sb);
+  veld::video::PlaneSetFree(&dec);
+  veld::video::PlaneSetFree(&model);
+  veld::video::StreamBuffersFree(&sb);
 }
 
 TEST(Damaged, NarrowBlockMapDecodesNothing) {
   VeldPlaneSet dec{};
   VeldStreamBuffers sb{};
-  video::PlaneSetAlloc(&dec, 64, 16, 2, false);
-  video::StreamBuffersAlloc(&sb, 64);
+  veld::video::PlaneSetAlloc(&dec, 64, 16, 2, false);
+  veld::video::StreamBuffersAlloc(&sb, 64);
   std::vector<uint8_t> payload(64, 0xFF), map(16);
   EXPECT_EQ(DecodeVideoPayload(&dec, map.data(), 2, payload.data(), payload.data() + payload.size(), 0, &sb, 0, 0), 0u);
   EXPECT_EQ(dec.Current, 0);
-  video::PlaneSetFree(&dec);
-  video::StreamBuffersFree(&sb);
+  veld::video::PlaneSetFree(&dec);
+  veld::video::StreamBuffersFree(&sb);
 }
 
 // Written frames cut short, with flipped bytes and with random bytes, for every
@@ -129,30 +129,30 @@ TEST(Damaged, TruncatedFlippedAndRandomPayloads) {
                                  {VELD_OPEN_LUMA_ONLY, VELD_HEADER_GRAYSCALE},
                                  {VELD_OPEN_WITH_ALPHA, VELD_HEADER_ALPHA},
                                  {0, VELD_HEADER_ALPHA}};
-  EncRng rng(77);
+  veld::enc::EncRng rng(77);
   for (auto& l : layouts) {
     for (int sets = 1; sets <= 2; ++sets) {
       const int32_t w = 40, h = 24;
       VeldPlaneSet dec{}, model{};
       VeldStreamBuffers sb{};
       bool alpha = (l[0] & VELD_OPEN_WITH_ALPHA) != 0;
-      video::PlaneSetAlloc(&dec, w, h, sets, alpha);
-      video::PlaneSetAlloc(&model, w, h, sets, alpha);
-      video::StreamBuffersAlloc(&sb, w);
+      veld::video::PlaneSetAlloc(&dec, w, h, sets, alpha);
+      veld::video::PlaneSetAlloc(&model, w, h, sets, alpha);
+      veld::video::StreamBuffersAlloc(&sb, w);
       std::vector<uint8_t> map(3 * 2), decMap(3 * 2);
       for (int round = 0; round < 30; ++round) {
         auto luma = enctest::RandomPlane(rng, 40, 24, enctest::kUniform, true, true);
         auto a = enctest::RandomPlane(rng, 40, 24, enctest::kUniform, true, true);
         auto c2 = enctest::RandomPlane(rng, 24, 16, enctest::kUniform, true, true);
         auto c3 = enctest::RandomPlane(rng, 24, 16, enctest::kUniform, true, true);
-        EncFrame f;
+        veld::enc::EncFrame f;
         f.alpha = a.data();
         f.luma = luma.data();
         f.slot2 = c2.data();
         f.slot3 = c3.data();
         std::vector<uint8_t> out;
         uint32_t want;
-        if (!EncWriteVideoPayload(out, &model, map.data(), 3, f, sb.Size, l[0], l[1], {}, &want)) continue;
+        if (!veld::enc::EncWriteVideoPayload(out, &model, map.data(), 3, f, sb.Size, l[0], l[1], {}, &want)) continue;
         std::vector<uint8_t> damaged;
         switch (round % 3) {
           case 0: damaged.assign(out.begin(), out.begin() + static_cast<ptrdiff_t>(rng.Below(static_cast<uint32_t>(out.size())))); break;
@@ -168,9 +168,9 @@ TEST(Damaged, TruncatedFlippedAndRandomPayloads) {
         std::fill(decMap.begin(), decMap.end(), 0);
         DecodeVideoPayload(&dec, decMap.data(), 3, damaged.data(), damaged.data() + damaged.size(), 0, &sb, l[0], l[1]);
       }
-      video::PlaneSetFree(&dec);
-      video::PlaneSetFree(&model);
-      video::StreamBuffersFree(&sb);
+      veld::video::PlaneSetFree(&dec);
+      veld::video::PlaneSetFree(&model);
+      veld::video::StreamBuffersFree(&sb);
     }
   }
 }

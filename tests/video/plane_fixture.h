@@ -10,16 +10,16 @@
 
 namespace vtest {
 
-using namespace video;  // stream ids and block types
+using namespace veld::video;  // stream ids and block types
 
 // Every tree is table 0 (symbols are plain 4-bit values; 23 trees of 4 bits).
 struct PlaneBits {
   int32_t width;
-  BitWriter w;
+  veld::enc::BitWriter w;
   explicit PlaneBits(int32_t planeWidth) : width(planeWidth) {
     for (int i = 0; i < 23; ++i) w.Put(0, 4);
   }
-  void Count(int stream, uint32_t n) { w.Put(n, static_cast<uint32_t>(video::CountFieldWidth(stream, width))); }
+  void Count(int stream, uint32_t n) { w.Put(n, static_cast<uint32_t>(veld::video::CountFieldWidth(stream, width))); }
   void Close(int stream) { Count(stream, 0); }
   // Colour value with table-0 trees: high nibble then low nibble.
   void Colour(uint32_t v) {
@@ -41,9 +41,9 @@ struct Planes {
   Planes(int32_t width, int32_t height, uint8_t dstFill = 0x55, uint8_t refFill = 0x77)
       : w(width), h(height), dst(static_cast<size_t>(width * height), dstFill),
         ref(static_cast<size_t>(width * height), refFill), map(static_cast<size_t>(((width + 15) / 16) * ((height + 15) / 16)), 0) {
-    video::StreamBuffersAlloc(&sb, width);
+    veld::video::StreamBuffersAlloc(&sb, width);
   }
-  ~Planes() { video::StreamBuffersFree(&sb); }
+  ~Planes() { veld::video::StreamBuffersFree(&sb); }
   const uint8_t* Decode(const std::vector<uint8_t>& bits, uint32_t flags, uint32_t* count) {
     return DecodePlane(bits.data(), bits.data() + bits.size(), dst.data(), ref.data(), w, h, w, map.data(),
                        (w + 15) / 16, 1, &sb, flags, count);

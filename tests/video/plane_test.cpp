@@ -38,7 +38,7 @@ TEST(DecodePlane, ColourValuesPlainAndInTheOlderMapping) {
     p.Decode(b.Bytes(), c.flags, &count);
     EXPECT_EQ(p.At(0, 0), c.shown);
     EXPECT_EQ(p.At(7, 7), c.shown);
-    EXPECT_EQ(p.At(8, 0), c.flags ? video::MapOldColour(0x34) : 0x34);
+    EXPECT_EQ(p.At(8, 0), c.flags ? veld::video::MapOldColour(0x34) : 0x34);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(p.map[0], 1);
   }
@@ -118,24 +118,24 @@ TEST(DecodeVideoPayload, CountsOfAllSkipFramesColourAndGrayscale) {
   for (auto c : cases) {
     VeldPlaneSet dec{}, model{};
     VeldStreamBuffers sb{};
-    video::PlaneSetAlloc(&dec, 32, 32, 2, false);
-    video::PlaneSetAlloc(&model, 32, 32, 2, false);
-    video::StreamBuffersAlloc(&sb, 32);
-    auto luma = EncUniformBlocks(16, 0), chroma = EncUniformBlocks(4, 0);
-    EncFrame f;
+    veld::video::PlaneSetAlloc(&dec, 32, 32, 2, false);
+    veld::video::PlaneSetAlloc(&model, 32, 32, 2, false);
+    veld::video::StreamBuffersAlloc(&sb, 32);
+    auto luma = veld::enc::EncUniformBlocks(16, 0), chroma = veld::enc::EncUniformBlocks(4, 0);
+    veld::enc::EncFrame f;
     f.luma = luma.data();
     f.slot2 = f.slot3 = chroma.data();
     std::vector<uint8_t> out, map(4), decMap(4);
     uint32_t want = 0;
-    ASSERT_TRUE(EncWriteVideoPayload(out, &model, map.data(), 2, f, sb.Size, c.movie, c.header, {}, &want));
+    ASSERT_TRUE(veld::enc::EncWriteVideoPayload(out, &model, map.data(), 2, f, sb.Size, c.movie, c.header, {}, &want));
     uint32_t got = DecodeVideoPayload(&dec, decMap.data(), 2, out.data(), out.data() + out.size(), 1, &sb, c.movie,
                                       c.header);
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(want, c.want);
     EXPECT_EQ(dec.Current, 1);
-    video::PlaneSetFree(&dec);
-    video::PlaneSetFree(&model);
-    video::StreamBuffersFree(&sb);
+    veld::video::PlaneSetFree(&dec);
+    veld::video::PlaneSetFree(&model);
+    veld::video::StreamBuffersFree(&sb);
   }
 }
 

@@ -106,7 +106,7 @@ TEST(Transform, InterAndResidueAddWrapModulo256) {
 TEST(CoefficientReader, SingleCoefficientStream) {
   // b = 1; pass at bits 0: the three mode-0 entries say 0, index 1 says 1 and reads a
   // sign of 0 (+1), indices 2 and 3 say 0; then the quantiser index would follow.
-  BitWriter w;
+  veld::enc::BitWriter w;
   w.Put(1, 4);
   for (uint32_t b : {0u, 0u, 0u, 1u, 0u, 0u, 0u}) w.PutBit(b);
   w.Put(0xB, 4);
@@ -131,9 +131,9 @@ TEST(CoefficientReader, WrittenCoefficientsReadBackIncludingExtremes) {
       in[1 + next() % 63] = static_cast<int16_t>(v);
     }
     if (round == 0) in[63] = 32767, in[1] = -32767;
-    BitList bits;
-    EncWriteCoefficients(bits, in);
-    BitWriter w;
+    veld::enc::BitList bits;
+    veld::enc::EncWriteCoefficients(bits, in);
+    veld::enc::BitWriter w;
     bits.WriteTo(w);
     w.Put(0x3C, 7);
     auto bytes = w.Bytes();
@@ -150,7 +150,7 @@ TEST(ResidueReader, StopsRightAfterTheCountedOperationMidPass) {
   // Value count 0: one operation. e = 0; the mode-0 entries say 0, the (0, mode 2)
   // entry says 1, index 0 reads 0 (a value now) and its sign 0: +1. Decoding stops
   // there, in the middle of the group; the following bits are the next block's.
-  BitWriter w;
+  veld::enc::BitWriter w;
   w.Put(0, 7);
   w.Put(0, 3);
   for (uint32_t b : {0u, 0u, 0u, 1u, 0u, 0u}) w.PutBit(b);
@@ -167,19 +167,19 @@ TEST(ResidueReader, StopsRightAfterTheCountedOperationMidPass) {
 TEST(ResidueReader, OnlyRefinementOnesCountAndValuesStayWide) {
   uint64_t s = 5;
   auto next = [&] { return s = s * 6364136223846793005ull + 1442695040888963407ull, static_cast<uint32_t>(s >> 33); };
-  EncRng rng(3);
+  veld::enc::EncRng rng(3);
   for (int round = 0; round < 3000; ++round) {
     int32_t in[64] = {};
     int n = static_cast<int>(next() % 12);
     for (int i = 0; i < n; ++i) in[next() % 64] = static_cast<int32_t>(next() % 511) - 255;
     if (round == 0) in[5] = 193;  // passes 127 by refinement and keeps growing
     int32_t want[64];
-    BitList bits;
-    EncWriteResidue(bits, in, want, round % 3 == 2 ? &rng : nullptr);
-    if (EncResidueOperations(in) <= 128) {
+    veld::enc::BitList bits;
+    veld::enc::EncWriteResidue(bits, in, want, round % 3 == 2 ? &rng : nullptr);
+    if (veld::enc::EncResidueOperations(in) <= 128) {
       for (int k = 0; k < 64; ++k) ASSERT_EQ(want[k], in[k]);
     }
-    BitWriter w;
+    veld::enc::BitWriter w;
     bits.WriteTo(w);
     w.Put(0x1F, 5);
     auto bytes = w.Bytes();

@@ -53,7 +53,7 @@ bool ReadFile(const std::string& path, std::vector<char>* out, std::string* erro
 }
 
 std::string DefaultPlayer() {
-  const std::string self = platform::SelfExecutablePath();
+  const std::string self = veld::platform::SelfExecutablePath();
   const size_t cut = self.find_last_of('/');
   if (cut != std::string::npos) {
     const std::string beside = self.substr(0, cut + 1) + "veldplay";

@@ -48,7 +48,7 @@ int Usage(FILE* out = stderr) {
                "  -q               no progress and no summary\n"
                "  -h, --help       this text;  --version  the toolkit's version\n"
                "Sound longer than the pictures is cut to their length plus the %u ms lead (said on stderr).\n",
-               output::kSoundLeadMs);
+               veld::output::kSoundLeadMs);
   return out == stderr ? 2 : 0;
 }
 
@@ -74,7 +74,7 @@ struct Track {
   std::string path;
   uint32_t id = 0;
   double seconds = 0;  // length of the sound in the file
-  output::EncodedAudioTrack enc;
+  veld::output::EncodedAudioTrack enc;
 };
 
 }  // namespace
@@ -82,7 +82,7 @@ struct Track {
 int main(int argc, char** argv) {
   std::string input, outPath;
   uint32_t rateNum = 0, rateDen = 0;
-  EncVideoSettings vs;
+  veld::enc::EncVideoSettings vs;
   long maxFrames = -1;
   uint32_t audioLevel = 20;
   bool fft = false, quiet = false, gray = false, alpha = false;
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     rateDen = in->rateNum ? in->rateDen : 1;
   }
 
-  EncMovieSpec spec;
+  veld::enc::EncMovieSpec spec;
   spec.width = in->width;
   spec.height = in->height;
   spec.rateNum = rateNum;
@@ -227,14 +227,14 @@ int main(int argc, char** argv) {
   if (gray) spec.videoFlags |= VELD_HEADER_GRAYSCALE;
   if (alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
   spec.videoFlags |= (display << 28) & VELD_HEADER_DISPLAY;
-  EncMovie movie(spec);
+  veld::enc::EncMovie movie(spec);
   if (!movie.ok()) {
     std::fprintf(stderr, "veldenc: cannot make a %dx%d movie\n", in->width, in->height);
     return 1;
   }
   for (Track& t : tracks) {
-    output::WaveSound sound;
-    if (!output::ReadWaveFile(t.path, sound, &err)) {
+    veld::output::WaveSound sound;
+    if (!veld::output::ReadWaveFile(t.path, sound, &err)) {
       std::fprintf(stderr, "veldenc: %s: %s\n", t.path.c_str(), err.c_str());
       return 1;
     }
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     if (sound.truncated)
       std::fprintf(stderr, "veldenc: warning: %s ends inside its sound data; using the %.3f s that are there\n",
                    t.path.c_str(), t.seconds);
-    if (!output::EncodeAudioTrack(sound, audioLevel, !fft, rateNum, rateDen, t.enc, output::kSoundLeadMs)) {
+    if (!veld::output::EncodeAudioTrack(sound, audioLevel, !fft, rateNum, rateDen, t.enc, veld::output::kSoundLeadMs)) {
       std::fprintf(stderr, "veldenc: %s: the sound cannot be coded (rate %u, %u channels)\n", t.path.c_str(),
                    sound.sampleRate, sound.channels);
       return 1;
@@ -253,13 +253,13 @@ int main(int argc, char** argv) {
   }
 
   vs.fps = static_cast<double>(rateNum) / rateDen;
-  EncVideoEncoder enc(movie, in->width, in->height, vs);
+  veld::enc::EncVideoEncoder enc(movie, in->width, in->height, vs);
   const bool tty = !quiet && isatty(2);
   uint64_t total = tty ? in->CountFrames() : 0;
   if (total && maxFrames >= 0) total = std::min<uint64_t>(total, static_cast<uint64_t>(maxFrames));
   double shownAt = -1;
   InputPicture pic, maskPic;
-  EncFrameStats st;
+  veld::enc::EncFrameStats st;
   uint64_t sse[3] = {}, samples[3] = {};
   uint32_t frames = 0, keys = 0;
   auto start = std::chrono::steady_clock::now();
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
       }
       pic.a = std::move(maskPic.y);
     }
-    EncPicture p{pic.y.data(),
+    veld::enc::EncPicture p{pic.y.data(),
                  pic.cb.data(),
                  pic.cr.data(),
                  pic.width,
@@ -329,8 +329,8 @@ int main(int argc, char** argv) {
       char text[256];
       std::snprintf(text, sizeof text, "the sound lasts %.3f s; the movie keeps %.3f s of it (its %u frames and the %u ms lead)",
                     t.seconds,
-                    std::min(t.seconds, static_cast<double>(frames) * rateDen / rateNum + output::kSoundLeadMs / 1000.0),
-                    frames, output::kSoundLeadMs);
+                    std::min(t.seconds, static_cast<double>(frames) * rateDen / rateNum + veld::output::kSoundLeadMs / 1000.0),
+                    frames, veld::output::kSoundLeadMs);
       note(t.path + ": " + text);
     }
   }

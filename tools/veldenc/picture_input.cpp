@@ -155,7 +155,7 @@ void RgbToPicture(const std::vector<uint8_t>& rgb, int32_t w, int32_t h, bool ma
     pic.a.clear();
     return;
   }
-  EncRgbToYuv420(rgb.data(), w, h, static_cast<size_t>(w) * 4, pic.y.data(), static_cast<size_t>(w), pic.cb.data(),
+  veld::enc::EncRgbToYuv420(rgb.data(), w, h, static_cast<size_t>(w) * 4, pic.y.data(), static_cast<size_t>(w), pic.cb.data(),
                  pic.cr.data(), cw);
   pic.a.resize(pixels);
   for (size_t i = 0; i < pixels; ++i) pic.a[i] = rgb[i * 4 + 3];

@@ -59,7 +59,7 @@ int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, co
   }
   // The wave file keeps the decoder's 16-bit samples, also for 8-bit tracks.
   veld::seek::SoundTrackDeliver16(reader);
-  output::WaveSound sound;
+  veld::output::WaveSound sound;
   sound.sampleRate = reader->SampleRate;
   sound.channels = reader->Channels;
   std::vector<int16_t> block(reader->LargestPacketOutput / 2 + 1);
@@ -83,7 +83,7 @@ int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, co
   const std::string missing = veldtool::MissingFramesText(movie);
   if (status) return status;
   std::string error;
-  if (!output::WriteWaveFile(output, sound, &error)) return Fail(output + ": " + error);
+  if (!veld::output::WriteWaveFile(output, sound, &error)) return Fail(output + ": " + error);
   std::printf("%s: %zu samples, %u Hz, %u channel%s\n", output.c_str(), sound.samples.size() / sound.channels,
               sound.sampleRate, sound.channels, sound.channels == 2 ? "s" : "");
   if (!missing.empty())
@@ -93,14 +93,14 @@ int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, co
 }
 
 int EncodeTrack(const std::string& input, uint32_t level, bool dct, const std::string& output) {
-  output::WaveSound sound;
+  veld::output::WaveSound sound;
   std::string error;
-  if (!output::ReadWaveFile(input, sound, &error)) return Fail(input + ": " + error);
+  if (!veld::output::ReadWaveFile(input, sound, &error)) return Fail(input + ": " + error);
   if (sound.truncated)
     std::fprintf(stderr, "veldtool audio: warning: %s ends inside its sound data; coding the %zu samples there\n",
                  input.c_str(), sound.samples.size() / sound.channels);
-  output::EncodedAudioTrack track;
-  if (!output::EncodeAudioTrack(sound, level, dct, 1, 1, track)) return Fail("out of memory");
+  veld::output::EncodedAudioTrack track;
+  if (!veld::output::EncodeAudioTrack(sound, level, dct, 1, 1, track)) return Fail("out of memory");
   veld::MovieSpec spec;
   spec.RateNum = 1;
   spec.RateDen = 1;

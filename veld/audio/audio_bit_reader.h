@@ -7,7 +7,7 @@
 
 #include "veld/bits/bit_reader.h"
 
-namespace audio {
+namespace veld::audio {
 
 class BlockBitReader {
  public:

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace audio {
+namespace veld::audio {
 
 float FloatFieldValue(uint32_t field) {
   const int p = static_cast<int>(field & 31);

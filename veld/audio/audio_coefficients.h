@@ -6,7 +6,7 @@
 #include "veld/audio/audio_bit_reader.h"
 #include "veld/audio/audio_tables.h"
 
-namespace audio {
+namespace veld::audio {
 
 // Value of a 29-bit float field: bits 0-4 exponent p, 5-27 mantissa m, 28 sign; m x 2^(p - 23).
 float FloatFieldValue(uint32_t field);

@@ -15,9 +15,9 @@
 #include "veld/audio/audio_transform.h"
 
 struct VeldAudioDecoder {
-  audio::BlockLayout layout;
+  veld::audio::BlockLayout layout;
   float scale;
-  const audio::TransformTables* tables;
+  const veld::audio::TransformTables* tables;
   std::vector<float> coefficients;  // N per transform, then N + 2 of transform scratch
   std::vector<float> scratch;
   std::vector<int16_t> pcm;         // one output block
@@ -28,10 +28,10 @@ struct VeldAudioDecoder {
 extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sampleRate, uint32_t channels, uint32_t dct) {
   try {
     auto* d = new VeldAudioDecoder();
-    d->layout = audio::MakeBlockLayout(sampleRate, channels, dct != 0);
+    d->layout = veld::audio::MakeBlockLayout(sampleRate, channels, dct != 0);
     const uint32_t n = d->layout.length;
     d->scale = static_cast<float>(2.0 / std::sqrt(static_cast<double>(n)));
-    d->tables = audio::TransformTablesFor(n);
+    d->tables = veld::audio::TransformTablesFor(n);
     if (!d->tables) {
       delete d;
       return nullptr;
@@ -56,31 +56,31 @@ extern "C" const int16_t* DecodeAudioBlock(VeldAudioDecoder* decoder, const uint
     if (next) *next = block;
     return nullptr;
   }
-  const audio::BlockLayout& l = decoder->layout;
+  const veld::audio::BlockLayout& l = decoder->layout;
   const uint32_t n = l.length;
-  audio::BlockBitReader reader(block, end);
+  veld::audio::BlockBitReader reader(block, end);
   if (l.dct) reader.Read(2);  // two unused bits
 
   for (uint32_t t = 0; t < l.transforms; ++t) {
     float* c = decoder->coefficients.data() + static_cast<size_t>(t) * n;
-    audio::ReadBlockCoefficients(reader, l, c);
+    veld::audio::ReadBlockCoefficients(reader, l, c);
     if (l.dct)
-      audio::InverseCosineTransform(*decoder->tables, c, c, decoder->scratch.data());
+      veld::audio::InverseCosineTransform(*decoder->tables, c, c, decoder->scratch.data());
     else
-      audio::InverseRealTransform(*decoder->tables, c, c, decoder->scratch.data());
+      veld::audio::InverseRealTransform(*decoder->tables, c, c, decoder->scratch.data());
   }
 
   int16_t* pcm = decoder->pcm.data();
   const float* c = decoder->coefficients.data();
   if (l.transforms == 2) {
-    audio::FloatsToPcm(c, decoder->scale, n, pcm, 2);
-    audio::FloatsToPcm(c + n, decoder->scale, n, pcm + 1, 2);
+    veld::audio::FloatsToPcm(c, decoder->scale, n, pcm, 2);
+    veld::audio::FloatsToPcm(c + n, decoder->scale, n, pcm + 1, 2);
   } else {
-    audio::FloatsToPcm(c, decoder->scale, n, pcm, 1);
+    veld::audio::FloatsToPcm(c, decoder->scale, n, pcm, 1);
   }
 
   const uint32_t overlap = l.overlapSamples;
-  if (!decoder->firstBlock) audio::CrossFade(decoder->tail.data(), pcm, overlap);
+  if (!decoder->firstBlock) veld::audio::CrossFade(decoder->tail.data(), pcm, overlap);
   std::memcpy(decoder->tail.data(), pcm + (l.blockSamples - overlap), overlap * sizeof(int16_t));
   decoder->firstBlock = false;
 

@@ -4,7 +4,7 @@
 
 #include "util/endian.h"
 
-namespace audio {
+namespace veld::audio {
 
 uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t maxBytes,
                            PcmSink sink, void* context) {

@@ -6,7 +6,7 @@
 
 #include "veld/audio/audio_decoder.h"
 
-namespace audio {
+namespace veld::audio {
 
 // Receives the packet's decoded sound in order, a run of whole 16-bit samples at a time.
 using PcmSink = void (*)(void* context, const int16_t* pcm, uint32_t bytes);

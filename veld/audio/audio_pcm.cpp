@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace audio {
+namespace veld::audio {
 
 void FloatsToPcm(const float* in, float scale, uint32_t count, int16_t* out, uint32_t stride) {
   for (uint32_t i = 0; i < count; ++i) {

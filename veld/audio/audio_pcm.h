@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace audio {
+namespace veld::audio {
 
 // out[i * stride] = in[i] x scale rounded to nearest (halves to even), limited to 16 bits.
 void FloatsToPcm(const float* in, float scale, uint32_t count, int16_t* out, uint32_t stride);

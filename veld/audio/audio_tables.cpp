@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace audio {
+namespace veld::audio {
 
 const uint32_t kCriticalFrequencies[kCriticalCount] = {0,    100,  200,  300,  400,  510,  630,  770,  920,
                                                         1080, 1270, 1480, 1720, 2000, 2320, 2700, 3150,

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace audio {
+namespace veld::audio {
 
 inline constexpr uint32_t kCriticalCount = 25;
 inline constexpr uint32_t kQuantiserCount = 96;

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-namespace audio {
+namespace veld::audio {
 
 namespace {
 

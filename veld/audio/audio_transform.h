@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace audio {
+namespace veld::audio {
 
 struct TransformTables {
   uint32_t n = 0;  // real length N

@@ -6,7 +6,7 @@
 #include "platform/video_sdl.h"
 #include "veld/blit/blit_internal.h"
 
-namespace blit {
+namespace veld::blit {
 
 namespace {
 bool g_override_set = false;
@@ -31,8 +31,8 @@ bool QueryDevice(SDL_Window* window, Device* out) {
     return true;
   }
   Device d;
-  platform::DisplayInfo info;
-  if (!platform::DisplayGetInfo(window, &info)) return false;
+  veld::platform::DisplayInfo info;
+  if (!veld::platform::DisplayGetInfo(window, &info)) return false;
   d.Available = true;
   d.DisplayFormat = info.Format;
   d.ScreenWidth = info.Width;
@@ -58,7 +58,7 @@ void DepthOrder(int32_t code, int32_t out[4]) {
 
 static int32_t SetMode(SDL_Window* window, int32_t w, int32_t h, int32_t bits) {
   if (g_override_set && g_override.SetMode) return g_override.SetMode(window, w, h, bits);
-  return platform::DisplaySetMode(window, w, h, bits);
+  return veld::platform::DisplaySetMode(window, w, h, bits);
 }
 
 bool ChangeDisplayMode(SDL_Window* window, bool fallback_any_depth) {
@@ -96,7 +96,7 @@ void RestoreDisplayMode() {
   if (g_override_set && g_override.RestoreMode) {
     g_override.RestoreMode(window);
   } else if (window) {
-    platform::DisplayRestoreMode(window);
+    veld::platform::DisplayRestoreMode(window);
   }
   st.mode_changed = false;
   st.mode_changed_gdi = false;
@@ -110,10 +110,10 @@ bool StartDevice(SDL_Window* window, bool change_mode, bool* changed) {
     ++st.device_users;
     return true;
   }
-  if (!platform::VideoAcquire()) return false;
+  if (!veld::platform::VideoAcquire()) return false;
   Device d;
   if (!QueryDevice(window, &d) || !d.Available) {
-    platform::VideoRelease();
+    veld::platform::VideoRelease();
     return false;
   }
   if (change_mode && st.request_set && !st.mode_changed) {
@@ -121,7 +121,7 @@ bool StartDevice(SDL_Window* window, bool change_mode, bool* changed) {
     if (*changed && !QueryDevice(window, &d)) {
       RestoreDisplayMode();
       *changed = false;
-      platform::VideoRelease();
+      veld::platform::VideoRelease();
       return false;
     }
   }
@@ -133,7 +133,7 @@ bool StartDevice(SDL_Window* window, bool change_mode, bool* changed) {
 void StopDevice() {
   State& st = GlobalState();
   if (st.device_users <= 0) return;
-  if (--st.device_users == 0) platform::VideoRelease();
+  if (--st.device_users == 0) veld::platform::VideoRelease();
 }
 
 uint32_t StretchNeed(int32_t from, int32_t to, bool width) {
@@ -149,10 +149,10 @@ uint32_t StretchNeed(int32_t from, int32_t to, bool width) {
 
 }  // namespace blit
 
-extern "C" const char* BlitGetError(void) { return blit::GlobalState().error; }
+extern "C" const char* BlitGetError(void) { return veld::blit::GlobalState().error; }
 
 extern "C" void BlitRequestDisplayMode(int32_t width, int32_t height, int32_t depthCode) {
-  blit::State& st = blit::GlobalState();
+  veld::blit::State& st = veld::blit::GlobalState();
   st.request_width = width;
   st.request_height = height;
   st.request_depth = depthCode;

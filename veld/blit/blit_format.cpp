@@ -5,7 +5,7 @@
 
 #include "veld/blit/blit_internal.h"
 
-namespace blit {
+namespace veld::blit {
 
 namespace {
 struct MaskEntry {
@@ -79,5 +79,5 @@ extern "C" int32_t BlitSurfaceFormat(uint32_t sdlPixelFormat) {
   int bpp = 0;
   Uint32 r = 0, g = 0, b = 0, a = 0;
   if (!SDL_PixelFormatEnumToMasks(sdlPixelFormat, &bpp, &r, &g, &b, &a)) return -1;
-  return blit::FormatFromMasks(SDL_BYTESPERPIXEL(sdlPixelFormat) * 8, r, g, b, a);
+  return veld::blit::FormatFromMasks(SDL_BYTESPERPIXEL(sdlPixelFormat) * 8, r, g, b, a);
 }

@@ -4,7 +4,7 @@
 
 #include "veld/blit/blit.h"
 
-namespace blit {
+namespace veld::blit {
 
 // What the drawing device offers. Filled from SDL; tests may replace it (SetDeviceOverride).
 struct Device {

@@ -7,7 +7,7 @@
 #include "platform/video_sdl.h"
 #include "veld/blit/blit_internal.h"
 
-namespace blit {
+namespace veld::blit {
 
 extern const StyleOps kWindowStyle;
 extern const StyleOps kTextureStyles[9];
@@ -45,7 +45,7 @@ const char* NoStyleText(int32_t bits) {
 
 }  // namespace blit
 
-using namespace blit;
+using namespace veld::blit;
 
 extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t height, uint32_t flags) {
   State& st = GlobalState();
@@ -55,13 +55,13 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
     SetError("No capable blitting style available.");
     return nullptr;
   }
-  if (!platform::VideoAcquire()) {
+  if (!veld::platform::VideoAcquire()) {
     SetError(style == BLIT_STYLE_DIB ? "Unable to create SDL texture section." : "SDL renderer is not available");
     return nullptr;
   }
   BlitSurface* s = new (std::nothrow) BlitSurface{};
   if (!s) {
-    platform::VideoRelease();
+    veld::platform::VideoRelease();
     SetError("No capable blitting style available.");
     return nullptr;
   }
@@ -103,7 +103,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
           device_failed = true;
           if (style != BLIT_STYLE_AUTO) {
             SetError("SDL renderer is not available");
-            platform::VideoRelease();
+            veld::platform::VideoRelease();
             delete s;
             return nullptr;
           }
@@ -130,7 +130,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
     if (style == BLIT_STYLE_AUTO || !specific) SetError(NoStyleText(bits));
     if (changed_now) RestoreDisplayMode();
     if (device_started) StopDevice();
-    platform::VideoRelease();
+    veld::platform::VideoRelease();
     delete s;
     return nullptr;
   }
@@ -142,7 +142,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
   s->ScreenBits = used->ScreenBits;
   s->UploadAll = 1;
   ++st.surfaces;
-  platform::WindowAddDestroyHook(window, DetachSurface, s);
+  veld::platform::WindowAddDestroyHook(window, DetachSurface, s);
   BlitMove(s, 0, 0);
   s->DestWidth = width;
   s->DestHeight = height;
@@ -154,11 +154,11 @@ extern "C" void BlitClose(BlitSurface* s) {
   if (!s) return;
   State& st = GlobalState();
   if (s->Window) {
-    platform::WindowRemoveDestroyHook(s->Window, DetachSurface, s);
+    veld::platform::WindowRemoveDestroyHook(s->Window, DetachSurface, s);
     ReleaseDrawing(s);
   }
   if (s->StartedDevice) StopDevice();
   if (st.surfaces > 0 && --st.surfaces == 0) RestoreDisplayMode();
-  platform::VideoRelease();
+  veld::platform::VideoRelease();
   delete s;
 }

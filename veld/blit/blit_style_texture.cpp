@@ -10,7 +10,7 @@
 #include "platform/video_sdl.h"
 #include "veld/blit/blit_internal.h"
 
-namespace blit {
+namespace veld::blit {
 
 namespace {
 
@@ -74,7 +74,7 @@ void DestroyTextureStyle(BlitSurface* s) {
   s->Memory = nullptr;
   if (s->Texture) SDL_DestroyTexture(s->Texture);
   s->Texture = nullptr;
-  if (s->Renderer) platform::RendererRelease(s->Window);
+  if (s->Renderer) veld::platform::RendererRelease(s->Window);
   s->Renderer = nullptr;
 }
 
@@ -118,15 +118,15 @@ bool CreateTextureStyle(BlitSurface* s, const Device& d, uint32_t request, bool*
     DestroyTextureStyle(s);
     return false;
   };
-  s->Renderer = platform::RendererAcquire(s->Window);
+  s->Renderer = veld::platform::RendererAcquire(s->Window);
   if (!s->Renderer) return fail();
   // Overlays are the layouts the renderer shows without converting them first.
   if (IsOverlay(style) && !d.FormatsGiven &&
-      !platform::RendererHasNativeFormat(s->Renderer, sdl_format)) {
+      !veld::platform::RendererHasNativeFormat(s->Renderer, sdl_format)) {
     DestroyTextureStyle(s);
     return false;
   }
-  s->Texture = platform::TextureCreateStreaming(s->Renderer, sdl_format, s->MovieWidth, s->MovieHeight);
+  s->Texture = veld::platform::TextureCreateStreaming(s->Renderer, sdl_format, s->MovieWidth, s->MovieHeight);
   if (!s->Texture) return fail();
   s->PixelFormat = sdl_format;
   if (style == BLIT_STYLE_OFFSCREEN_VIDEO) {
@@ -226,7 +226,7 @@ bool PresentTextureStyle(BlitSurface* s, const BlitRect* rects, int32_t count) {
     SDL_Rect dst{s->OffsetX, s->OffsetY, s->DestWidth, s->DestHeight};
     ok = SDL_RenderCopy(s->Renderer, s->Texture, nullptr, &dst) == 0 && ok;
   }
-  ok = platform::WindowDrawPicture(s->Window, s->Renderer, true) && ok;
+  ok = veld::platform::WindowDrawPicture(s->Window, s->Renderer, true) && ok;
   SDL_RenderPresent(s->Renderer);
   return ok;
 }

@@ -4,14 +4,14 @@
 #include "platform/video_sdl.h"
 #include "veld/blit/blit_internal.h"
 
-namespace blit {
+namespace veld::blit {
 
 namespace {
 
 bool CreateWindowStyle(BlitSurface* s, const Device& d, uint32_t request, bool* specific) {
   if (request & BLIT_STRETCH_MASK) return false;  // cannot stretch at all
   if (!d.PrimaryUsable || d.ScreenBits <= 8) return false;
-  SDL_Surface* ws = platform::WindowSurfaceGet(s->Window);
+  SDL_Surface* ws = veld::platform::WindowSurfaceGet(s->Window);
   if (!ws) return false;
   if (SDL_MUSTLOCK(ws)) {
     if (SDL_LockSurface(ws) != 0) return false;
@@ -35,7 +35,7 @@ bool CreateWindowStyle(BlitSurface* s, const Device& d, uint32_t request, bool* 
 }
 
 bool LockWindowStyle(BlitSurface* s) {
-  SDL_Surface* ws = platform::WindowSurfaceGet(s->Window);
+  SDL_Surface* ws = veld::platform::WindowSurfaceGet(s->Window);
   if (!ws) return false;
   if (ws != s->WindowSurface || ws->pixels != s->FramebufferPixels || ws->w != s->FramebufferWidth ||
       ws->h != s->FramebufferHeight || ws->format->format != s->PixelFormat) {
@@ -69,11 +69,11 @@ void UnlockWindowStyle(BlitSurface* s) {
 }
 
 bool PresentWindowStyle(BlitSurface* s, const BlitRect* rects, int32_t count) {
-  SDL_Surface* ws = platform::WindowSurfaceGet(s->Window);
+  SDL_Surface* ws = veld::platform::WindowSurfaceGet(s->Window);
   if (!ws) return false;
   if (count <= 0 || !rects) {
-    bool ok = platform::WindowDrawPicture(s->Window, nullptr, true);
-    return platform::WindowSurfaceUpdate(s->Window, nullptr, 0) && ok;
+    bool ok = veld::platform::WindowDrawPicture(s->Window, nullptr, true);
+    return veld::platform::WindowSurfaceUpdate(s->Window, nullptr, 0) && ok;
   }
   SDL_Rect out[16];
   int32_t n = 0;
@@ -88,12 +88,12 @@ bool PresentWindowStyle(BlitSurface* s, const BlitRect* rects, int32_t count) {
     out[n++] = SDL_Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                         static_cast<int>(y1 - y0)};
     if (n == 16) {
-      if (!platform::WindowSurfaceUpdate(s->Window, out, n)) return false;
+      if (!veld::platform::WindowSurfaceUpdate(s->Window, out, n)) return false;
       n = 0;
     }
   }
-  bool ok = n == 0 || platform::WindowSurfaceUpdate(s->Window, out, n);
-  return platform::WindowDrawPicture(s->Window, nullptr, false) && ok;
+  bool ok = n == 0 || veld::platform::WindowSurfaceUpdate(s->Window, out, n);
+  return veld::platform::WindowDrawPicture(s->Window, nullptr, false) && ok;
 }
 
 void DestroyWindowStyle(BlitSurface* s) { s->WindowSurface = nullptr; }

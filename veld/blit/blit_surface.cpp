@@ -4,7 +4,7 @@
 #include "platform/video_sdl.h"
 #include "veld/blit/blit_internal.h"
 
-using namespace blit;
+using namespace veld::blit;
 
 extern "C" int32_t BlitSetDestSize(BlitSurface* s, int32_t width, int32_t height) {
   if (!s) return 0;
@@ -19,8 +19,8 @@ extern "C" int32_t BlitSetDestSize(BlitSurface* s, int32_t width, int32_t height
 
 extern "C" void BlitMove(BlitSurface* s, int32_t x, int32_t y) {
   if (!s || !s->Window) return;
-  platform::WindowGeometry g;
-  platform::WindowGetGeometry(s->Window, &g);
+  veld::platform::WindowGeometry g;
+  veld::platform::WindowGetGeometry(s->Window, &g);
   s->BorderLeft = g.BorderLeft;
   s->BorderTop = g.BorderTop;
   s->FrameWidth = g.BorderLeft + g.BorderRight;

@@ -265,7 +265,7 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
                     int32_t dstHeight, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
                     int32_t rw, int32_t rh, uint32_t flags) {
   return ConvertRect(ctx, dst, pitch, dstHeight, dx, dy, rx, ry, rw, rh, flags,
-                     KernelsForFeatures(platform::CpuFeatures()));
+                     KernelsForFeatures(veld::platform::CpuFeatures()));
 }
 
 }  // namespace veld::convert

@@ -18,7 +18,7 @@ void DspInit(DspFunctions* dsp, uint32_t features) {
 const DspFunctions& DspGet() {
   static const DspFunctions dsp = [] {
     DspFunctions d{};
-    DspInit(&d, platform::CpuFeatures());
+    DspInit(&d, veld::platform::CpuFeatures());
     return d;
   }();
   return dsp;

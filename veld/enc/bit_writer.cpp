@@ -1,5 +1,7 @@
 #include "veld/enc/bit_writer.h"
 
+namespace veld::enc {
+
 void BitWriter::Append(const BitWriter& other) {
   for (uint8_t b : other.bytes_) Put(b, 8);
   Put(static_cast<uint32_t>(other.acc_), other.fill_);
@@ -10,3 +12,5 @@ std::vector<uint8_t> BitWriter::Bytes() const {
   if (fill_) out.push_back(static_cast<uint8_t>(acc_));
   return out;
 }
+
+}  // namespace veld::enc

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace veld::enc {
+
 class BitWriter {
  public:
   // Appends the low n bits of v (n from 0 to 32), first bit least significant.
@@ -58,3 +60,5 @@ struct EncRng {
   }
   uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
 };
+
+}  // namespace veld::enc

@@ -13,9 +13,11 @@
 #include "veld/video/transform.h"
 #include "veld/video/video_levels.h"
 
+namespace veld::enc {
+
 namespace {
 
-using namespace video;
+using namespace veld::video;
 
 // Estimated bits of the symbols around a block (the trees are chosen per plane later).
 constexpr double kTypeBits = 2.5, kSkipBits = 1.0, kSubTypeBits = 2.0, kColourBits = 7.0, kIntraDcBits = 6.0,
@@ -680,3 +682,5 @@ uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBl
   }
   return fresh;
 }
+
+}  // namespace veld::enc

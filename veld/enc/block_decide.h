@@ -8,6 +8,8 @@
 
 #include "veld/enc/plane_writer.h"
 
+namespace veld::enc {
+
 struct EncPlaneJob {
   const uint8_t* src = nullptr;  // the picture's plane, w x h
   int32_t srcPitch = 0;
@@ -28,3 +30,5 @@ uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBl
 // The mean orthonormal amplitude of one step of inter quantiser q, to tie the Lagrange
 // multiplier to the quantiser.
 double EncQuantiserStep(int q);
+
+}  // namespace veld::enc

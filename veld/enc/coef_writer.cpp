@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace veld::enc {
+
 namespace {
 
 // Index of the highest set bit of |v|, -1 for 0.
@@ -218,3 +220,5 @@ uint32_t EncResidueBits(const int32_t residue[64], int32_t decoded[64]) {
   WriteResidue(c, residue, decoded, nullptr);
   return c.n;
 }
+
+}  // namespace veld::enc

@@ -5,6 +5,8 @@
 
 #include "veld/enc/bit_writer.h"
 
+namespace veld::enc {
+
 // Writes scan indices 1 to 63 of coef (by scan index; magnitudes at most 32767).
 void EncWriteCoefficients(BitList& out, const int16_t coef[64]);
 // The number of bits EncWriteCoefficients writes.
@@ -21,3 +23,5 @@ uint32_t EncResidueBits(const int32_t residue[64], int32_t decoded[64]);
 
 // Operations the residue needs in full.
 uint32_t EncResidueOperations(const int32_t residue[64]);
+
+}  // namespace veld::enc

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace veld::enc {
+
 EncWorkers::EncWorkers(int threads) {
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::min(threads, 64);
@@ -57,3 +59,5 @@ void EncWorkers::Run(int count, const std::function<void(int)>& task) {
   done_.wait(lock, [&] { return finished_ == count_; });
   task_ = nullptr;
 }
+
+}  // namespace veld::enc

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace veld::enc {
+
 class EncWorkers {
  public:
   // threads: all threads including the caller's (0: one per processor).
@@ -32,3 +34,5 @@ class EncWorkers {
   uint64_t generation_ = 0;
   bool stop_ = false;
 };
+
+}  // namespace veld::enc

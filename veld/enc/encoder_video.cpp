@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace veld::enc {
+
 namespace {
 
 // Block rows per band: bands are decided in parallel. The size is fixed so that the
@@ -208,3 +210,5 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   }
   return true;
 }
+
+}  // namespace veld::enc

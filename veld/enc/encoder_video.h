@@ -11,6 +11,8 @@
 #include "veld/enc/enc_workers.h"
 #include "veld/enc/movie_encoder.h"
 
+namespace veld::enc {
+
 struct EncVideoSettings {
   int quality = 75;        // 0 (smallest) to 100 (best)
   int keyint = 60;         // a key frame at least every keyint frames
@@ -84,3 +86,5 @@ int EncQuantiserForQuality(int quality);
 
 // The highest rate step of the bit-rate control.
 constexpr int kEncMaxRateStep = 24;
+
+}  // namespace veld::enc

@@ -3,6 +3,8 @@
 #include "veld/video/plane_alloc.h"
 #include "veld/video/video_decoder.h"
 
+namespace veld::enc {
+
 namespace {
 
 veld::MovieSpec ContainerSpec(const EncMovieSpec& s) {
@@ -24,13 +26,13 @@ EncMovie::EncMovie(const EncMovieSpec& spec) : spec_(spec), writer_(ContainerSpe
   veld::RevisionFlags(spec.revision, &movieFlags_);
   if (spec.videoFlags & VELD_HEADER_GRAYSCALE) movieFlags_ |= VELD_OPEN_LUMA_ONLY;
   if (alpha) movieFlags_ |= VELD_OPEN_WITH_ALPHA;
-  ok_ = video::PlaneSetAlloc(&model_, spec.width, spec.height, spec.allKeyframes ? 1 : 2, alpha);
+  ok_ = veld::video::PlaneSetAlloc(&model_, spec.width, spec.height, spec.allKeyframes ? 1 : 2, alpha);
   blockColumns_ = (spec.width + 15) / 16;
   map_.assign(static_cast<size_t>(blockColumns_) * static_cast<size_t>((model_.LumaHeight + 15) / 16), 0);
-  video::StreamBufferSizes(spec.width, sizes_);
+  veld::video::StreamBufferSizes(spec.width, sizes_);
 }
 
-EncMovie::~EncMovie() { video::PlaneSetFree(&model_); }
+EncMovie::~EncMovie() { veld::video::PlaneSetFree(&model_); }
 
 bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count,
                         std::vector<std::vector<uint8_t>> packets) {
@@ -48,3 +50,5 @@ bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count,
   if (count) *count = c;
   return true;
 }
+
+}  // namespace veld::enc

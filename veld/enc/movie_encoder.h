@@ -9,6 +9,8 @@
 #include "veld/enc/payload_writer.h"
 #include "veld/format/movie_writer.h"
 
+namespace veld::enc {
+
 struct EncMovieSpec {
   char revision = 'i';          // f, g, h or i
   int32_t width = 16, height = 16;
@@ -56,3 +58,5 @@ class EncMovie {
   size_t lastVideoBytes_ = 0;
   bool ok_ = false;
 };
+
+}  // namespace veld::enc

@@ -4,6 +4,8 @@
 
 #include "util/endian.h"
 
+namespace veld::enc {
+
 namespace {
 
 void PutWord(std::vector<uint8_t>& out, size_t at, uint32_t v) { veld::StoreLE32(out.data() + at, v); }
@@ -113,3 +115,5 @@ bool EncWriteVideoPayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_
   out.resize(start);
   return false;
 }
+
+}  // namespace veld::enc

@@ -7,6 +7,8 @@
 #include "veld/enc/plane_writer.h"
 #include "veld/format/veld_types.h"
 
+namespace veld::enc {
+
 // Block decisions of one frame; each grid covers its plane in 8x8 blocks. alpha is used
 // when the header has alpha (null: every block left untouched); chroma is not used for
 // grayscale movies.
@@ -28,3 +30,5 @@ bool EncWriteVideoPayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_
 
 // A decision grid of `blocks` entries all of one type (e.g. 0 to skip, 10 to leave).
 std::vector<EncBlock> EncUniformBlocks(int32_t blocks, uint8_t type);
+
+}  // namespace veld::enc

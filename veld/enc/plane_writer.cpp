@@ -12,9 +12,11 @@
 #include "veld/video/video_decoder.h"
 #include "veld/video/video_levels.h"
 
+namespace veld::enc {
+
 namespace {
 
-using namespace video;
+using namespace veld::video;
 
 uint8_t CodedColour(uint8_t shown, bool old) {
   if (!old) return shown;
@@ -419,7 +421,7 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
   uint32_t fieldWidth[VELD_STREAM_COUNT];
   for (int s = 0; s < VELD_STREAM_COUNT; ++s) {
     const std::vector<uint32_t>& v = wr.vals[s];
-    fieldWidth[s] = static_cast<uint32_t>(video::CountFieldWidth(s, width));
+    fieldWidth[s] = static_cast<uint32_t>(veld::video::CountFieldWidth(s, width));
     const uint32_t cap = IsDcStream(s) ? streamSizes[s] / 2 : streamSizes[s];
     const uint32_t maxCount = std::min(cap, (1u << fieldWidth[s]) - 1u);
     if ((s == kStreamTypes || s == kStreamSubTypes) && std::any_of(v.begin(), v.end(), [](uint32_t x) { return x >= kBlockTypeCount; }))
@@ -475,3 +477,5 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
   out.AlignWord();
   return true;
 }
+
+}  // namespace veld::enc

@@ -6,6 +6,8 @@
 #include "veld/enc/bit_writer.h"
 #include "veld/format/veld_types.h"
 
+namespace veld::enc {
+
 // One 8x8 block decision (for a scaled block on an even row: the 16x16 block starting
 // here; the next column's decision is not used).
 struct EncBlock {
@@ -36,3 +38,5 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
 
 // The colour the decoder shows for a wanted colour (the older revisions cannot code 0).
 uint8_t EncColourShown(uint8_t c, uint32_t movieFlags);
+
+}  // namespace veld::enc

@@ -12,6 +12,8 @@
 
 #include "veld/convert/convert_arith.h"
 
+namespace veld::enc {
+
 namespace {
 
 using veld::convert::kLaneBiasB;
@@ -224,3 +226,5 @@ void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t r
     }
   }
 }
+
+}  // namespace veld::enc

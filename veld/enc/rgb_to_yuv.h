@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace veld::enc {
+
 // Converts a width x height picture of four bytes a pixel (R, G, B and a fourth byte that is
 // ignored), rows rgbaPitch bytes apart, into luma (width x height) and chroma planes
 // ((width + 1) / 2 x (height + 1) / 2). Each 2x2 square shares one chroma pair: the pair and
@@ -15,3 +17,5 @@ void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t r
 // The player's conversion of one sample triple to R, G, B (the 24- and 32-bit formats, which
 // use no dither).
 void EncYuvToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t rgb[3]);
+
+}  // namespace veld::enc

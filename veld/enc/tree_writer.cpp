@@ -5,6 +5,8 @@
 
 #include "veld/bits/code_tables.h"
 
+namespace veld::enc {
+
 namespace {
 
 // Explicit list: n + 1 named values then the others in increasing order. Returns the
@@ -153,3 +155,5 @@ void EncWriteSymbol(BitWriter& w, const EncTree& tree, uint32_t value) {
 uint32_t EncSymbolLength(const EncTree& tree, uint32_t value) {
   return CodeTableGet(tree.table).length[tree.indexOf[value & 15]];
 }
+
+}  // namespace veld::enc

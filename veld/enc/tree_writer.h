@@ -5,6 +5,8 @@
 
 #include "veld/enc/bit_writer.h"
 
+namespace veld::enc {
+
 struct EncTree {
   uint8_t table = 0;
   uint8_t map[16];      // code index -> value
@@ -26,3 +28,5 @@ uint32_t EncTreeCost(const EncTree& tree);
 
 void EncWriteSymbol(BitWriter& w, const EncTree& tree, uint32_t value);
 uint32_t EncSymbolLength(const EncTree& tree, uint32_t value);
+
+}  // namespace veld::enc

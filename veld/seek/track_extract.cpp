@@ -67,7 +67,7 @@ extern "C" uint32_t VeldSoundTrackDecode(VeldSoundTrackReader* r, void* dst) {
   if (!VeldMovieSoundPacket(m, r->TrackIndex, &packet) || packet.Length < 4) return 0;
   // The count is trusted only up to what the caller's buffer was sized for.
   Output out{static_cast<uint8_t*>(dst), r->Bits != 16};
-  const uint32_t decoded = audio::DecodeAudioPacket(r->Decoder, packet.Data, packet.Length,
+  const uint32_t decoded = veld::audio::DecodeAudioPacket(r->Decoder, packet.Data, packet.Length,
                                                     LargestDecodedBytes(m, r->TrackIndex), Deliver, &out);
   return r->Bits == 16 ? decoded : decoded / 2;
 }

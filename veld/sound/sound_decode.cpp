@@ -36,7 +36,7 @@ void DecodeFrameSound(VeldMovie* m) {
       locked = true;
     }
     // One packet yields at most the ring's size (the table's buffer size rounded up to 256).
-    audio::DecodeAudioPacket(t->Decoder, packet.Data, packet.Length, t->RingSize, AppendToRing, t);
+    veld::audio::DecodeAudioPacket(t->Decoder, packet.Data, packet.Length, t->RingSize, AppendToRing, t);
   }
   if (locked) UnlockClient(&m->SoundClient);
 }

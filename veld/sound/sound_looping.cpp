@@ -22,7 +22,7 @@ constexpr uint32_t kCheckPeriod = 12;   // ms between cursor readings
 constexpr uint32_t kServiceLimit = 540; // ms without a reading that count as running dry
 
 struct LoopingState {
-  platform::LoopingAudio* buffer;
+  veld::platform::LoopingAudio* buffer;
   uint32_t size;
   uint32_t chunk;
   uint32_t rate, bits, channels;
@@ -49,9 +49,9 @@ LoopingState* State(const VeldSoundTrack* t) { return static_cast<LoopingState*>
 
 uint32_t RoundUp(uint32_t v, uint32_t m) { return (v + m - 1) / m * m; }
 
-bool Attach(bool owns) { return owns ? platform::AudioSystemAttach() : true; }
+bool Attach(bool owns) { return owns ? veld::platform::AudioSystemAttach() : true; }
 void Detach(bool owns) {
-  if (owns) platform::AudioSystemDetach();
+  if (owns) veld::platform::AudioSystemDetach();
 }
 
 uint32_t Forward(uint32_t from, uint32_t to, uint32_t size) {
@@ -59,7 +59,7 @@ uint32_t Forward(uint32_t from, uint32_t to, uint32_t size) {
 }
 
 void WriteSilence(LoopingState* s, uint32_t at, uint32_t bytes) {
-  uint8_t* mem = platform::LoopingAudioMemory(s->buffer);
+  uint8_t* mem = veld::platform::LoopingAudioMemory(s->buffer);
   const uint8_t silence = s->bits == 8 ? 0x80 : 0;
   while (bytes > 0) {
     const uint32_t n = bytes < s->size - at ? bytes : s->size - at;
@@ -72,9 +72,9 @@ void WriteSilence(LoopingState* s, uint32_t at, uint32_t bytes) {
 // Two consecutive readings of each cursor within 1 KiB of each other.
 void StableCursors(LoopingState* s, uint32_t* play, uint32_t* write) {
   uint32_t p0, w0, p1, w1;
-  platform::LoopingAudioPositions(s->buffer, &p0, &w0);
+  veld::platform::LoopingAudioPositions(s->buffer, &p0, &w0);
   for (int tries = 0; tries < 16; ++tries) {
-    platform::LoopingAudioPositions(s->buffer, &p1, &w1);
+    veld::platform::LoopingAudioPositions(s->buffer, &p1, &w1);
     const uint32_t dp = Forward(p0, p1, s->size), dw = Forward(w0, w1, s->size);
     if (dp < kGuard && dw < kGuard) break;
     p0 = p1;
@@ -85,7 +85,7 @@ void StableCursors(LoopingState* s, uint32_t* play, uint32_t* write) {
 }
 
 void NoteCursors(LoopingState* s) {
-  platform::LoopingAudioPositions(s->buffer, &s->last_play, &s->last_write);
+  veld::platform::LoopingAudioPositions(s->buffer, &s->last_play, &s->last_write);
   s->last_check = TOVTimerRead();
 }
 
@@ -93,18 +93,18 @@ void NoteCursors(LoopingState* s) {
 // first chunk, playing again if the cursor has not moved for 50 ms.
 void Start(LoopingState* s) {
   s->playing = 1;
-  platform::LoopingAudioPlay(s->buffer);
+  veld::platform::LoopingAudioPlay(s->buffer);
   uint32_t moved_at = TOVTimerRead(), last = ~0u;
   for (int i = 0; i < 1000; ++i) {
     uint32_t play, write;
-    platform::LoopingAudioPositions(s->buffer, &play, &write);
+    veld::platform::LoopingAudioPositions(s->buffer, &play, &write);
     if (play < s->chunk) break;
     const uint32_t now = TOVTimerRead();
     if (play != last) {
       last = play;
       moved_at = now;
     } else if (now - moved_at > 50) {
-      platform::LoopingAudioPlay(s->buffer);
+      veld::platform::LoopingAudioPlay(s->buffer);
       moved_at = now;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -158,7 +158,7 @@ int32_t NextRegion(VeldSoundTrack* t, uint8_t** region, uint32_t* bytes) {
   LoopingState* s = State(t);
   if (!s || !t->On || s->to_write == 0) return 0;
   const uint32_t first = s->size - s->write_pos;
-  *region = platform::LoopingAudioMemory(s->buffer) + s->write_pos;
+  *region = veld::platform::LoopingAudioMemory(s->buffer) + s->write_pos;
   *bytes = s->to_write < first ? s->to_write : first;
   return 1;
 }
@@ -177,13 +177,13 @@ int32_t Hold(VeldSoundTrack* t, int32_t pause) {
   LoopingState* s = State(t);
   if (!s) return pause ? 1 : 0;
   if (pause) {
-    if (s->playing && t->On) platform::LoopingAudioStop(s->buffer);
+    if (s->playing && t->On) veld::platform::LoopingAudioStop(s->buffer);
     s->stopped = 1;
     return 1;
   }
   if (s->stopped && t->On) {
     if (s->playing) {
-      platform::LoopingAudioPlay(s->buffer);
+      veld::platform::LoopingAudioPlay(s->buffer);
       // The buffer stood still while stopped: the pause is no missed service.
       NoteCursors(s);
     } else if (s->to_write == 0) {
@@ -198,10 +198,10 @@ int32_t SwitchOutput(VeldSoundTrack* t, int32_t on) {
   LoopingState* s = State(t);
   if (!s) return 0;
   if (!on && t->On) {
-    platform::LoopingAudioStop(s->buffer);
-    for (int i = 0; i < 1000 && platform::LoopingAudioIsPlaying(s->buffer); ++i)
+    veld::platform::LoopingAudioStop(s->buffer);
+    for (int i = 0; i < 1000 && veld::platform::LoopingAudioIsPlaying(s->buffer); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    platform::LoopingAudioSetPosition(s->buffer, 0);
+    veld::platform::LoopingAudioSetPosition(s->buffer, 0);
     WriteSilence(s, 0, s->size);
     s->playing = 0;
     t->On = 0;
@@ -218,9 +218,9 @@ void Shutdown(VeldSoundTrack* t) {
   LoopingState* s = State(t);
   if (!s) return;
   const bool owns = s->owns;
-  platform::LoopingAudioStop(s->buffer);
+  veld::platform::LoopingAudioStop(s->buffer);
   s->stopped = 1;
-  platform::LoopingAudioClose(s->buffer);
+  veld::platform::LoopingAudioClose(s->buffer);
   delete s;
   t->DriverData = nullptr;
   t->On = 0;
@@ -261,7 +261,7 @@ int32_t LoopingTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32
   s->chunk = RoundUp(uint32_t(uint64_t(bps) * 50 / 1000), 256);
   s->mark90 = uint32_t(uint64_t(s->size) * 90 / 100);
   s->service_limit = kServiceLimit;
-  s->buffer = platform::LoopingAudioOpen({rate, bits, channels}, s->size);
+  s->buffer = veld::platform::LoopingAudioOpen({rate, bits, channels}, s->size);
   if (!s->buffer) {
     delete s;
     Detach(owns);
@@ -312,8 +312,8 @@ extern "C" VeldTrackOpenFn VeldLoopingSoundProvider(void* parameter) {
   if (g_open_tracks == 0) g_owns_device = true;
   if (g_owns_device) {
     // Check once that the device works, then let it go again until a track needs it.
-    if (!platform::AudioSystemAttach()) return nullptr;
-    platform::AudioSystemDetach();
+    if (!veld::platform::AudioSystemAttach()) return nullptr;
+    veld::platform::AudioSystemDetach();
   }
   return OpenTrack;
 }

@@ -24,10 +24,10 @@ struct QueuedState {
   uint32_t threshold;
   uint32_t total_bytes;
   uint32_t transfer;
-  platform::QueuedAudio* device;
-  platform::AudioTransfer* table[kBuffers];
+  veld::platform::QueuedAudio* device;
+  veld::platform::AudioTransfer* table[kBuffers];
   uint32_t submitted[kBuffers];  // bytes written into each buffer
-  platform::AudioTransfer headers[kBuffers];
+  veld::platform::AudioTransfer headers[kBuffers];
   uint8_t* memory;
 };
 
@@ -61,7 +61,7 @@ bool OpenDevice(VeldSoundTrack* t, QueuedState* s) {
   s->memory = static_cast<uint8_t*>(std::malloc(size_t(s->transfer) * kBuffers));
   if (!s->memory) return false;
   std::memset(s->memory, t->Bits == 8 ? 0x80 : 0, size_t(s->transfer) * kBuffers);
-  s->device = platform::QueuedAudioOpen({t->SampleRate, t->Bits, t->Channels});
+  s->device = veld::platform::QueuedAudioOpen({t->SampleRate, t->Bits, t->Channels});
   if (!s->device) {
     std::free(s->memory);
     s->memory = nullptr;
@@ -79,8 +79,8 @@ bool OpenDevice(VeldSoundTrack* t, QueuedState* s) {
 
 void CloseDevice(QueuedState* s) {
   if (!s->device) return;
-  platform::QueuedAudioReset(s->device);
-  platform::QueuedAudioClose(s->device);
+  veld::platform::QueuedAudioReset(s->device);
+  veld::platform::QueuedAudioClose(s->device);
   s->device = nullptr;
   std::free(s->memory);
   s->memory = nullptr;
@@ -131,14 +131,14 @@ int32_t Submit(VeldSoundTrack* t, uint32_t n) {
   s->queued += n;
   if (s->playing) {
     s->table[s->last]->length = n;
-    platform::QueuedAudioWrite(s->device, s->table[s->last]);
+    veld::platform::QueuedAudioWrite(s->device, s->table[s->last]);
   } else if (s->queued >= s->threshold) {
     // Start: every buffer filled so far, in order, each with the bytes it holds (a
     // short last transfer is not padded with stale sound).
     s->playing = 1;
     for (int i = 0; i <= s->last; ++i) {
       s->table[i]->length = s->submitted[i];
-      platform::QueuedAudioWrite(s->device, s->table[i]);
+      veld::platform::QueuedAudioWrite(s->device, s->table[i]);
     }
   }
   return 1;
@@ -147,7 +147,7 @@ int32_t Submit(VeldSoundTrack* t, uint32_t n) {
 int32_t Hold(VeldSoundTrack* t, int32_t pause) {
   QueuedState* s = State(t);
   s->paused = pause ? 1 : 0;
-  if (s->device) platform::QueuedAudioPause(s->device, s->paused != 0);
+  if (s->device) veld::platform::QueuedAudioPause(s->device, s->paused != 0);
   return s->paused;
 }
 
@@ -159,7 +159,7 @@ int32_t SwitchOutput(VeldSoundTrack* t, int32_t on) {
   } else if (!t->On) {
     if (OpenDevice(t, s)) {
       t->On = 1;
-      if (s->paused) platform::QueuedAudioPause(s->device, true);
+      if (s->paused) veld::platform::QueuedAudioPause(s->device, true);
     }
   }
   return t->On;

@@ -5,7 +5,7 @@
 
 #include "veld/video/video_decoder.h"
 
-namespace video {
+namespace veld::video {
 
 bool PlaneSetAlloc(VeldPlaneSet* set, int32_t width, int32_t height, int32_t setCount, bool alpha) {
   std::memset(set, 0, sizeof(*set));

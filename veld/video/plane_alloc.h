@@ -5,7 +5,7 @@
 
 #include "veld/format/veld_types.h"
 
-namespace video {
+namespace veld::video {
 
 // Sizes from the frame size; returns false when out of memory or the size is invalid.
 bool PlaneSetAlloc(VeldPlaneSet* set, int32_t width, int32_t height, int32_t setCount, bool alpha);

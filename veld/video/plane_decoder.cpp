@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace video;
+using namespace veld::video;
 
 struct Stream {
   uint8_t* buf;
@@ -54,7 +54,7 @@ inline uint8_t DecodeColour(Plane& p) {
   uint32_t l = DecodeSymbol(p.r, p.colourLow);
   p.prevHigh = h;
   uint32_t v = h << 4 | l;
-  return p.oldColours ? video::MapOldColour(v) : static_cast<uint8_t>(v);
+  return p.oldColours ? veld::video::MapOldColour(v) : static_cast<uint8_t>(v);
 }
 
 inline uint32_t ReadSignedOffset(BitReader& r, uint32_t m) {
@@ -240,7 +240,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
     s.cap = IsDcStream(i) ? streams->Size[i] / 2 : streams->Size[i];
     if (!s.buf) s.cap = 0;
     s.pos = s.end = 0;
-    s.width = static_cast<uint32_t>(video::CountFieldWidth(i, width));
+    s.width = static_cast<uint32_t>(veld::video::CountFieldWidth(i, width));
     s.closed = false;
   }
   p.prevHigh = 0;

@@ -1,6 +1,6 @@
 #include "veld/video/video_decoder.h"
 
-namespace video {
+namespace veld::video {
 
 void StreamBufferSizes(int32_t outWidth, uint32_t sizes[VELD_STREAM_COUNT]) {
   uint32_t wr = (static_cast<uint32_t>(outWidth > 0 ? outWidth : 0) + 15u) & ~15u;

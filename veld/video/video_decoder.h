@@ -40,7 +40,7 @@ const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payloadEnd, ui
 
 }
 
-namespace video {
+namespace veld::video {
 
 // Sizes of the nine stream buffers for a movie of the given output width.
 void StreamBufferSizes(int32_t outWidth, uint32_t sizes[VELD_STREAM_COUNT]);

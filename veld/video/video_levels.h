@@ -6,7 +6,7 @@
 
 #include "veld/format/veld_types.h"
 
-namespace video {
+namespace veld::video {
 
 // Block types, one per 8x8 block (a scaled block covers two columns). Scaled blocks
 // take a sub-block type from the same numbering: run, intra, fill, pattern or raw.
