@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "input/gfile_pipeline.h"
+#include "player/assets/movie_maker.h"
 #include "tests/input/avi_writer.h"
 #include "tests/support/temp_files.h"
 
@@ -340,6 +341,36 @@ TEST_F(GFileGetTest, WindowAndScalingThroughGet) {
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 6; ++x)
       EXPECT_EQ(reinterpret_cast<uint32_t*>(g->frame_buffer + y * 32)[x], x < 4 ? 0x004B4B4Bu : 0u) << x << "," << y;
+  GFileClose(g);
+}
+
+TEST_F(GFileGetTest, VeldSkipsBeforeTheRangeAndResets) {
+  veldplay::MovieRecipe r;
+  r.width = 16;
+  r.height = 16;
+  r.frames = 5;
+  r.rate_num = 25;
+  r.quality = -1;
+  r.flat_limit = 1000;
+  r.draw = [](int32_t i) { return veldplay::Picture(16, 16, uint32_t(40 * (i + 1)) * 0x010101u); };
+  const Bytes movie = veldplay::MakeMovie(r);
+  ASSERT_FALSE(movie.empty());
+  GFile* g = Open(Write("m.vel", movie), 0, 0, 3, 0);
+  ASSERT_NE(g, nullptr);
+  auto near = [](std::vector<int> got, std::vector<int> want) {
+    if (got.size() != want.size()) return false;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (std::abs(got[i] - want[i]) > 3) return false;
+    return true;
+  };
+  std::vector<int> got = Frames(g, 3);
+  EXPECT_TRUE(near(got, {120, 160, 200})) << got[0];
+  int skips = 0;
+  for (const std::string& m : g_messages) skips += m == "1:Skipping frame 1..." || m == "0:Skipping frame 2...";
+  EXPECT_EQ(skips, 2);
+  GFileReset(g);
+  got = Frames(g, 2);
+  EXPECT_TRUE(near(got, {120, 160})) << got[0];
   GFileClose(g);
 }
 
