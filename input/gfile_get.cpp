@@ -13,6 +13,7 @@
 #include "input/geometry.h"
 #include "input/gfile_internal.h"
 #include "input/image/picture.h"
+#include "input/rla.h"
 #include "util/alloc.h"
 #include "util/tovfile.h"
 #include "veld/convert/veld_convert.h"
@@ -194,6 +195,19 @@ void SkipVeld(GFile* g) {
   }
 }
 
+bool ReadRla(GFile* g) {
+  GFileState* s = State(g);
+  const std::vector<uint8_t> bytes = ReadWholeFile(g->name, kMaxStillBytes);
+  if (bytes.empty()) return false;
+  const RlaInfo& info = *s->rla;
+  const bool whole = DecodeRlaFrame(bytes.data(), bytes.size(), info, &s->source.pixels);
+  s->source.width = info.width * info.panels;
+  s->source.height = info.height;
+  s->working_depth = 32;
+  g->frame_data_size = uint32_t(std::min<uint64_t>(g->file_size, UINT32_MAX));
+  return whole;
+}
+
 // ---- Lists ------------------------------------------------------------------------------
 
 void CloseMember(GFileState* s) {
@@ -360,8 +374,8 @@ void ReadOne(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32
       s->working_depth = 8;
       break;
     case kKindRla:
-      ok = false;  // the RLA frame decoder is not there yet
       place = FaultPlace::kRla;
+      ok = ReadRla(g);
       break;
     default:
       if (g->kind < 32) ok = ReadStill(g);

@@ -374,6 +374,44 @@ TEST_F(GFileGetTest, VeldSkipsBeforeTheRangeAndResets) {
   GFileClose(g);
 }
 
+// A 2x1 RLA picture with a depth channel: colour planes 10, 20, 30, matte 40, depth -500.
+Bytes RlaPicture(bool cut) {
+  Bytes b(744, 0);
+  auto put16 = [&](size_t at, int v) {
+    b[at] = uint8_t(uint16_t(v) >> 8);
+    b[at + 1] = uint8_t(v);
+  };
+  put16(10, 1);  // active right: width 2
+  put16(20, 3);
+  put16(22, 1);
+  put16(26, -2);
+  std::memcpy(&b[400], "r (Z)", 5);
+  put16(658, 8);
+  put16(662, 8);
+  b[742] = 0x03;  // the line at 1000
+  b[743] = 0xE8;
+  b.resize(1000, 0);
+  for (int v : {10, 20, 30, 40, 0xC3, 0xFA, 0, 0}) b.insert(b.end(), {0, 2, 1, uint8_t(v)});
+  if (cut) b.resize(b.size() - 10);  // the depth planes run past the end
+  return b;
+}
+
+TEST_F(GFileGetTest, RlaPanelsCarryColourMatteAndDepth) {
+  for (bool cut : {false, true}) {
+    GFile* g = GFileOpen(Write("p.rla", RlaPicture(cut)).c_str(), GFILE_KEEP_ALPHA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                         0, 0, 0, 256, 0, 0, 0, nullptr, nullptr, Collect);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->window_width, 4);
+    ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(g->frame_buffer);
+    EXPECT_EQ(px[0], 0x281E140Au);
+    EXPECT_EQ(px[1], 0x281E140Au);
+    // -500 half way to -1000; cut short, -128 (0xC3000000) maps to 33.
+    EXPECT_EQ(px[2], cut ? 0x21000000u : 0x80000000u);
+    GFileClose(g);
+  }
+}
+
 // ---- The switch reader -----------------------------------------------------------------
 
 TEST(GFileCommandLineTest, SwitchesToArguments) {
