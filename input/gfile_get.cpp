@@ -103,10 +103,9 @@ bool DecodeAvi(GFileState* s, uint32_t index) {
   AviFile& avi = *s->avi;
   std::vector<uint8_t> change;
   const AviFrameEntry& e = avi.Frame(index);
-  uint32_t first_change = 0;
-  for (uint32_t i = 0; i < index; ++i) first_change += avi.Frame(i).palette_changes;
-  for (uint32_t p = 0; p < e.palette_changes; ++p)
-    if (avi.ReadPaletteChange(first_change + p, &change)) s->avi_decoder->ChangePalette(change.data(), change.size());
+  // Frames are decoded in order, so the palette changes are taken in order too.
+  for (uint32_t p = 0; p < e.palette_changes; ++p, ++s->avi_change_next)
+    if (avi.ReadPaletteChange(s->avi_change_next, &change)) s->avi_decoder->ChangePalette(change.data(), change.size());
   if (!avi.ReadFrame(index, &s->avi_bytes)) return false;
   return s->avi_decoder->Decode(s->avi_bytes.data(), s->avi_bytes.size(), s->avi_frame.get());
 }
@@ -121,6 +120,7 @@ bool ReadAvi(GFile* g) {
     s->avi_decoder = std::make_unique<AviDecoder>();
     if (!s->avi_decoder->Init(s->avi->Video().format, &error)) return false;
     s->avi_next = 0;
+    s->avi_change_next = 0;
   }
   bool ok = true;
   while (s->avi_next <= target) {

@@ -88,6 +88,7 @@ struct GFileState {
   bool current_black = false;     // the reader failed: deliver black
   ScaleTaps taps[4];              // rows and columns of the two scaling stages
   uint32_t avi_next = 1;          // the AVI frame the decoder reaches next
+  uint32_t avi_change_next = 0;   // its first palette change (set by the open)
   std::vector<uint8_t> avi_bytes;
   std::vector<uint32_t> veld_buffer;
   std::vector<uint8_t> raw_buffer;

@@ -291,6 +291,7 @@ bool TryAvi(GFile* g, const std::string& file) {
   g->source_height = decoder->Height();
   g->colour_depth = decoder->BitCount();
   GFileState* s = State(g);
+  s->avi_change_next = avi->Frame(0).palette_changes;
   const AviSoundStream& a = avi->Sound();
   if (a.present) {
     g->has_sound = 1;

@@ -197,7 +197,8 @@ void ApplyBlackThreshold(Frame32* f, int32_t threshold) {
 }
 
 void ApplyLevels(Frame32* f, int32_t amount) {
-  const int32_t b = std::clamp(amount, 0, 127);
+  // Up to 128: from 128 on nothing lies between the two cut-offs, so no division by zero.
+  const int32_t b = std::clamp(amount, 0, 128);
   PerChannel(f, true, [&](uint32_t c) -> uint32_t {
     const int32_t v = int32_t(c);
     if (v <= b) return 0;

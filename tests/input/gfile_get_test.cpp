@@ -140,6 +140,7 @@ TEST(GFileStages, ColourStagesTable) {
   } cases[] = {
       {"brightness 150", 0x80C86400u, 0xC0FF9600u, [](Frame32* f) { input::ApplyBrightness(f, 150); }},
       {"levels 20", 0x147FEB14u, 0x007EFF00u, [](Frame32* f) { input::ApplyLevels(f, 20); }},
+      {"levels 128", 0xFF80817Fu, 0xFF00FF00u, [](Frame32* f) { input::ApplyLevels(f, 128); }},
       {"gamma 0.5 keeps alpha", 0x40404040u, 0x40808080u, [](Frame32* f) { input::ApplyGamma(f, 0.5f); }},
       {"black threshold keeps alpha", 0x7F0A0B0Cu, 0x7F000000u, [](Frame32* f) { input::ApplyBlackThreshold(f, 12); }},
       {"black threshold above", 0x000A0B0Du, 0x000A0B0Du, [](Frame32* f) { input::ApplyBlackThreshold(f, 12); }},
