@@ -166,7 +166,10 @@ bool ReadVeld(GFile* g, bool first) {
   VeldMovie* m = s->veld;
   const int32_t w = g->source_width, h = g->source_height;
   s->veld_buffer.resize(size_t(w) * size_t(h));
-  if (VeldDecodeFrame(m) != 0) return false;
+  if (VeldDecodeFrame(m) != 0) {
+    VeldAdvanceFrame(m);  // the next fetch goes on with the next frame
+    return false;
+  }
   VeldConvertWholeFrame(m, 5u | (first ? 0x80000000u : 0u), s->veld_buffer.data(), w * 4, h, 0, 0);
   g->frame_data_size = m->FrameBytes;
   VeldAdvanceFrame(m);
