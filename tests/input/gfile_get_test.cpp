@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "input/gfile_pipeline.h"
+#include "input/rla.h"
 #include "player/assets/movie_maker.h"
 #include "tests/input/avi_writer.h"
 #include "tests/support/temp_files.h"
@@ -410,6 +411,25 @@ TEST_F(GFileGetTest, RlaPanelsCarryColourMatteAndDepth) {
     // -500 half way to -1000; cut short, -128 (0xC3000000) maps to 33.
     EXPECT_EQ(px[2], cut ? 0x21000000u : 0x80000000u);
     GFileClose(g);
+  }
+}
+
+TEST(GFileRla, DamagedLinesStayInsideTheData) {
+  std::mt19937 rng(3);
+  input::RlaInfo info;
+  info.width = 7;
+  info.height = 3;
+  info.panels = 4;
+  info.matte_count = 2;
+  info.channel_mask = input::kRlaZ | input::kRlaU | input::kRlaN | 2u;
+  for (int round = 0; round < 300; ++round) {
+    Bytes data(size_t(rng() % 200));
+    for (uint8_t& b : data) b = uint8_t(rng());
+    info.offsets.assign(3, 0);
+    for (uint32_t& o : info.offsets) o = uint32_t(rng() % (data.size() + 8));
+    std::vector<uint32_t> out;
+    input::DecodeRlaFrame(data.data(), data.size(), info, &out);
+    ASSERT_EQ(out.size(), size_t(7 * 4 * 3));
   }
 }
 
