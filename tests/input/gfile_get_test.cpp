@@ -433,6 +433,35 @@ TEST(GFileRla, DamagedLinesStayInsideTheData) {
   }
 }
 
+TEST_F(GFileGetTest, SofteningGoesThroughTheIntermediateSizeUnlessScalingDoesAsMuch) {
+  // One 4x1 frame of greys 0, 60, 120, 250.
+  Bytes raw = {'R', 'A', 'W', 'B'};
+  for (uint32_t v : {1u, 4u, 1u, 4000u, 0u}) Put32(raw, v);
+  for (int e = 0; e < 256; ++e) raw.insert(raw.end(), 3, uint8_t(e));
+  Put32(raw, 1);
+  raw.insert(raw.end(), {0, 60, 120, 250});
+  const std::string path = Write("s.raw", raw);
+  const Frame32 src = Make(4, 1, {0u, 0x3C3C3Cu, 0x787878u, 0xFAFAFAu});
+  input::ScaleTaps a, b;
+  Frame32 mid, want_soft, want_small;
+  input::ScaleFrame(src, &mid, 2, 1, ScaleFilter::kCubic, &a, &b);
+  input::ScaleFrame(mid, &want_soft, 4, 1, ScaleFilter::kCubic, &a, &b);
+  input::ScaleFrame(src, &want_small, 2, 1, ScaleFilter::kCubic, &a, &b);
+  struct Case {
+    int32_t width_code;
+    const Frame32* want;
+  } cases[] = {{0, &want_soft}, {2, &want_small}};
+  for (const Case& c : cases) {
+    GFile* g = GFileOpen(path.c_str(), 0, 0, 0, 0, 0, c.width_code, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                         nullptr, Collect);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(GFileGet(g, 0, 12800, 0, 100, 1.0f, 0), 1);  // half the width
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(g->frame_buffer);
+    for (int32_t x = 0; x < c.want->width; ++x) EXPECT_EQ(px[x], c.want->pixels[size_t(x)]) << c.width_code << " " << x;
+    GFileClose(g);
+  }
+}
+
 // ---- The switch reader -----------------------------------------------------------------
 
 TEST(GFileCommandLineTest, SwitchesToArguments) {
