@@ -179,6 +179,16 @@ typedef struct GFile {
   TOVMessageCallback message;
   int32_t first_frame;        /* first source frame of the range, from 0 */
   void* state;                /* the library's own: options and the open reader */
+  /* Filled by GFileGet. */
+  uint8_t* frame_buffer;      /* window height rows of frame_pitch bytes, zeroed when allocated */
+  int32_t frame_pitch;        /* 4 x window pitch (32-bit output) or window pitch (8-bit) */
+  uint8_t palette[256][3];    /* red, green, blue of an 8-bit frame */
+  int32_t palette_changed;
+  uint32_t frame_data_size;   /* bytes of source data behind the frame */
+  uint8_t source_palette[256][3]; /* of the source's current 8-bit frame */
+  int32_t frames_read, frames_delivered; /* since the open or reset */
+  int32_t last_frame;         /* 1 once the last output frame has been delivered */
+  int32_t palette_countdown;
 } GFile;
 
 /* Opens a still image, numbered image sequence ("name??.ext*first-last"), list file
@@ -196,6 +206,26 @@ GFile* GFileOpen(const char* name, uint32_t flags, int32_t input_rate_num, int32
                  const char* palette_file, const char* status_text, TOVMessageCallback message);
 /* Closes the source's reader and frees the record; null is ignored. */
 void GFileClose(GFile* file);
+/* Delivers the next frame at the output rate, scaled, windowed and filtered. Softening is
+ * two 16-bit amounts in 1/256 percent (low horizontal, high vertical); levels up to 128;
+ * brightness in percent (100 none); gamma an exponent (1 none); black threshold 0 none.
+ * 1 when a frame was delivered; 0 when the status callback cancelled. Frames are 32-bit
+ * little-endian 0x00RRGGBB words (the top byte carries alpha with GFILE_KEEP_ALPHA). */
+int32_t GFileGet(GFile* file, int32_t median, uint32_t softening, int32_t levels, int32_t brightness,
+                 float gamma, int32_t black_threshold);
+/* Back to the first frame of the range. */
+void GFileReset(GFile* file);
+/* Reads the graphics input switches of a command line (removing them) into the arguments of
+ * GFileOpen and GFileGet; any pointer may be null. */
+void GFileCommandLine(char* line, uint32_t* flags, int32_t* input_rate_num, int32_t* input_rate_den,
+                      int32_t* output_rate_num, int32_t* output_rate_den, int32_t* median,
+                      uint32_t* softening, int32_t* levels, int32_t* brightness, float* gamma,
+                      int32_t* black_threshold, int32_t* width_code, int32_t* height_code,
+                      int32_t* window_x, int32_t* window_y, int32_t* window_width,
+                      int32_t* window_height, int32_t* first_frame, int32_t* last_frame,
+                      int32_t* palette_interval, int32_t* palette_first, int32_t* palette_size,
+                      int32_t* palette_kept, int32_t* palette_mode, int32_t* filter_mode,
+                      char* palette_file);
 /* Once-per-process set-up of the movie and still-image readers (kept for callers that
  * expect them; the open calls what it needs itself). */
 void TOVAVIInit(void);

@@ -172,6 +172,11 @@ bool AviDecoder::Decode(const uint8_t* d, size_t n, Picture* pic) {
       layout.compression = codec_;
       for (int i = 0; i < 3; ++i) layout.masks[i] = masks_[i];
       DecodeDib(layout, d, n, pic);
+      // An uncompressed frame shorter than its rows is damaged (what it holds is kept).
+      if (codec_ == kDibRgb || codec_ == kDibBitFields) {
+        const uint64_t stride = (uint64_t(width_) * bits_ + 31) / 32 * 4;
+        if (n < stride * uint64_t(height_)) return false;
+      }
       return true;
     }
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "include/tovutil.h"
+#include "input/gfile_pipeline.h"
 #include "input/name_sequence.h"
 
 struct VeldMovie;
@@ -72,9 +73,38 @@ struct GFileState {
   int32_t picture_format = -1;       // its PictureFormat
   int32_t picture_alpha_loader = 0;  // 1 when read with an alpha-aware loader
 
+  // The open's arguments, for the members of a list.
+  uint32_t open_flags = 0;
+  int32_t open_in_num = 0, open_in_den = 0, open_out_num = 0, open_out_den = 0;
+  int32_t open_width_code = 0, open_height_code = 0;
+  int list_depth = 0;
+
+  // Frame fetch.
+  bool fetched = false;           // the first fetch has happened
+  Frame32 source;                 // the source frame as read, widened to 32 bits
+  Frame32 work[2];                // the pipeline's alternating buffers
+  Frame32* current = nullptr;     // the processed frame (one of the above)
+  int32_t working_depth = 32;
+  bool current_black = false;     // the reader failed: deliver black
+  ScaleTaps taps[4];              // rows and columns of the two scaling stages
+  uint32_t avi_next = 1;          // the AVI frame the decoder reaches next
+  uint32_t avi_change_next = 0;   // its first palette change (set by the open)
+  std::vector<uint8_t> avi_bytes;
+  std::vector<uint32_t> veld_buffer;
+  std::vector<uint8_t> raw_buffer;
+  bool member_started = false;    // a list has opened its first member
+
   GFileState();
   ~GFileState();
 };
+
+// Opens the next member of a list with the list's arguments (filter mode 2); null on failure.
+GFile* OpenListMember(GFile* list, const SequenceMember& m);
+// Frees a record opened by the open, with its reader.
+void FreeGFile(GFile* g);
+// The frame fetch of a record without the progress line (used for list members).
+bool FetchFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32_t brightness, float gamma,
+                int32_t black);
 
 inline GFileState* State(GFile* g) { return static_cast<GFileState*>(g->state); }
 

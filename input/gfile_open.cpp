@@ -291,6 +291,7 @@ bool TryAvi(GFile* g, const std::string& file) {
   g->source_height = decoder->Height();
   g->colour_depth = decoder->BitCount();
   GFileState* s = State(g);
+  s->avi_change_next = avi->Frame(0).palette_changes;
   const AviSoundStream& a = avi->Sound();
   if (a.present) {
     g->has_sound = 1;
@@ -496,6 +497,14 @@ GFile* Open(const char* name_arg, const OpenArgs& a, const int32_t palette[6], c
     g->file_size = tovfilesize(g->name);
   }
 
+  s->open_flags = a.flags;
+  s->open_in_num = a.in_num;
+  s->open_in_den = a.in_den;
+  s->open_out_num = a.out_num;
+  s->open_out_den = a.out_den;
+  s->open_width_code = a.width_code;
+  s->open_height_code = a.height_code;
+  s->list_depth = depth;
   ApplyRange(g, a.first, a.last);
   ApplyGeometry(g, a.flags, list ? 0 : a.width_code, list ? 0 : a.height_code, a.x, a.y, a.window_width, a.window_height);
   ApplyRates(g, a.in_num, a.in_den, a.out_num, a.out_den);
@@ -514,10 +523,24 @@ void FreeRecord(GFile* g) {
     if (s->list_file) TOVFileClose(s->list_file);
     delete s;
   }
+  if (g->frame_buffer) utilfree(g->frame_buffer);
   utilfree(g);
 }
 
 }  // namespace
+
+GFile* OpenListMember(GFile* list, const SequenceMember& m) {
+  const GFileState* s = State(list);
+  OpenArgs ma{s->open_flags, s->open_in_num, s->open_in_den, s->open_out_num, s->open_out_den,
+              s->open_width_code, s->open_height_code, 0, 0, 0, 0, m.first, m.last, list->message};
+  ma.flags = list->flags;
+  const int32_t member_palette[6] = {65536, 0, 256, 0, 0, 2};
+  Report(list->message, TOV_MSG_STATUS, "Opening %s...", m.name);
+  return Open(m.name.c_str(), ma, member_palette, nullptr, "", s->list_depth + 1);
+}
+
+void FreeGFile(GFile* g) { FreeRecord(g); }
+
 }  // namespace input
 
 extern "C" {

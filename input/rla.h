@@ -30,5 +30,10 @@ uint32_t RlaChannelMask(const char* program, size_t length);
 // the whole file. False when the file is not an RLA picture the reader takes.
 bool ParseRla(const uint8_t* data, size_t size, RlaInfo* info);
 bool ReadRlaFile(const std::string& path, RlaInfo* info);
+// Decodes the picture of a whole RLA file into `out`: height rows of width x panels 32-bit
+// pixels, panel 0 the colour and matte, the others the render channels as grey or in their
+// top byte. Damaged lines decode as far as their data goes; false when a line's offset lies
+// outside the file.
+bool DecodeRlaFrame(const uint8_t* data, size_t size, const RlaInfo& info, std::vector<uint32_t>* out);
 
 }  // namespace input

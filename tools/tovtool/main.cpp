@@ -1,4 +1,9 @@
 // tovtool info INPUT [-- SWITCHES...]
+// tovtool frames INPUT -o OUT.raw [--png DIR] [-- SWITCHES...]
+//
+// frames: reads the switches with GFileCommandLine, fetches exactly output-frame-count frames
+// and writes each one to OUT: window height rows of window width pixels of 4 bytes (blue,
+// green, red, top byte); with --png DIR also DIR/frameNNNNNN.png.
 //
 // Opens INPUT with the conversion library's graphics input and prints the fields of the
 // opened record, one "name: value" per line. The switches after "--" are joined into one
@@ -11,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <png.h>
 
 namespace {
 
@@ -22,7 +30,17 @@ const char* kUsage =
     "Switches after -- (one command line): /S first frame, /E last frame, /X /Y /W /H window,\n"
     "/(W /)H size codes (rationals; -1 keeps the aspect), /F input rate, /A output rate,\n"
     "/Z and /; open flags, /Q /I /U /$ /D /T /& palette options.\n"
-    "Exit codes: 0 opened, 1 the input could not be opened, 2 usage error.\n";
+    "Exit codes: 0 opened, 1 the input could not be opened, 2 usage error.\n"
+    "\n"
+    "usage: tovtool frames INPUT -o OUT.raw [--png DIR] [-- SWITCHES...]\n"
+    "\n"
+    "Fetches every output frame of INPUT and writes them one after another to OUT.raw: for\n"
+    "each frame, window-height rows of window-width pixels of 4 bytes (blue, green, red, top\n"
+    "byte). --png DIR also writes DIR/frame000000.png and so on. The switches are those of\n"
+    "info plus the filters: /: softening, /{ levels, /} black threshold, /[ brightness %,\n"
+    "/~ median, /] gamma (1/exponent).\n"
+    "Exit codes: 0 written, 1 the input could not be opened or a frame not fetched, 2 usage\n"
+    "error, 3 the output could not be written.\n";
 
 int32_t Message(const char* text, int32_t kind) {
   static const char* const kNames[] = {"status", "first", "error", "declined", "warning"};
@@ -55,6 +73,98 @@ int32_t SizeCode(char* line, int letter) {
   return w / d;
 }
 
+bool WritePng(const std::string& path, const uint8_t* frame, int32_t width, int32_t height, int32_t pitch) {
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* p = frame + size_t(y) * size_t(pitch) + size_t(x) * 4;
+      uint8_t* q = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+    }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
+}
+
+int Frames(int argc, char** argv) {
+  std::string input, output, png_dir;
+  int i = 2;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") break;
+    if (a == "-o" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (a == "--png" && i + 1 < argc) {
+      png_dir = argv[++i];
+    } else if (input.empty() && !a.empty() && a[0] != '-') {
+      input = a;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (input.empty() || output.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::string joined;
+  for (++i; i < argc; ++i) {
+    if (!joined.empty()) joined += ' ';
+    joined += argv[i];
+  }
+  std::vector<char> line(joined.begin(), joined.end());
+  line.push_back(0);
+  RemoveMinusSwitches(line.data());
+  uint32_t flags = 0, softening = 0;
+  int32_t in_num, in_den, out_num, out_den, median, levels, brightness, black, wcode, hcode, x, y, ww, wh, first,
+      last, interval, index, size, kept, mode, filter;
+  float gamma = 1.0f;
+  char palette_file[260];
+  GFileCommandLine(line.data(), &flags, &in_num, &in_den, &out_num, &out_den, &median, &softening, &levels,
+                   &brightness, &gamma, &black, &wcode, &hcode, &x, &y, &ww, &wh, &first, &last, &interval, &index,
+                   &size, &kept, &mode, &filter, palette_file);
+  GFile* g = GFileOpen(input.c_str(), flags, in_num, in_den, out_num, out_den, wcode, hcode, x, y, ww, wh, first,
+                       last, interval, index, size, kept, mode, filter, palette_file, nullptr, Message);
+  if (!g) return 1;
+  std::FILE* out = std::fopen(output.c_str(), "wb");
+  if (!out) {
+    std::fprintf(stderr, "tovtool: cannot create %s\n", output.c_str());
+    GFileClose(g);
+    return 3;
+  }
+  int rc = 0;
+  const int32_t count = g->output_frame_count;
+  for (int32_t k = 0; k < count && rc == 0; ++k) {
+    if (!GFileGet(g, median, softening, levels, brightness, gamma, black)) {
+      std::fprintf(stderr, "tovtool: frame %d could not be fetched\n", k + 1);
+      rc = 1;
+      break;
+    }
+    if (!g->true_colour && std::fwrite(g->palette, 1, 768, out) != 768) rc = 3;
+    const size_t row = size_t(g->window_width) * (g->true_colour ? 4 : 1);
+    for (int32_t r = 0; r < g->window_height && rc == 0; ++r)
+      if (std::fwrite(g->frame_buffer + size_t(r) * size_t(g->frame_pitch), 1, row, out) != row) rc = 3;
+    if (rc == 0 && !png_dir.empty() && g->true_colour) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame%06d.png", k);
+      if (!WritePng(png_dir + name, g->frame_buffer, g->window_width, g->window_height, g->frame_pitch)) rc = 3;
+    }
+    if (rc == 3) std::fprintf(stderr, "tovtool: cannot write frame %d\n", k + 1);
+  }
+  if (std::fclose(out) != 0 && rc == 0) {
+    std::fprintf(stderr, "tovtool: cannot write %s\n", output.c_str());
+    rc = 3;
+  }
+  GFileClose(g);
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +172,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "frames") == 0) return Frames(argc, argv);
   if (argc < 3 || std::strcmp(argv[1], "info") != 0 || (argc > 3 && std::strcmp(argv[3], "--") != 0)) {
     std::fputs(kUsage, stderr);
     return 2;
