@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/veldenc/picture_input.h"
+#include "input/pictures/picture_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

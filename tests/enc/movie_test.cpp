@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/enc/random_blocks.h"
+#include "tests/support/random_blocks.h"
 #include "veld/enc/movie_encoder.h"
 
 #include "tests/support/temp_files.h"

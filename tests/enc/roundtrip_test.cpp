@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/enc/random_blocks.h"
+#include "tests/support/random_blocks.h"
 #include "veld/enc/payload_writer.h"
 #include "veld/video/plane_alloc.h"
 #include "veld/video/video_decoder.h"

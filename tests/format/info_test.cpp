@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/format/test_support.h"
+#include "tests/support/small_movies.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "tests/format/test_support.h"
+#include "tests/support/small_movies.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/io/service_thread.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tests/format/test_support.h"
+#include "tests/support/small_movies.h"
 #include "veld/format/frame_payload.h"
 
 using veld::MovieSpec;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/format/test_support.h"
+#include "tests/support/small_movies.h"
 #include "veld/io/reader_atomic.h"
 #include "veld/io/service_thread.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/format/test_support.h"
+#include "tests/support/small_movies.h"
 #include "veld/io/service_thread.h"
 
 using veldtest::Payload;

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "player/settings_block.h"
-#include "tests/player/player_fixture.h"
+#include "tests/support/player_fixture.h"
 
 namespace veldplay_test {
 namespace {

@@ -28,7 +28,7 @@
 
 #include "player/assets/movie_maker.h"
 #include "player/assets/picture.h"
-#include "tests/player/player_fixture.h"
+#include "tests/support/player_fixture.h"
 #include "veld/format/veld_types.h"
 
 extern char** environ;

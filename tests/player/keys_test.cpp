@@ -9,7 +9,7 @@
 
 #include "player/app/player_app.h"
 #include "player/player_settings.h"
-#include "tests/player/player_fixture.h"
+#include "tests/support/player_fixture.h"
 
 namespace veldplay_test {
 namespace {

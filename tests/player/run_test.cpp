@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tests/player/player_fixture.h"
+#include "tests/support/player_fixture.h"
 #include "tests/support/temp_files.h"
 
 namespace veldplay_test {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/enc/random_blocks.h"
+#include "tests/support/random_blocks.h"
 #include "veld/enc/payload_writer.h"
 #include "veld/format/movie_writer.h"
 #include "veld/video/plane_alloc.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/player/player_fixture.h"
+#include "tests/support/player_fixture.h"
 #include "tests/support/temp_files.h"
 #include "tests/tools/tool_run.h"
 

@@ -9,7 +9,7 @@
 
 #include "player/app/player_app.h"
 #include "player/player_settings.h"
-#include "tests/player/player_fixture.h"
+#include "tests/support/player_fixture.h"
 #include "tests/support/temp_files.h"
 #include "tests/tools/tool_run.h"
 #include "veld/format/veld_movie.h"

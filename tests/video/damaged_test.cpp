@@ -2,7 +2,7 @@
 // video_decoder.h.
 #include <gtest/gtest.h>
 
-#include "tests/enc/random_blocks.h"
+#include "tests/support/random_blocks.h"
 #include "tests/video/plane_fixture.h"
 #include "veld/enc/payload_writer.h"
 #include "veld/video/scan_tables.h"

@@ -15,7 +15,7 @@
 #include "output/audio_track_encoder.h"
 #include "output/wave_file.h"
 #include "tools/common/tool_common.h"
-#include "tools/veldenc/picture_input.h"
+#include "input/pictures/picture_input.h"
 #include "tools/veldenc/progress.h"
 #include "veld/enc/encoder_video.h"
 

@@ -1,4 +1,4 @@
-#include "tools/veldenc/picture_input.h"
+#include "input/pictures/picture_input.h"
 
 #include <png.h>
 #include <sys/stat.h>

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "output/wave_file.h"
-#include "tools/veldenc/picture_input.h"
+#include "input/pictures/picture_input.h"
 #include "tools/veldenc/progress.h"
 #include "veld/format/veld_movie.h"
 

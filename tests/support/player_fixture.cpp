@@ -1,4 +1,4 @@
-#include "tests/player/player_fixture.h"
+#include "tests/support/player_fixture.h"
 
 #include <fstream>
 

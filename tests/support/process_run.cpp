@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/player/player_fixture.h"
+#include "tests/support/player_fixture.h"
 
 extern char** environ;
 
