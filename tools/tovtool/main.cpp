@@ -12,10 +12,13 @@
 #include <cstring>
 #include <string>
 
+#include "tools/tovtool/sound_cmd.h"
+
 namespace {
 
 const char* kUsage =
     "usage: tovtool info INPUT [-- SWITCHES...]\n"
+    "       tovtool sound INPUT -o OUT [--wav] [-- SWITCHES...]   (tovtool sound --help)\n"
     "\n"
     "Opens INPUT (a still image, numbered pattern such as frame??.bmp*1-30, list file, AVI,\n"
     "RLA, raw frame file or Veld movie) and prints what the library sees, one field a line.\n"
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "sound") == 0) return RunSoundCommand(argc, argv);
   if (argc < 3 || std::strcmp(argv[1], "info") != 0 || (argc > 3 && std::strcmp(argv[3], "--") != 0)) {
     std::fputs(kUsage, stderr);
     return 2;
