@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "output/audio_track_encoder.h"
+#include "tests/input/avi_writer.h"
 #include "tests/support/temp_files.h"
 #include "veld/format/movie_writer.h"
 
@@ -349,6 +350,140 @@ TEST_F(SoundInput, VeldTracksWithRangesAsTimesAndFrames) {
   EXPECT_EQ(SFileOpen(path.c_str(), 0, 0, 0, 0, 0, 5, 0, 0, 0, Messages::Take), nullptr);
   ASSERT_FALSE(Messages::Log().empty());
   EXPECT_EQ(Messages::Log()[0].first, "No sound found in the Veld file.");
+}
+
+// An AVI file at 25 frames per second with 320 samples of 8 kHz mono sound per frame, the
+// samples counting up from `base`.
+void WriteAvi(const std::string& path, int16_t base, testavi::Index index, bool rec_lists) {
+  testavi::Spec spec;
+  spec.sound = true;
+  spec.sound_length = 3200;
+  spec.index = index;
+  spec.rec_lists = rec_lists;
+  std::vector<testavi::Chunk> chunks;
+  for (int frame = 0; frame < 10; ++frame) {
+    chunks.push_back({"00db", testavi::Bytes(144, uint8_t(frame))});
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 320; ++i) samples.push_back(int16_t(base + frame * 320 + i));
+    chunks.push_back({"01wb", Samples16(samples)});
+  }
+  ASSERT_TRUE(testavi::WriteFile(path, spec, chunks));
+}
+
+std::vector<int32_t> Ramp(int32_t from, int32_t count) {
+  std::vector<int32_t> v;
+  for (int32_t i = 0; i < count; ++i) v.push_back(from + i);
+  return v;
+}
+
+TEST_F(SoundInput, AviSoundStreamsWithRangesAsTimesAndFrames) {
+  const struct {
+    testavi::Index index;
+    bool rec;
+  } layouts[] = {{testavi::Index::kIdx1, false}, {testavi::Index::kNone, true}, {testavi::Index::kIdx1Absolute, false}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(int(layout.index));
+    const std::string path = dir_ + "/a.avi";
+    WriteAvi(path, 0, layout.index, layout.rec);
+    SFile* f = SFileOpen((dir_ + "/a").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->kind_name, "AVI");
+    EXPECT_EQ(f->kind, SFILE_KIND_AVI);
+    EXPECT_EQ(Values(ReadAll(f, 1000), 16), Ramp(0, 3200));
+    SFileClose(f);
+    // Frames 3 to 4 (80 to 160 ms), then 100 to 150 ms.
+    f = SFileOpen(path.c_str(), 0, 0, 0, -3, -4, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Values(ReadAll(f, 98), 16), Ramp(640, 640));
+    SFileClose(f);
+    f = SFileOpen(path.c_str(), 0, 0, 0, 100, 150, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(f, nullptr);
+    uint8_t two[2];
+    ASSERT_EQ(SFileGet(f, two, 2), 2);
+    SFileReset(f);
+    EXPECT_EQ(Values(ReadAll(f), 16), Ramp(800, 400));
+    SFileClose(f);
+  }
+  // A second sound stream is not there.
+  EXPECT_EQ(SFileOpen((dir_ + "/a.avi").c_str(), 0, 0, 0, 0, 0, 1, 0, 0, 0, nullptr), nullptr);
+}
+
+TEST_F(SoundInput, ListsOfMembersWithFrameRangesAndAStartInsideTheSecond) {
+  WriteAvi(dir_ + "/a.avi", 0, testavi::Index::kIdx1, false);
+  WriteAvi(dir_ + "/b.avi", 10000, testavi::Index::kIdx1, false);
+  WriteAvi(dir_ + "/c.avi", 20000, testavi::Index::kIdx1, false);
+  const std::string text = "# three takes\n" + dir_ + "/a.avi /S2 /E3\n" + dir_ + "/b.avi /E2\n" + dir_ +
+                           "/c.avi /S5 /E5\n";
+  const std::string list = Write("takes.lst", std::vector<uint8_t>(text.begin(), text.end()));
+  std::vector<int32_t> all = Ramp(320, 640), b = Ramp(10000, 640), c = Ramp(21280, 320);
+  all.insert(all.end(), b.begin(), b.end());
+  all.insert(all.end(), c.begin(), c.end());
+
+  SFile* f = SFileOpen(list.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->kind_name, "List");
+  EXPECT_EQ(f->total, 1600u * 2);
+  EXPECT_EQ(Values(ReadAll(f, 98), 16), all);  // pieces that straddle the members' ends
+  SFileReset(f);
+  uint8_t some[300];
+  ASSERT_EQ(SFileGet(f, some, 300), 300);
+  SFileReset(f);
+  EXPECT_EQ(Values(ReadAll(f, 1000), 16), all);
+  SFileClose(f);
+
+  // 100 ms in: the first member (80 ms) is passed over, the second opens 20 ms in.
+  f = SFileOpen(list.c_str(), 0, 0, 0, 100, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Values(ReadAll(f, 1000), 16), std::vector<int32_t>(all.begin() + 800, all.end()));
+  SFileClose(f);
+
+  // Converted to 4 kHz 8-bit: the list's output format reaches every member.
+  f = SFileOpen(list.c_str(), 4000, 8, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->total, 800u);
+  EXPECT_EQ(ReadAll(f).size(), 800u);
+  SFileClose(f);
+
+  // Empty and self-naming lists fail with a message.
+  const std::string empty = Write("empty.lst", {'#', '\n'});
+  Messages::Log().clear();
+  EXPECT_EQ(SFileOpen(empty.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Messages::Take), nullptr);
+  ASSERT_FALSE(Messages::Log().empty());
+  EXPECT_EQ(Messages::Log().back().first, "No files in the list file.");
+  const std::string self_text = dir_ + "/self.lst\n";
+  const std::string self = Write("self.lst", std::vector<uint8_t>(self_text.begin(), self_text.end()));
+  EXPECT_EQ(SFileOpen(self.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
+}
+
+TEST_F(SoundInput, NumberedPatternsCountUpwards) {
+  for (int i = 1; i <= 3; ++i) {
+    std::vector<int16_t> v = {int16_t(i), int16_t(i * 10)};
+    Write("take0" + std::to_string(i) + ".wav", Wave(8000, 16, 1, Samples16(v)));
+  }
+  const struct {
+    const char* suffix;
+    std::vector<int32_t> expected;
+  } cases[] = {{"*2-3", {2, 20, 3, 30}}, {"*2", {2, 20}}, {"*1-3", {1, 10, 2, 20, 3, 30}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    SFile* f = SFileOpen((dir_ + "/take??.wav" + c.suffix).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Values(ReadAll(f), 16), c.expected);
+    SFileClose(f);
+  }
+  EXPECT_EQ(SFileOpen((dir_ + "/take??.wav*3-1").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
+}
+
+TEST_F(SoundInput, WaveFilesOpenAsTheSoundOnlyGraphicsKind) {
+  const std::string path = Write("g.wav", Wave(8000, 16, 1, Samples16(std::vector<int16_t>(8000, 0))));
+  GFile* g = GFileOpen(path.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 65536, 0, 256, 0, 0, 0, "", nullptr,
+                       nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->kind, GFILE_KIND_SOUND_ONLY);
+  EXPECT_STREQ(g->kind_name, "Sound-only");
+  EXPECT_EQ(g->total_frames, 16);  // one second at 15 frames a second, plus one
+  EXPECT_EQ(g->has_sound, 1);
+  GFileClose(g);
 }
 
 }  // namespace
