@@ -47,8 +47,9 @@ bool Refill(SFile* f, SFileState* s, size_t need) {
     s->pos = 0;
     const size_t before = s->data.size();
     const uint32_t got = s->reader->Fill(&s->data, f->skip + f->remaining);
-    if (got == 0) {
+    if (got == 0) {  // the end of the source, or a read that failed: nothing more follows
       s->source_done = true;
+      f->remaining = 0;
       return false;
     }
     // Decoded bytes inside the skip are thrown away first; nothing beyond the range is kept.
@@ -80,12 +81,12 @@ void PutFrame(const SFile* f, const int32_t v[2], uint8_t* dst) {
 
 // The next output frame's two values before the mix; false when the sound has ended.
 bool NextFrame(SFile* f, SFileState* s, int32_t v[2]) {
-  const int64_t k = f->output_frames_produced;
+  const int64_t k = s->produced;
   const int64_t orate = f->output_rate, srate = f->source_rate;
   if (orate == srate) return ReadSourceFrame(f, v);
   if (orate < srate) {
     int64_t sum[2] = {0, 0}, count = 0;
-    while (int64_t(f->source_frames_read) * orate / srate <= k) {
+    while (s->read * orate / srate <= k) {
       int32_t x[2];
       if (!ReadSourceFrame(f, x)) return false;  // a partial output frame is dropped
       sum[0] += x[0];
@@ -144,7 +145,8 @@ bool ReadSourceFrame(SFile* f, int32_t out[2]) {
   out[0] = SampleAt(p, s->coding);
   out[1] = f->source_channels == 2 ? SampleAt(p + fs / 2, s->coding) : out[0];
   s->pos += fs;
-  ++f->source_frames_read;
+  ++s->read;
+  f->source_frames_read = int32_t(uint32_t(uint64_t(s->read)));  // the record's counter wraps
   return true;
 }
 
@@ -157,6 +159,7 @@ void ClearReadState(SFile* f) {
   s->ahead_index = s->ahead_pos = 0;
   std::memset(s->current, 0, sizeof s->current);
   std::memset(s->step, 0, sizeof s->step);
+  s->read = s->produced = 0;
   f->source_frames_read = 0;
   f->output_frames_produced = 0;
 }
@@ -170,7 +173,7 @@ extern "C" int32_t SFileGet(SFile* f, void* dest, int32_t bytes) {
   input::SFileState* s = SState(f);
   if (f->message) {
     char text[64];
-    const int percent = f->total ? int((f->total - f->remaining) * 100 / f->total) : 100;
+    const int percent = f->total ? int((unsigned __int128)(f->total - f->remaining) * 100 / f->total) : 100;
     std::snprintf(text, sizeof text, "Processing sound data (%i%%)...", percent);
     f->message(text, s->got_once ? TOV_MSG_STATUS : TOV_MSG_FIRST);
     s->got_once = true;
@@ -188,7 +191,8 @@ extern "C" int32_t SFileGet(SFile* f, void* dest, int32_t bytes) {
     }
     input::PutFrame(f, v, out + done);
     done += fs;
-    ++f->output_frames_produced;
+    ++s->produced;
+    f->output_frames_produced = int32_t(uint32_t(uint64_t(s->produced)));
   }
   return done;
 }

@@ -36,6 +36,7 @@ struct SFileState {
   bool source_done = false;
 
   bool got_once = false;  // the first SFileGet has reported
+  int64_t read = 0, produced = 0;  // source frames read, output frames delivered
 
   // Rate raising: the source frame read ahead, its index and output position, and the
   // current value and step of each channel in 10-bit fixed point.

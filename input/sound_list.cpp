@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 #include "input/name_sequence.h"
@@ -165,8 +166,9 @@ SFile* OpenMember(SFile* f, const Member& m, int64_t extra_ms, TOVMessageCallbac
 uint64_t MemberBytes(const SFile* f, const SFile* m) {
   const uint64_t per_source = uint64_t(m->source_frame_size) * uint64_t(m->source_rate);
   if (per_source == 0) return 0;
-  return m->total * uint64_t(f->output_rate) * uint64_t(f->output_bits) * uint64_t(f->output_channels) / 8 /
-         per_source;
+  const unsigned __int128 bytes = (unsigned __int128)m->total * uint64_t(f->output_rate) *
+                                  uint64_t(f->output_bits) * uint64_t(f->output_channels) / 8 / per_source;
+  return bytes > UINT64_MAX / 2 ? UINT64_MAX / 2 : uint64_t(bytes);
 }
 
 }  // namespace
@@ -207,8 +209,8 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
     if (f->output_rate == 0) f->output_rate = member->output_rate;
     if (f->output_bits == 0) f->output_bits = member->output_bits;
     if (f->output_channels == 0) f->output_channels = member->output_channels;
-    total += MemberBytes(f, member) / uint64_t(f->output_bits * f->output_channels / 8) *
-             uint64_t(f->output_bits * f->output_channels / 8);
+    const uint64_t frame = uint64_t(f->output_bits * f->output_channels / 8);
+    total = std::min(total + MemberBytes(f, member) / frame * frame, UINT64_MAX / 2);
     SFileClose(member);
   }
   list->sequence.Rewind();

@@ -3,6 +3,7 @@
 #include "input/sound_veld.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "veld/format/veld_movie.h"
 #include "veld/seek/veld_seek.h"
@@ -67,7 +68,9 @@ VeldOpenResult OpenVeldSound(const std::string& name, uint32_t track, int fd, So
   format->coding = r->Bits == 8 ? SampleCoding::kUnsigned8 : SampleCoding::kSigned16;
   *frame_duration = int32_t(std::min<uint64_t>(100000ull * movie->RateDen / movie->RateNum, INT32_MAX));
   const uint64_t per_second = uint64_t(r->SampleRate) * r->Channels * r->Bits / 8;
-  format->total = per_second * movie->FrameCount * uint64_t(*frame_duration) / 100000 / 4 * 4;
+  const unsigned __int128 total =
+      (unsigned __int128)per_second * movie->FrameCount * uint64_t(*frame_duration) / 100000 / 4 * 4;
+  format->total = total > UINT64_MAX ? UINT64_MAX / 4 * 4 : uint64_t(total);
   format->buffer_size = int32_t(r->LargestPacketOutput);
   *reader = std::make_unique<VeldReader>(movie, r, track);
   return VeldOpenResult::kOpened;
