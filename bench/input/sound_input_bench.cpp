@@ -1,7 +1,7 @@
 // SFileGet converting ten seconds of 44.1 kHz stereo 16-bit sound: to 22.05 kHz mono 8-bit
 // and to 48 kHz stereo 16-bit. The counter "x_real_time" is seconds of sound per second.
 #include <benchmark/benchmark.h>
-#include <tovutil.h>
+#include "include/tovutil.h"
 #include <unistd.h>
 
 #include <cstdio>
