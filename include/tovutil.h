@@ -231,6 +231,63 @@ void GFileCommandLine(char* line, uint32_t* flags, int32_t* input_rate_num, int3
 void TOVAVIInit(void);
 void TOVVICInit(void);
 
+/* ---- Sound input ---------------------------------------------------------------------- */
+
+/* Source kinds (the record's kind field). */
+enum {
+  SFILE_KIND_WAVE = 1, /* wave or raw sample file */
+  SFILE_KIND_TUMBLER = 2,
+  SFILE_KIND_AVI = 3,
+  SFILE_KIND_LIST = 4,
+  SFILE_KIND_QUICKTIME = 5,
+  SFILE_KIND_VELD = 6,
+  SFILE_KIND_DIRECTSHOW = 7
+};
+
+/* An open sound source delivering PCM in the chosen format. Callers read these fields and
+ * never write them. */
+typedef struct SFile {
+  char name[256];            /* the file read */
+  char kind_name[32];        /* "Wave", "List", "AVI"; empty for Veld */
+  int32_t ended;             /* 1 when no more sound can be delivered */
+  int32_t output_rate, output_bits, output_channels;
+  int32_t output_frame_size; /* bytes per delivered sample frame */
+  int32_t output_frames_produced;
+  int32_t source_rate, source_bits, source_channels;
+  int32_t source_frame_size;
+  int32_t source_frames_read;
+  int32_t buffer_size;       /* bytes read from the source at a time */
+  int32_t kind;              /* SFILE_KIND_* */
+  TOVMessageCallback message;
+  uint64_t remaining;        /* source bytes still to deliver */
+  uint64_t total;            /* source bytes of the selected range */
+  uint64_t data_start;       /* file position of the first sample (wave and raw files) */
+  uint64_t skip;             /* source bytes decoded and thrown away before the first sample */
+  void* state;               /* the library's own: the reader and the conversion state */
+} SFile;
+
+/* Opens the sound of a wave file, a raw sample file (raw_format != 0: bits 3 and up the
+ * rate, bit 0 stereo, bit 1 16-bit; the data starts at the 64-bit offset given in two
+ * halves), a Veld movie, an AVI file, a list file or a numbered pattern. Output rate, bits and
+ * channels of 0 (or bits other than 8/16, channels other than 1/2) mean the source's. Times:
+ * positive milliseconds, negative -n frame n of the source's video, 0 the start or the end.
+ * Null on failure, after a message through the callback. */
+SFile* SFileOpen(const char* name, int32_t output_rate, int32_t output_bits,
+                 int32_t output_channels, int32_t start, int32_t end, int32_t track,
+                 int32_t raw_format, uint32_t raw_offset_low, uint32_t raw_offset_high,
+                 TOVMessageCallback message);
+/* Delivers up to `bytes` (rounded down to whole output frames); fewer only at the end. */
+int32_t SFileGet(SFile* file, void* dest, int32_t bytes);
+/* Back to the first sample of the range. */
+void SFileReset(SFile* file);
+/* Closes the reader and frees the record; null is ignored. */
+void SFileClose(SFile* file);
+/* Reads /R rate, /C channels, /B bits, /S start, /E end, /T track, /Y raw kind (1-5: with
+ * /D rate, default 11025, and /K offset) from a command line; each pointer may be null. */
+void SFileCommandLine(char* line, int32_t* output_rate, int32_t* output_bits,
+                      int32_t* output_channels, int32_t* start, int32_t* end, int32_t* track,
+                      int32_t* raw_format, uint64_t* raw_offset);
+
 #ifdef __cplusplus
 }
 #endif

@@ -98,6 +98,7 @@ std::unique_ptr<AviFile> AviFile::Open(std::unique_ptr<ByteSource> source, std::
       avi->index_kind_ = "scan";
     }
   }
+  avi->movis_ = movis;
   if (avi->frames_.empty()) {
     if (error) *error = "the AVI file holds no video frames";
     return nullptr;
@@ -145,6 +146,7 @@ bool AviFile::ReadStreamList(const RiffChunk& strl, int stream_number) {
     video_super_index_ = std::move(indx);
   } else if (type == kAuds && !sound_.present) {
     sound_.present = true;
+    sound_number_ = stream_number;
     sound_.scale = Le32(strh.data() + 20);
     sound_.rate = Le32(strh.data() + 24);
     sound_.start = Le32(strh.data() + 28);

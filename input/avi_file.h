@@ -54,6 +54,10 @@ class AviFile {
   bool ReadFrame(uint32_t i, std::vector<uint8_t>* out);
   bool ReadPaletteChange(uint32_t i, std::vector<uint8_t>* out);
   ByteSource* Source() { return source_.get(); }
+  // The 'movi' lists in file order and the number of the first sound stream (-1: none),
+  // for readers of the sound chunks.
+  const std::vector<RiffChunk>& MoviLists() const { return movis_; }
+  int SoundNumber() const { return sound_number_; }
 
  private:
   bool ReadHeaders(const RiffChunk& riff, std::string* error);
@@ -67,6 +71,8 @@ class AviFile {
   AviVideoStream video_;
   AviSoundStream sound_;
   int video_number_ = -1;
+  int sound_number_ = -1;
+  std::vector<RiffChunk> movis_;
   std::vector<uint8_t> video_super_index_;
   std::vector<AviFrameEntry> frames_;
   std::vector<AviPaletteChange> palettes_;

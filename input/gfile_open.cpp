@@ -355,14 +355,29 @@ bool IsWave(const std::string& name) {
   return head.size() == 12 && std::memcmp(head.data(), "RIFF", 4) == 0 && std::memcmp(head.data() + 8, "WAVE", 4) == 0;
 }
 
+// A sound-only source: tiny black frames at 15 per second for as long as the sound lasts.
+bool TrySoundOnly(GFile* g, const std::string& name) {
+  SFile* sound = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  if (!sound) return false;
+  const uint64_t per_second = uint64_t(sound->source_rate) * uint64_t(sound->source_frame_size);
+  const uint64_t frames = per_second ? sound->total * 15 / per_second + 1 : 1;
+  SetKind(g, kKindSoundOnly, "Sound-only");
+  SetName(g, sound->name);
+  g->total_frames = int32_t(std::min<uint64_t>(frames, INT32_MAX));
+  g->source_width = g->source_height = 4;
+  g->source_rate_num = 15;
+  g->source_rate_den = 1;
+  g->colour_depth = 8;
+  g->has_sound = 1;
+  SFileClose(sound);
+  return true;
+}
+
 // The readers in their order; true when one of them took the name.
 bool OpenReader(GFile* g, const std::string& name) {
   const std::string ext = Extension(name);
   const bool has_ext = !ext.empty();
-  if (IsWave(name)) {
-    // Sound-only sources need the sound input; without it only the raw reader is left.
-    return TryRaw(g, name);
-  }
+  if (IsWave(name)) return TrySoundOnly(g, name) || TryRaw(g, name);
   if (TryVeld(g, name)) return true;
   if (TryProgram(g, name)) return true;
   if (TryRla(g, name)) return true;
@@ -384,7 +399,7 @@ bool OpenReader(GFile* g, const std::string& name) {
     if (pass == 0 && (TryStill(g, kTiff, name) || TryStill(g, kJpeg, name))) return true;
   }
   if (TryStill(g, kPng, name)) return true;
-  return TryRaw(g, name);
+  return TrySoundOnly(g, name) || TryRaw(g, name);
 }
 
 void FreeRecord(GFile* g);
