@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -256,6 +257,14 @@ TEST_F(FlicWriter, DumpHoldsEveryFrameOnceWithItsPalette) {
   }
   TOVFlicClose(r);
   EXPECT_EQ(FlicDumpRaw(dir_.File("missing.flc").c_str(), raw.c_str()), -1);
+
+  // The command-line form writes the same dump and reports a missing file.
+  const std::string tool = dir_.File("tool.raw");
+  EXPECT_EQ(std::system((std::string(TOVTOOL_PATH) + " flic " + path + " -o " + tool + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(testsupport::ReadAll(tool), dump);
+  EXPECT_NE(std::system((std::string(TOVTOOL_PATH) + " flic " + dir_.File("missing.flc") + " -o " + tool +
+                         " 2>/dev/null").c_str()),
+            0);
 }
 
 }  // namespace
