@@ -48,4 +48,4 @@ class BlockBitWriter {
   bool overflow_ = false;
 };
 
-}  // namespace audio
+}  // namespace veld::audio

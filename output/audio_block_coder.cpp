@@ -107,4 +107,4 @@ void WriteTransform(BlockBitWriter& w, const BlockLayout& l, const float* c, con
   }
 }
 
-}  // namespace audio
+}  // namespace veld::audio

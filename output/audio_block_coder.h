@@ -21,4 +21,4 @@ void QuantiseCoefficients(const BlockLayout& layout, const ModelTables& tables, 
 void WriteTransform(BlockBitWriter& writer, const BlockLayout& layout, const float* c, const uint32_t* index,
                     const int32_t* values);
 
-}  // namespace audio
+}  // namespace veld::audio

@@ -184,4 +184,4 @@ void ApplyThresholdFloor(const BlockLayout& l, const ModelTables& t, double m, u
   }
 }
 
-}  // namespace audio
+}  // namespace veld::audio

@@ -45,4 +45,4 @@ void SearchQuantisers(const BlockLayout& layout, const float* spectrum, const do
 // Raises indices to the level's floor over the band's lowest threshold (at most 255).
 void ApplyThresholdFloor(const BlockLayout& layout, const ModelTables& tables, double m, uint32_t* index);
 
-}  // namespace audio
+}  // namespace veld::audio

@@ -82,4 +82,4 @@ bool EncodeAudioTrack(const WaveSound& sound, uint32_t level, bool dct, uint32_t
   return true;
 }
 
-}  // namespace output
+}  // namespace veld::output

@@ -35,4 +35,4 @@ uint64_t SoundSamplesDue(uint64_t frame, uint32_t sampleRate, uint32_t fpsNum, u
 bool EncodeAudioTrack(const WaveSound& sound, uint32_t level, bool dct, uint32_t framesPerSecondNum,
                       uint32_t framesPerSecondDen, EncodedAudioTrack& track, uint32_t leadMs = kSoundLeadMs);
 
-}  // namespace output
+}  // namespace veld::output

@@ -108,4 +108,4 @@ bool WriteWaveFile(const std::string& path, const WaveSound& sound, std::string*
   return true;
 }
 
-}  // namespace output
+}  // namespace veld::output

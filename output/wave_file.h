@@ -21,4 +21,4 @@ bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* 
 // Writes 16-bit PCM.
 bool WriteWaveFile(const std::string& path, const WaveSound& sound, std::string* error);
 
-}  // namespace output
+}  // namespace veld::output

@@ -29,4 +29,4 @@ bool AskOnTerminal(int in_fd, int out_fd, const char* title, const char* text, b
 
 constexpr int kAskTimeoutMs = 120000;
 
-}  // namespace platform
+}  // namespace veld::platform

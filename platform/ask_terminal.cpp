@@ -147,4 +147,4 @@ void ShowMessage(const char* title, const char* text, bool error) {
   Put(STDERR_FILENO, Heading(title) + (text ? text : "") + "\n");
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -305,4 +305,4 @@ uint32_t AudioSimulatedGuard(const AudioFormat& format) {
   return std::max<uint32_t>(1, format.rate / 100) * frame;
 }
 
-}  // namespace platform
+}  // namespace veld::platform

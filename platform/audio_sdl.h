@@ -77,4 +77,4 @@ void AudioSimulateAdvance(uint32_t ms);
 // Bytes a simulated device keeps between its play and write cursors.
 uint32_t AudioSimulatedGuard(const AudioFormat& format);
 
-}  // namespace platform
+}  // namespace veld::platform

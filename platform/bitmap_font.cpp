@@ -66,4 +66,4 @@ void FontDrawText(uint32_t* pixels, int width, int height, int pitch_words, int 
   }
 }
 
-}  // namespace platform
+}  // namespace veld::platform

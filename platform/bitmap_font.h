@@ -16,4 +16,4 @@ int FontTextWidth(const std::string& text);
 void FontDrawText(uint32_t* pixels, int width, int height, int pitch_words, int x, int y,
                   const std::string& text, uint32_t ink, uint32_t paper);
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -17,4 +17,4 @@ namespace veld::platform {
 using ClockSource = uint64_t (*)(void);
 void ClockSetSources(ClockSource fine_ns, ClockSource coarse_ms);
 
-}  // namespace platform
+}  // namespace veld::platform

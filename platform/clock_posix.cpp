@@ -71,4 +71,4 @@ void ClockSetSources(ClockSource fine_ns, ClockSource coarse_ms) {
   if (coarse_ms) g_clock.coarse = coarse_ms;
 }
 
-}  // namespace platform
+}  // namespace veld::platform

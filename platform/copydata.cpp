@@ -42,4 +42,4 @@ intptr_t CopyDataSend(void* window, uintptr_t sender, uintptr_t tag, uint32_t si
   return entry.receiver(window, sender, tag, size, data, entry.user);
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -14,4 +14,4 @@ void CopyDataRegister(void* window, CopyDataReceiver receiver, void* user);
 // Calls the window's receiver synchronously; 0 for an unknown window.
 intptr_t CopyDataSend(void* window, uintptr_t sender, uintptr_t tag, uint32_t size, const void* data);
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -26,4 +26,4 @@ namespace veld::platform {
 uint32_t CpuDetectedFeatures();  // what the processor has (bit 31 always set)
 uint32_t CpuFeatures();          // what the kernels may use now
 
-}  // namespace platform
+}  // namespace veld::platform

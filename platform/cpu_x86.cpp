@@ -59,7 +59,7 @@ uint32_t CpuFeatures() {
   return w;
 }
 
-}  // namespace platform
+}  // namespace veld::platform
 
 extern "C" uint32_t VeldControlPlatformFeatures(uint32_t enable, uint32_t disable) {
   const uint32_t detected = detected_word();

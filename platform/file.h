@@ -33,4 +33,4 @@ int FileErase(const char* name);
 // 0 success, 1 no such file, 2 any other failure.
 int FileRename(const char* new_name, const char* existing_name);
 
-}  // namespace platform
+}  // namespace veld::platform

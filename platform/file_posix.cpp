@@ -83,4 +83,4 @@ int FileRename(const char* new_name, const char* existing_name) {
   return 2;
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -17,4 +17,4 @@ bool FileGetWriteTicks(int fd, uint64_t* ticks);
 // Sets last-access and last-write time. The creation time cannot be set on this platform.
 bool FileSetTicks(int fd, uint64_t ticks);
 
-}  // namespace platform
+}  // namespace veld::platform

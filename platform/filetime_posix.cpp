@@ -37,4 +37,4 @@ bool FileSetTicks(int fd, uint64_t ticks) {
   return futimens(fd, both) == 0;
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -263,4 +263,4 @@ int MessageBoxShow(void* parent_window, const std::string& title, const std::str
   return answer;
 }
 
-}  // namespace platform
+}  // namespace veld::platform

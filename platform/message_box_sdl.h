@@ -37,4 +37,4 @@ struct BoxRect {
 };
 BoxRect MessageBoxPlace(int width, int height, const BoxRect* owner, const BoxRect& screen);
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -21,4 +21,4 @@ int32_t ProfileGetInt(const char* section, const char* key, int32_t fallback);
 bool ProfileSetString(const char* section, const char* key, const char* value);
 bool ProfileSetInt(const char* section, const char* key, int32_t value);
 
-}  // namespace platform
+}  // namespace veld::platform

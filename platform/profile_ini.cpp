@@ -246,4 +246,4 @@ bool ProfileSetInt(const char* section, const char* key, int32_t value) {
   return ProfileSetString(section, key, std::to_string(value).c_str());
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -32,4 +32,4 @@ class QuietStandardError {
   int saved_ = -1;
 };
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -7,4 +7,4 @@ namespace veld::platform {
 // Full path of the running program's file (empty when it cannot be found).
 std::string SelfExecutablePath();
 
-}  // namespace platform
+}  // namespace veld::platform

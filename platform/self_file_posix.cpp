@@ -16,4 +16,4 @@ std::string SelfExecutablePath() {
   }
 }
 
-}  // namespace platform
+}  // namespace veld::platform

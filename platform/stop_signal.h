@@ -15,4 +15,4 @@ int StopSignalReceived();
 // Does nothing when no signal was received.
 void StopSignalRaiseAgain();
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -36,4 +36,4 @@ void StopSignalRaiseAgain() {
   ::raise(sig);
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -112,4 +112,4 @@ bool RendererHasNativeFormat(SDL_Renderer* renderer, uint32_t sdlFormat);
 SDL_Texture* TextureCreateStreaming(SDL_Renderer* renderer, uint32_t sdlFormat, int32_t width,
                                     int32_t height);
 
-}  // namespace platform
+}  // namespace veld::platform

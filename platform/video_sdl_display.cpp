@@ -92,4 +92,4 @@ void DisplayRestoreMode(SDL_Window* window) {
   if (window) SDL_SetWindowFullscreen(window, 0);
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -115,4 +115,4 @@ void WindowFillBlack(SDL_Window* window) {
   WindowSurfaceUpdate(window, nullptr, 0);
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -59,4 +59,4 @@ SDL_Texture* TextureCreateStreaming(SDL_Renderer* renderer, uint32_t sdlFormat, 
   return t;
 }
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -122,4 +122,4 @@ bool WindowSurfaceUpdate(SDL_Window* window, const SDL_Rect* rects, int32_t coun
   return SDL_UpdateWindowSurfaceRects(window, rects, count) == 0;
 }
 
-}  // namespace platform
+}  // namespace veld::platform

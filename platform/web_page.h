@@ -9,4 +9,4 @@ namespace veld::platform {
 // be started. The opener runs on its own; nothing waits for the browser.
 bool OpenWebPage(const std::string& url);
 
-}  // namespace platform
+}  // namespace veld::platform

@@ -23,4 +23,4 @@ bool OpenWebPage(const std::string& url) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace veld::platform

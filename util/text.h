@@ -29,4 +29,4 @@ namespace veld::util {
 
 inline bool IsBlank(char c) { return c != 0 && static_cast<signed char>(c) <= 32; }
 
-}  // namespace util
+}  // namespace veld::util

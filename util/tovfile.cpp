@@ -100,7 +100,7 @@ void ToWriting(TOVFile* f) {
   TOVFileSetPos(f, uint32_t(pos), uint32_t(pos >> 32));
 }
 
-}  // namespace util::tovfile
+}  // namespace veld::util::tovfile
 
 using namespace veld::util::tovfile;
 

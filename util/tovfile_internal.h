@@ -16,4 +16,4 @@ void EnsureBuffer(TOVFile* f);
 void ToReading(TOVFile* f);
 void ToWriting(TOVFile* f);
 
-}  // namespace util::tovfile
+}  // namespace veld::util::tovfile

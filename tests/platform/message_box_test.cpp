@@ -62,4 +62,4 @@ TEST(StopSignal, IsNotedNotActedOn) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace veld::platform

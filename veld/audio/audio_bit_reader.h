@@ -35,4 +35,4 @@ class BlockBitReader {
   BitReader r_;
 };
 
-}  // namespace audio
+}  // namespace veld::audio

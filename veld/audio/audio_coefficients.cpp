@@ -72,4 +72,4 @@ void ReadBlockCoefficients(BlockBitReader& source, const BlockLayout& layout, fl
   source = reader;
 }
 
-}  // namespace audio
+}  // namespace veld::audio

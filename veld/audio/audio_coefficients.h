@@ -14,4 +14,4 @@ float FloatFieldValue(uint32_t field);
 // Fills c[0..N-1] for one transform.
 void ReadBlockCoefficients(BlockBitReader& reader, const BlockLayout& layout, float* c);
 
-}  // namespace audio
+}  // namespace veld::audio

@@ -37,4 +37,4 @@ uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uin
   return DecodeAudioPacket(decoder, packet, length, maxBytes, append, &out);
 }
 
-}  // namespace audio
+}  // namespace veld::audio

@@ -22,4 +22,4 @@ uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uin
 uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t maxBytes,
                            std::vector<int16_t>& out);
 
-}  // namespace audio
+}  // namespace veld::audio

@@ -19,4 +19,4 @@ void CrossFade(const int16_t* tail, int16_t* s, uint32_t overlap) {
   for (int32_t k = 0; k < ov; ++k) s[k] = static_cast<int16_t>((tail[k] * (ov - k) + k * s[k]) / ov);
 }
 
-}  // namespace audio
+}  // namespace veld::audio

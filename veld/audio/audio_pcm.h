@@ -10,4 +10,4 @@ void FloatsToPcm(const float* in, float scale, uint32_t count, int16_t* out, uin
 // s[k] = (tail[k] (overlap - k) + k s[k]) / overlap for k < overlap, truncating.
 void CrossFade(const int16_t* tail, int16_t* s, uint32_t overlap);
 
-}  // namespace audio
+}  // namespace veld::audio

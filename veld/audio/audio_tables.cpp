@@ -60,4 +60,4 @@ BlockLayout MakeBlockLayout(uint32_t sampleRate, uint32_t channels, bool dct) {
   return l;
 }
 
-}  // namespace audio
+}  // namespace veld::audio

@@ -31,4 +31,4 @@ struct BlockLayout {
 uint32_t AudioBaseLength(uint32_t sampleRate);
 BlockLayout MakeBlockLayout(uint32_t sampleRate, uint32_t channels, bool dct);
 
-}  // namespace audio
+}  // namespace veld::audio

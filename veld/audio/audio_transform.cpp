@@ -234,4 +234,4 @@ void InverseCosineTransform(const TransformTables& t, const float* c, float* y, 
   }
 }
 
-}  // namespace audio
+}  // namespace veld::audio

@@ -36,4 +36,4 @@ void InverseCosineTransform(const TransformTables& t, const float* c, float* y, 
 // uses e^(+2 pi i / m).
 void ComplexFft(const TransformTables& t, float* z, bool inverse);
 
-}  // namespace audio
+}  // namespace veld::audio

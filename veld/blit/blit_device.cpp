@@ -147,7 +147,7 @@ uint32_t StretchNeed(int32_t from, int32_t to, bool width) {
   return width ? need : need >> 4;
 }
 
-}  // namespace blit
+}  // namespace veld::blit
 
 extern "C" const char* BlitGetError(void) { return veld::blit::GlobalState().error; }
 

@@ -63,7 +63,7 @@ void FillBlack(uint8_t* buffer, int32_t pitch, int32_t width, int32_t rows, int3
   for (int32_t y = 0; y < rows; ++y) std::memset(buffer + int64_t{y} * pitch, 0, int64_t{width} * bytes);
 }
 
-}  // namespace blit
+}  // namespace veld::blit
 
 extern "C" int32_t BlitSurfaceFormat(uint32_t sdlPixelFormat) {
   switch (sdlPixelFormat) {

@@ -76,4 +76,4 @@ uint32_t StretchNeed(int32_t from, int32_t to, bool width);
 // The destination format of a layout given by its bits per pixel and masks, or -1.
 int32_t FormatFromMasks(int32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
 
-}  // namespace blit
+}  // namespace veld::blit

@@ -43,7 +43,7 @@ const char* NoStyleText(int32_t bits) {
 
 }  // namespace
 
-}  // namespace blit
+}  // namespace veld::blit
 
 using namespace veld::blit;
 

@@ -245,4 +245,4 @@ extern const StyleOps kTextureStyles[9] = {
     {"SDL RGB off-screen system texture", CreateTextureStyle, LockTextureStyle, UnlockTextureStyle, PresentTextureStyle, DestroyTextureStyle},
 };
 
-}  // namespace blit
+}  // namespace veld::blit

@@ -104,4 +104,4 @@ extern const StyleOps kWindowStyle = {"SDL window surface", CreateWindowStyle,
                                       LockWindowStyle, UnlockWindowStyle, PresentWindowStyle,
                                       DestroyWindowStyle};
 
-}  // namespace blit
+}  // namespace veld::blit

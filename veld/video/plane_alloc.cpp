@@ -65,4 +65,4 @@ void StreamBuffersFree(VeldStreamBuffers* buffers) {
   }
 }
 
-}  // namespace video
+}  // namespace veld::video

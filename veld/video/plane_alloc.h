@@ -14,4 +14,4 @@ void PlaneSetFree(VeldPlaneSet* set);
 bool StreamBuffersAlloc(VeldStreamBuffers* buffers, int32_t outWidth);
 void StreamBuffersFree(VeldStreamBuffers* buffers);
 
-}  // namespace video
+}  // namespace veld::video

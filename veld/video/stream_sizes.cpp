@@ -36,4 +36,4 @@ int CountFieldWidth(int index, int32_t w) {
   }
 }
 
-}  // namespace video
+}  // namespace veld::video

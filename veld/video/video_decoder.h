@@ -53,4 +53,4 @@ inline uint8_t MapOldColour(uint32_t v) {
   return static_cast<uint8_t>(v < 128 ? v + 128 : (v == 128 ? 128 : 256 - v));
 }
 
-}  // namespace video
+}  // namespace veld::video

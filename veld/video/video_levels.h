@@ -70,4 +70,4 @@ enum TreeId : int {
   kTreeCount,
 };
 
-}  // namespace video
+}  // namespace veld::video
