@@ -234,9 +234,11 @@ int Ask(std::string_view question, const std::vector<std::string>& labels, int d
   }
   keys += "] ";
   for (int tries = 0;; ++tries) {
+    // Counted before the question shows, so a Ctrl-C typed the moment it appears answers it.
+    const int interrupts_before = g_interrupts.load();
     Put(std::string(question) + keys);
     std::string answer;
-    const Read r = ReadLine(&answer, g_interrupts.load());
+    const Read r = ReadLine(&answer, interrupts_before);
     if (r == Read::kInterrupted) {
       Put("\n");
       return -1;
@@ -262,9 +264,10 @@ bool WaitForEnter(std::string_view prompt) {
   std::lock_guard<std::recursive_mutex> hold(g_lock);
   EndLine();
   if (!TerminalAttended()) return false;
+  const int interrupts_before = g_interrupts.load();
   Put(prompt);
   std::string line;
-  const Read r = ReadLine(&line, g_interrupts.load());
+  const Read r = ReadLine(&line, interrupts_before);
   if (r != Read::kLine) Put("\n");
   return r == Read::kLine;
 }
