@@ -446,6 +446,45 @@ TEST_F(PaletteGet, DeepSourcesAndListsDeliverEightBitFrames) {
   ASSERT_TRUE(Get(g));
   EXPECT_EQ(PaletteOf(g), Greys());
   GFileClose(g);
+
+  // The same list with computed palettes: its analysis input walks the members too, and
+  // each frame's colours come out as near greys and reds.
+  Options computed;
+  computed.flags = 2;
+  computed.interval = 1;
+  computed.mode = 2;
+  g = Open(list, computed);
+  ASSERT_NE(g, nullptr);
+  for (int f = 0; f < 2; ++f) {
+    ASSERT_TRUE(Get(g));
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t* c = g->palette[g->frame_buffer[x]];
+      const int v = f == 0 ? 1 + x : 5 + x;
+      EXPECT_LE(std::abs(int(c[0]) - v), 4) << f << " " << x;
+      EXPECT_EQ(c[1], f == 0 ? c[0] : 0) << f << " " << x;
+    }
+  }
+  GFileClose(g);
+}
+
+TEST_F(PaletteGet, WindowOutsideTheFrameStaysIndexZeroAndCountsAsBlack) {
+  Palette pal = Greys();
+  const std::string raw = Write("w.raw", RawFile(4, 1, {{pal, {200, 200, 200, 200}}}));
+  // A window two pixels left of the frame and two past it, computed palette without statics.
+  GFile* g = GFileOpen(raw.c_str(), 2, 0, 0, 0, 0, 0, 0, -2, 0, 8, 1, 0, 0, 0, 0, 256, 0, 2, 0, nullptr, nullptr,
+                       Collect);
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(Get(g));
+  const Bytes row = Row(g);
+  EXPECT_EQ(row[0], 0);
+  EXPECT_EQ(row[1], 0);
+  EXPECT_EQ(row[6], 0);
+  EXPECT_EQ(row[7], 0);
+  EXPECT_EQ(g->palette[row[2]][0], 200);
+  // Black and the grey: two boxes, split exactly; black comes first, in entry 0.
+  EXPECT_EQ(g->palette[0][0], 0);
+  EXPECT_EQ(g->palette[1][0], 202);  // 200 is six-bit 50, shown as 50 x 255 / 63 = 202
+  GFileClose(g);
 }
 
 }  // namespace
