@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "input/palette_reduce.h"
+#include "tests/input/avi_writer.h"
 #include "tests/input/image_writers.h"
 #include "tests/support/temp_files.h"
 
@@ -464,6 +465,27 @@ TEST_F(PaletteGet, DeepSourcesAndListsDeliverEightBitFrames) {
       EXPECT_EQ(c[1], f == 0 ? c[0] : 0) << f << " " << x;
     }
   }
+  GFileClose(g);
+}
+
+TEST_F(PaletteGet, FourBitAviRowsAreUnpacked) {
+  testavi::Spec spec;
+  spec.width = 8;
+  spec.height = 2;
+  spec.bits = 4;
+  for (int e = 0; e < 16; ++e) spec.palette.insert(spec.palette.end(), {uint8_t(e), uint8_t(16 * e), uint8_t(255 - e), 0});
+  // Bottom-up rows, the first pixel in the high nibble: the top row is 0-7, the next 8-15.
+  const Bytes frame = {0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67};
+  const std::string avi = dir_ + "/four.avi";
+  ASSERT_TRUE(testavi::WriteFile(avi, spec, {{"00db", frame}}));
+  GFile* g = Open(avi, Options{});
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(Get(g));
+  EXPECT_EQ(Row(g, 0), (Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(Row(g, 1), (Bytes{8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(g->palette[5][0], 250);  // red, green, blue from the blue, green, red table
+  EXPECT_EQ(g->palette[5][1], 80);
+  EXPECT_EQ(g->palette[5][2], 5);
   GFileClose(g);
 }
 
