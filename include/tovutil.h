@@ -209,8 +209,10 @@ void GFileClose(GFile* file);
 /* Delivers the next frame at the output rate, scaled, windowed and filtered. Softening is
  * two 16-bit amounts in 1/256 percent (low horizontal, high vertical); levels up to 128;
  * brightness in percent (100 none); gamma an exponent (1 none); black threshold 0 none.
- * 1 when a frame was delivered; 0 when the status callback cancelled. Frames are 32-bit
- * little-endian 0x00RRGGBB words (the top byte carries alpha with GFILE_KEEP_ALPHA). */
+ * 1 when a frame was delivered; 0 when the status callback cancelled (or the palette file
+ * of 8-bit output could not be opened). Frames are 32-bit little-endian 0x00RRGGBB words
+ * (the top byte carries alpha with GFILE_KEEP_ALPHA), or with 8-bit output indices into
+ * `palette`. */
 int32_t GFileGet(GFile* file, int32_t median, uint32_t softening, int32_t levels, int32_t brightness,
                  float gamma, int32_t black_threshold);
 /* Back to the first frame of the range. */

@@ -47,27 +47,34 @@ void Reduce236(benchmark::State& state) {
 }
 BENCHMARK(Reduce236)->Unit(benchmark::kMillisecond);
 
-void Clip300Interval30(benchmark::State& state) {
-  const std::string path = "/tmp/tov_palette_bench.vel";
-  {
+// The movie, made once per run.
+const std::string& Movie() {
+  static const std::string path = [] {
+    const std::string p = "/tmp/tov_palette_bench.vel";
     veldplay::MovieRecipe recipe;
     recipe.width = 640;
     recipe.height = 480;
     recipe.frames = 300;
     recipe.quality = 80;
     recipe.draw = [](int32_t index) {
-      veldplay::Picture p(640, 480);
+      veldplay::Picture pic(640, 480);
       std::mt19937 rng{static_cast<uint32_t>(index)};
       for (int32_t y = 0; y < 480; ++y)
-        for (int32_t x = 0; x < 640; ++x) p.At(x, y) = PhotoPixel(x, y, index * 2, rng);
-      return p;
+        for (int32_t x = 0; x < 640; ++x) pic.At(x, y) = PhotoPixel(x, y, index * 2, rng);
+      return pic;
     };
     const std::vector<uint8_t> movie = veldplay::MakeMovie(recipe);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), long(movie.size()));
-  }
-  // Method 1, palette interval 30, static colours kept.
-  GFile* g = GFileOpen(path.c_str(), 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 256, 0, 0, 0, nullptr, nullptr,
-                       nullptr);
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), long(movie.size()));
+    return p;
+  }();
+  return path;
+}
+
+// Open flags 0 (32-bit frames, for comparison) or 2 (8-bit, method 1), palette interval 30,
+// static colours kept.
+void Clip300Interval30(benchmark::State& state) {
+  GFile* g = GFileOpen(Movie().c_str(), uint32_t(state.range(0)), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 30, 0, 256, 0,
+                       0, 0, nullptr, nullptr, nullptr);
   if (!g) {
     state.SkipWithError("open failed");
     return;
@@ -79,8 +86,7 @@ void Clip300Interval30(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(300, benchmark::Counter::kIsIterationInvariantRate);
   GFileClose(g);
-  std::remove(path.c_str());
 }
-BENCHMARK(Clip300Interval30)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Clip300Interval30)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "input/gfile_internal.h"
 #include "input/palette_reduce.h"
 #include "tests/input/avi_writer.h"
 #include "tests/input/image_writers.h"
@@ -362,6 +363,7 @@ TEST_F(PaletteGet, CountdownAndTheAnalysisClosingAtTheEnd) {
     EXPECT_EQ(g->palette[g->frame_buffer[0]][0], (f * 20) & ~3) << f;
   }
   EXPECT_EQ(countdown, (std::vector<int32_t>{3, 2, 1, 0, 3, 2, 1, 0, 65535, 65535}));
+  EXPECT_EQ(input::State(g)->palette.analysis, nullptr);  // closed once the palette serves to the end
   EXPECT_EQ(changed[0], 1);
   EXPECT_EQ(changed[1], 0);
   EXPECT_EQ(changed[4], 1);
