@@ -370,6 +370,12 @@ TEST_F(PaletteGet, CountdownAndTheAnalysisClosingAtTheEnd) {
   EXPECT_EQ(Count("Analyzing colors in frame ", TOV_MSG_FIRST), 3);
   EXPECT_EQ(Count("Analyzing colors in frame 9 of 10...", TOV_MSG_FIRST), 1);
   EXPECT_EQ(Count("Analyzing colors in frame "), 10);
+  // A reset starts over: the first frame computes a palette from the first frame on.
+  g_messages.clear();
+  GFileReset(g);
+  ASSERT_TRUE(Get(g));
+  EXPECT_EQ(g->palette_countdown, 3);
+  EXPECT_EQ(Count("Analyzing colors in frame 1 of 10...", TOV_MSG_FIRST), 1);
   GFileClose(g);
 }
 
