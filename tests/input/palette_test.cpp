@@ -13,6 +13,7 @@
 
 #include "input/gfile_internal.h"
 #include "input/palette_reduce.h"
+#include "player/assets/movie_maker.h"
 #include "tests/input/avi_writer.h"
 #include "tests/input/image_writers.h"
 #include "tests/support/temp_files.h"
@@ -474,6 +475,48 @@ TEST_F(PaletteGet, DeepSourcesAndListsDeliverEightBitFrames) {
     }
   }
   GFileClose(g);
+}
+
+TEST_F(PaletteGet, VeldFramesComeCloseToTheirTrueColours) {
+  // 12 frames of a moving four-colour pattern: 8-bit frames with a palette every 4 frames
+  // against the 32-bit frames of the same movie.
+  veldplay::MovieRecipe r;
+  r.width = 32;
+  r.height = 16;
+  r.frames = 12;
+  r.quality = -1;
+  r.draw = [](int32_t i) {
+    veldplay::Picture pic(32, 16);
+    static const uint32_t kColours[4] = {0x203040, 0xC08020, 0x10A0E0, 0xF0F0F0};
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 32; ++x) pic.At(x, y) = kColours[((x + i) / 8 + y / 8) % 4] + uint32_t(i);
+    return pic;
+  };
+  const std::string vel = Write("m.vel", veldplay::MakeMovie(r));
+  GFile* full = GFileOpen(vel.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr, nullptr,
+                          nullptr);
+  Options o;
+  o.flags = 2;
+  o.interval = 4;
+  o.filter = 2;  // no dither, so that each pixel is its nearest entry
+  GFile* g = Open(vel, o);
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(g, nullptr);
+  int worst = 0;
+  for (int f = 0; f < 12; ++f) {
+    ASSERT_TRUE(Get(g));
+    ASSERT_EQ(GFileGet(full, 0, 0, 0, 100, 1.0f, 0), 1);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const uint8_t* c = g->palette[g->frame_buffer[size_t(y) * size_t(g->frame_pitch) + size_t(x)]];
+        const uint8_t* t = full->frame_buffer + size_t(y) * size_t(full->frame_pitch) + size_t(x) * 4;
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(c[k]) - int(t[2 - k])));
+      }
+  }
+  EXPECT_LE(worst, 4);  // few colours per frame: only the six-bit cells lose anything
+  EXPECT_EQ(Count("Analyzing colors in frame ", TOV_MSG_FIRST), 3);
+  GFileClose(g);
+  GFileClose(full);
 }
 
 TEST_F(PaletteGet, FourBitAviRowsAreUnpacked) {
