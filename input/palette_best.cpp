@@ -12,8 +12,6 @@
 namespace input {
 namespace {
 
-int32_t MethodOf(const GFile* g) { return int32_t(g->flags & GFILE_PIXEL_FORMAT_MASK) - 1; }
-
 inline void AddCount(uint32_t& cell, uint64_t n) {
   const uint64_t v = uint64_t(cell) + n;
   cell = v > UINT32_MAX ? UINT32_MAX : uint32_t(v);

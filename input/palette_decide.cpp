@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char* kAnalysisText = "Analyzing colors in";
 
-int32_t MethodOf(const GFile* g) { return int32_t(g->flags & GFILE_PIXEL_FORMAT_MASK) - 1; }
-
 GFile* OpenAnalysis(GFile* g) {
   GFileState* s = State(g);
   if (!s->palette_file.empty())

@@ -20,6 +20,9 @@ struct Frame8 {
   }
 };
 
+// The colour reduction method of an 8-bit record (open flags bits 0-2, less 1).
+inline int32_t MethodOf(const GFile* g) { return int32_t(g->flags & GFILE_PIXEL_FORMAT_MASK) - 1; }
+
 struct PaletteState {
   GFile* analysis = nullptr;   // the look-ahead input, open while palettes are computed
   bool final = false;          // the current palette serves to the end of the source
