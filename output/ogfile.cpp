@@ -15,6 +15,7 @@
 #include "include/tovutil_flic.h"
 #include "input/image/picture_save.h"
 #include "output/avi_writer.h"
+#include "output/ogfile_discard.h"
 #include "output/ogfile_names.h"
 #include "platform/profile.h"
 
@@ -428,3 +429,23 @@ extern "C" uint64_t OGFileClose(OGFile* f) {
   Free(f);
   return result;
 }
+
+namespace veld::output {
+
+void OGFileDiscard(OGFile* f) {
+  if (!f) return;
+  OutputState* s = State(f);
+  if (f->output_kind == OGFILE_KIND_FLIC) {
+    TOVOFlicClose(static_cast<TOVOFlic*>(f->flic_writer));
+    Remove(s->part);
+  } else if (f->output_kind == OGFILE_KIND_AVI) {
+    s->avi.Finish();
+    Remove(s->part);
+    utilfree(f->avi_frame);
+  } else {
+    for (int32_t n = 0; n < f->frame_number; ++n) Remove(s->names.Name(n));
+  }
+  Free(f);
+}
+
+}  // namespace veld::output

@@ -96,6 +96,22 @@ uint64_t RiffWriter::Chunk(uint32_t id, const void* data, size_t size) {
   return at;
 }
 
+uint64_t RiffWriter::BeginChunk(uint32_t id) {
+  chunk_ = pos_;
+  const uint8_t b[8] = {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24), 0, 0, 0, 0};
+  Write(b, 8);
+  return chunk_;
+}
+
+void RiffWriter::EndChunk() {
+  const uint64_t size = pos_ - chunk_ - 8;
+  Patch32(chunk_ + 4, uint32_t(size));
+  if (size & 1) {
+    const uint8_t pad = 0;
+    Write(&pad, 1);
+  }
+}
+
 bool RiffWriter::Close() {
   Flush();
   if (fd_ != platform::kInvalidFile) {

@@ -34,6 +34,9 @@ class RiffWriter {
   uint64_t ListHeader() const { return lists_.empty() ? 0 : lists_.back(); }
   // A whole chunk (header, data, pad byte to an even length); returns the header's offset.
   uint64_t Chunk(uint32_t id, const void* data, size_t size);
+  // A chunk written in pieces: its header now, its size (and pad byte) at EndChunk.
+  uint64_t BeginChunk(uint32_t id);
+  void EndChunk();
   // Raw bytes at the end.
   void Write(const void* data, size_t size);
   // Rewrites bytes written before.
@@ -51,6 +54,7 @@ class RiffWriter {
   uint64_t buffer_at_ = 0;  // file offset of buffer_[0]
   std::vector<uint8_t> buffer_;
   std::vector<uint64_t> lists_;
+  uint64_t chunk_ = 0;  // header of the chunk begun
 };
 
 // Little-endian appends for building chunk bodies.
