@@ -218,8 +218,9 @@ int ToGraphicsOutput(const Options& o, bool eight, Progress& progress) {
     return 1;
   }
   char what[300];
-  std::snprintf(what, sizeof what, "%d frames %dx%d%s, %llu bytes (%s)", count, w, h, s ? " with sound" : "",
-                (unsigned long long)bytes, shown.c_str());
+  std::snprintf(what, sizeof what, "%d frames %dx%d%s, %llu bytes%s%s%s", count, w, h, s ? " with sound" : "",
+                (unsigned long long)bytes, shown == o.output ? "" : " (", shown == o.output ? "" : shown.c_str(),
+                shown == o.output ? "" : ")");
   Summary(o, what, uint64_t(count), progress.Seconds());
   return 0;
 }
