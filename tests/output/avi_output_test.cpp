@@ -274,6 +274,25 @@ TEST(AviOutput, OpenDmlPartsPastTheLimit) {
   EXPECT_EQ(ogtest::ReadSound(path), wr.sound);
 }
 
+// 8-bit frames past the limit: their palette changes are kept in order (the reader scans the
+// parts, since the OpenDML indexes list frames only).
+TEST(AviOutput, OpenDmlPartsKeepPaletteChanges) {
+  testsupport::TempDir dir("avi_odml8");
+  veld::output::SetAviRiffLimit(48 * 1024);
+  const std::string path = dir.File("pal.avi");
+  const Written wr = WriteClip(path, 64, 48, 40, true, OGFILE_CODEC_DIB, false, true);
+  veld::output::SetAviRiffLimit(0);
+  const Layout l = Walk(path);
+  EXPECT_GT(l.riffs.size(), 2u);
+  EXPECT_TRUE(l.indx);
+  std::string error;
+  auto avi = input::AviFile::Open(input::OpenFileSource(path), &error);
+  ASSERT_TRUE(avi) << error;
+  EXPECT_EQ(avi->FrameCount(), 40u);
+  EXPECT_EQ(avi->PaletteChanges().size(), 13u);  // at frames 3, 6, ..., 39
+  EXPECT_EQ(ogtest::ReadFrames(path), wr.frames);
+}
+
 TEST(AviOutput, FailedWriteLeavesNothing) {
   // A file that cannot grow: /dev/full takes no bytes, so the frame fails and close removes
   // what it began. Its own name is not ours to remove, so the writer is driven directly.
