@@ -9,6 +9,7 @@
 #include "input/image/picture.h"
 #include "output/ogfile_names.h"
 #include "platform/ask.h"
+#include "platform/profile.h"
 #include "tests/output/ogfile_fixture.h"
 #include "tests/support/temp_files.h"
 
@@ -87,7 +88,8 @@ TEST(OGFileImages, WrittenAndReadBack) {
     const std::string sub = dir.File(std::string(k.ext) + (k.eight ? "8" : "32"));
     fs::create_directory(sub);
     const std::string name = sub + "/pic." + k.ext;
-    OGFile* f = OGFileCreate(nullptr, name.c_str(), 3, 25, 1, w, h, pitch, ogtest::Record, OGFILE_NO_QUESTION,
+    OGFile* f = OGFileCreate(nullptr, name.c_str(), 3, 25, 1, w, h, pitch, ogtest::Record,
+                             OGFILE_NO_QUESTION | OGFILE_QUALITY(95),
                              k.eight ? 1 : 0);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->output_bits, (!k.eight || std::string(k.ext) == "tga") ? 24 : 8);
@@ -138,6 +140,33 @@ TEST(OGFileImages, OnePictureHasNoNumberAndQualityComesFromTheFlags) {
     EXPECT_EQ(sizes[q == 95], fs::file_size(name));
   }
   EXPECT_LT(sizes[0], sizes[1]);
+}
+
+// Without flags the JPEG quality and the AVI compressor come from the profile.
+TEST(OGFileProfile, QualityAndCompressorKeys) {
+  testsupport::TempDir dir("og_profile");
+  ASSERT_TRUE(veld::platform::ProfileSetInt("TOV Video Tools", "JPEGLevel", 37));
+  ASSERT_TRUE(veld::platform::ProfileSetString("TOV Video Tools", "AVICompressor", "mjpeg"));
+  const Bytes px = ogtest::Frame32(16, 16, 16, 0);
+  OGFile* f = OGFileCreate(nullptr, dir.File("p.avi").c_str(), 1, 25, 1, 16, 16, 16, ogtest::Record,
+                           OGFILE_NO_QUESTION, 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->jpeg_quality, 37);
+  OGFilePut(f, px.data(), nullptr);
+  OGFileClose(f);
+  std::ifstream in(dir.File("p.avi"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("00dc"), std::string::npos);  // compressed frames
+  // The flags win over the profile.
+  f = OGFileCreate(nullptr, dir.File("d.avi").c_str(), 1, 25, 1, 16, 16, 16, ogtest::Record,
+                   OGFILE_NO_QUESTION | OGFILE_CODEC_DIB | OGFILE_QUALITY(80), 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->jpeg_quality, 80);
+  OGFilePut(f, px.data(), nullptr);
+  OGFileClose(f);
+  EXPECT_EQ(ogtest::ReadFrames(dir.File("d.avi")).at(0), ogtest::Rgb32(px, 16, 16, 16));
+  veld::platform::ProfileSetString("TOV Video Tools", "JPEGLevel", nullptr);
+  veld::platform::ProfileSetString("TOV Video Tools", "AVICompressor", nullptr);
 }
 
 // A Flic of 8-bit frames whose width is no multiple of 4: read back by the Flic reader at
