@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "include/tovutil_status.h"
 
 namespace tovconv {
@@ -46,7 +48,7 @@ std::string ProgressText(uint64_t done, uint64_t total, double seconds, const ch
 }
 
 Progress::Progress(bool shown, bool window, const std::string& title, const std::string& second_line)
-    : shown_(shown), start_(std::chrono::steady_clock::now()) {
+    : shown_(shown), window_(window), start_(std::chrono::steady_clock::now()) {
   if (shown_) {
     // The terminal form unless the window was asked for, also where a display exists.
     ::setenv("TOVUTIL_UI", window ? "window" : "terminal", 1);
@@ -82,7 +84,8 @@ bool Progress::Cancelled() {
 }
 
 void Progress::Note(const std::string& text) {
-  std::fprintf(stderr, "%s%s\n", open_ ? "\r\x1b[K" : "", text.c_str());
+  // Below the terminal form's line, which is redrawn in place on stderr.
+  std::fprintf(stderr, "%s%s\n", open_ && !window_ && ::isatty(2) ? "\r\x1b[K" : "", text.c_str());
   drawn_at_ = -1;
 }
 

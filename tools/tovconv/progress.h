@@ -26,6 +26,7 @@ class Progress {
  private:
   bool shown_ = false;
   bool open_ = false;
+  bool window_ = false;
   std::chrono::steady_clock::time_point start_;
   double drawn_at_ = -1;
 };
