@@ -392,6 +392,7 @@ int main(int argc, char** argv) {
   if (parsed == 1) return 0;
   if (parsed != 0) return 2;
 
+  const std::string given = o.input;
   if (!o.picture.last_frame) o.input = CompletePattern(o.input);
   const std::string ext = Extension(o.output);
   enum class Target { kGraphics, kVeld, kWave } target = Target::kGraphics;
@@ -425,7 +426,7 @@ int main(int argc, char** argv) {
     }
   }
   const bool shown = o.window || (!o.quiet && isatty(2));
-  Progress progress(shown, o.window, "tovconv", o.input + " to " + o.output);
+  Progress progress(shown, o.window, "tovconv", given + " to " + o.output);
   g_progress = &progress;
   int rc = 1;
   if (target == Target::kVeld) rc = ToVeld(o, progress);
