@@ -380,7 +380,10 @@ extern "C" uint32_t OGFilePutSoundAmount(OGFile* f, int32_t sample_rate, int32_t
   const uint64_t target = uint64_t(s->bytes_per_second) * f->sound_puts * uint64_t(f->scale) / uint64_t(f->rate) +
                           f->sound_lead;
   const uint64_t now = target > f->sound_written ? target - f->sound_written : 0;
-  return uint32_t(std::min<uint64_t>({now, f->sound_due, 0x7FFFFFF0u}));
+  // Whole blocks only: a part block would be cut by the write and lost from the count, so
+  // the rest is left for the next frame.
+  const uint64_t amount = std::min<uint64_t>({now, f->sound_due, 0x7FFFFFF0u});
+  return uint32_t(amount - amount % s->block);
 }
 
 extern "C" int32_t OGFilePutSound(OGFile* f, const void* bytes, int32_t count) {

@@ -124,6 +124,26 @@ TEST(AviOutput, SoundAmountsFollowTheLead) {
   for (uint32_t a : w.amounts) total += a;
   EXPECT_EQ(total, 58800u);
   EXPECT_EQ(w.amounts.back(), 0u);
+  // At 29.97 frames a second a frame's share is no whole number of samples: the amounts are
+  // whole blocks, and all the sound due is handed over.
+  {
+    OGFile* f = OGFileCreate(nullptr, dir.File("ntsc.avi").c_str(), 300, 30000, 1001, 8, 6, 8, ogtest::Record,
+                             OGFILE_NO_QUESTION, 0);
+    ASSERT_NE(f, nullptr);
+    const Bytes px = ogtest::Frame32(8, 6, 8, 0);
+    uint64_t sum = 0;
+    std::vector<uint8_t> pcm;
+    for (int k = 0; k < 300; ++k) {
+      OGFilePut(f, px.data(), nullptr);
+      const uint32_t n = OGFilePutSoundAmount(f, 22050, 16, 1);
+      EXPECT_EQ(n % 2, 0u) << k;
+      pcm.assign(n, 0);
+      EXPECT_EQ(OGFilePutSound(f, pcm.data(), int32_t(n)), int32_t(n));
+      sum += n;
+    }
+    EXPECT_EQ(sum, 44100ull * 300 * 1001 / 30000 / 2 * 2);
+    OGFileClose(f);
+  }
   // A movie shorter than the lead gets only the sound of its frames.
   const Written s = WriteClip(dir.File("b.avi"), 8, 6, 4, false, OGFILE_CODEC_DIB);
   EXPECT_EQ(s.amounts, (std::vector<uint32_t>{5880, 0, 0, 0}));
