@@ -300,6 +300,86 @@ void SFileCommandLine(char* line, int32_t* output_rate, int32_t* output_bits,
                       int32_t* output_channels, int32_t* start, int32_t* end, int32_t* track,
                       int32_t* raw_format, uint64_t* raw_offset);
 
+/* ---- Graphics output ------------------------------------------------------------------ */
+
+/* OGFileCreate flags. Bit 0: ask the overwrite question in a message box (else through the
+ * status window) and leave out the "Unsupported output file type or color depth." message;
+ * bit 1: replace an existing file without asking. The codec bits choose the AVI compressor
+ * (else the profile's "AVICompressor" key of section "TOV Video Tools": "dib" or "mjpeg");
+ * OGFILE_QUALITY(q) with q from 1 to 100 gives the JPEG quality (else the profile's
+ * "JPEGLevel", default 100). */
+#define OGFILE_ASK_IN_BOX 0x0001u
+#define OGFILE_NO_QUESTION 0x0002u
+#define OGFILE_CODEC_DIB 0x0100u
+#define OGFILE_CODEC_MJPEG 0x0200u
+#define OGFILE_QUALITY(q) ((((uint32_t)(q)) & 0x7Fu) << 16)
+
+/* Output kinds (the record's output_kind field). */
+enum {
+  OGFILE_KIND_FLIC = 0,
+  OGFILE_KIND_BMP = 1,
+  OGFILE_KIND_JPEG = 2,
+  OGFILE_KIND_TGA = 3,
+  OGFILE_KIND_TIFF = 4,
+  OGFILE_KIND_PCX = 5,
+  OGFILE_KIND_GIF = 6,
+  OGFILE_KIND_PNG = 7,
+  OGFILE_KIND_AVI = 128
+};
+
+/* An output being written. Callers read these fields and never write them. */
+typedef struct OGFile {
+  char name_pattern[272];     /* image sequences: name, number format, extension */
+  char first_name[272];       /* image sequences: the first image's name and extension */
+  char display_name[560];     /* the output; from the second image on "FIRST to LATEST" */
+  int32_t input_kind;         /* 1: 32-bit pixels (blue, green, red, ignored); 0: 8-bit */
+  int32_t width, height, frame_count, rate, scale;
+  int32_t source_row_length;  /* in pixels */
+  int32_t frame_number;       /* of the next frame, from 0 */
+  int32_t output_kind;        /* OGFILE_KIND_* */
+  int32_t output_bits;        /* 8 or 24 */
+  uint64_t bytes_written;
+  int32_t error;              /* 1 once any write failed */
+  int32_t compressor_chosen;  /* 1 once the AVI compressor is settled */
+  TOVMessageCallback message;
+  void* flic_writer;          /* Flic output: the Flic writer */
+  void* image;                /* image output: the picture being saved */
+  int32_t image_row_step;     /* bytes from one row to the next of the picture */
+  uint8_t* image_first_row;
+  void* avi;                  /* AVI output: the file and its streams */
+  uint8_t* avi_frame;         /* bitmap header (40 bytes), colour table (8-bit), image */
+  int32_t avi_row_step;       /* negative: rows bottom-up */
+  uint8_t sound_format[18];   /* PCM: tag, channels, rate, bytes a second, block, bits, 0 */
+  uint32_t sound_position;    /* of the next sound sample */
+  uint64_t sound_due;         /* sound bytes still due for the whole movie */
+  uint64_t sound_written;
+  uint32_t sound_puts;
+  uint32_t sound_lead;        /* bytes of sound ahead of the pictures */
+  int32_t jpeg_quality;
+  void* state;                /* the library's own */
+} OGFile;
+
+/* Creates the output chosen by the name's extension: 8-bit input with no extension or
+ * ".flc" a Flic; ".avi" an AVI file; ".bmp", ".jpg", ".png", ".tga", ".tif", and for 8-bit
+ * input ".pcx" and ".gif", a numbered sequence of still images. Rate/scale frames a second;
+ * source_row_length in pixels; input_kind with any of its three low bits set means 8-bit
+ * frames. Files are written beside their names and renamed into place when complete, so a
+ * failure leaves no half-written file. Null on failure, after a message. */
+OGFile* OGFileCreate(void* parent, const char* name, int32_t frame_count, int32_t rate, int32_t scale,
+                     int32_t width, int32_t height, int32_t source_row_length, TOVMessageCallback message,
+                     uint32_t flags, int32_t input_kind);
+/* Writes one frame: 32-bit pixels, or 8-bit indexes with palette (256 x red, green, blue).
+ * Sets the error field on failure. */
+void OGFilePut(OGFile* file, const void* pixels, const uint8_t* palette);
+/* AVI output: the sound bytes to hand over now (the first call creates the sound stream);
+ * 0 for the other outputs. */
+uint32_t OGFilePutSoundAmount(OGFile* file, int32_t sample_rate, int32_t bits, int32_t channels);
+/* AVI output: writes the sound; returns the bytes written. Other outputs: the output kind. */
+int32_t OGFilePutSound(OGFile* file, const void* bytes, int32_t count);
+/* Completes the output and frees the record; returns the bytes of the output (0 when an
+ * AVI or Flic could not be completed: then nothing is left behind). */
+uint64_t OGFileClose(OGFile* file);
+
 #ifdef __cplusplus
 }
 #endif

@@ -84,12 +84,18 @@ std::unique_ptr<AviFile> AviFile::Open(std::unique_ptr<ByteSource> source, std::
       if (m.id == kList && m.list_type == kMovi) movis.push_back(m);
   }
 
-  if (!avi->video_super_index_.empty() && avi->ReadSuperIndex(avi->video_super_index_) && !avi->frames_.empty()) {
+  // The OpenDML indexes list frames only: a stream whose palette changes is read by a scan,
+  // which keeps its palette change chunks in order among the frames.
+  if (!avi->video_palette_changes_ && !avi->video_super_index_.empty() &&
+      avi->ReadSuperIndex(avi->video_super_index_) && !avi->frames_.empty()) {
     avi->index_kind_ = "odml";
   } else {
     avi->frames_.clear();
     avi->palettes_.clear();
-    if (have_idx1 && !movis.empty() && avi->ReadIdx1(idx1, movis[0].data - 4) && !avi->frames_.empty()) {
+    // idx1 covers the first RIFF only, so such a stream in several RIFFs is scanned too.
+    const bool scan_parts = avi->video_palette_changes_ && movis.size() > 1;
+    if (!scan_parts && have_idx1 && !movis.empty() && avi->ReadIdx1(idx1, movis[0].data - 4) &&
+        !avi->frames_.empty()) {
       // index_kind_ set by ReadIdx1
     } else {
       avi->frames_.clear();
@@ -144,6 +150,7 @@ bool AviFile::ReadStreamList(const RiffChunk& strl, int stream_number) {
       for (int i = 0; i < 4; ++i) video_.rect[i] = int16_t(Le16(strh.data() + 48 + 2 * i));
     video_.format = std::move(strf);
     video_super_index_ = std::move(indx);
+    video_palette_changes_ = (Le32(strh.data() + 8) & 0x10000u) != 0;
   } else if (type == kAuds && !sound_.present) {
     sound_.present = true;
     sound_number_ = stream_number;

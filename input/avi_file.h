@@ -74,6 +74,7 @@ class AviFile {
   int sound_number_ = -1;
   std::vector<RiffChunk> movis_;
   std::vector<uint8_t> video_super_index_;
+  bool video_palette_changes_ = false;  // the stream header's flag: palettes change in the stream
   std::vector<AviFrameEntry> frames_;
   std::vector<AviPaletteChange> palettes_;
   std::string index_kind_;

@@ -106,8 +106,9 @@ bool DecodeAvi(GFileState* s, uint32_t index) {
   AviFile& avi = *s->avi;
   std::vector<uint8_t> change;
   const AviFrameEntry& e = avi.Frame(index);
-  // Frames are decoded in order, so the palette changes are taken in order too.
-  for (uint32_t p = 0; p < e.palette_changes; ++p, ++s->avi_change_next)
+  // Frames are decoded in order, so the palette changes are taken in order too; a frame's
+  // count is of all the changes before it, so only those not yet applied are taken.
+  for (; s->avi_change_next < e.palette_changes; ++s->avi_change_next)
     if (avi.ReadPaletteChange(s->avi_change_next, &change)) s->avi_decoder->ChangePalette(change.data(), change.size());
   if (!avi.ReadFrame(index, &s->avi_bytes)) return false;
   return s->avi_decoder->Decode(s->avi_bytes.data(), s->avi_bytes.size(), s->avi_frame.get());

@@ -1,0 +1,58 @@
+#include "output/wave_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "output/ogfile_names.h"
+
+namespace veld::output {
+
+WaveWriter::~WaveWriter() {
+  if (open_) Discard();
+}
+
+bool WaveWriter::Create(const std::string& path, uint32_t rate, uint16_t bits, uint16_t channels) {
+  path_ = path;
+  part_ = PartName(path);
+  if (!file_.Create(part_)) return false;
+  open_ = true;
+  const uint32_t block = uint32_t(bits) * channels / 8;
+  std::vector<uint8_t> fmt;
+  Put16(&fmt, 1);  // PCM
+  Put16(&fmt, channels);
+  Put32(&fmt, rate);
+  Put32(&fmt, rate * block);
+  Put16(&fmt, block);
+  Put16(&fmt, bits);
+  file_.BeginList(input::kRiff, FourCC('W', 'A', 'V', 'E'));
+  file_.Chunk(FourCC('f', 'm', 't', ' '), fmt.data(), fmt.size());
+  file_.BeginChunk(FourCC('d', 'a', 't', 'a'));
+  return file_.ok();
+}
+
+bool WaveWriter::Put(const void* data, size_t size) {
+  file_.Write(data, size);
+  bytes_ += size;
+  return file_.ok();
+}
+
+bool WaveWriter::Finish() {
+  if (!open_) return false;
+  file_.EndChunk();
+  file_.EndList();
+  bool ok = file_.Close() && bytes_ <= 0xFFFFFFF0u;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(part_, path_, ec);
+  if (!ok || ec) std::remove(part_.c_str());
+  open_ = false;
+  return ok && !ec;
+}
+
+void WaveWriter::Discard() {
+  file_.Close();
+  std::remove(part_.c_str());
+  open_ = false;
+}
+
+}  // namespace veld::output
