@@ -161,6 +161,11 @@ void LoadEntry(TumbleMovie* m, TumbleState* s, uint32_t entry, uint64_t pos) {
 
 void SeekFirst(TumbleMovie* m, TumbleState* s) {
   m->CurrentFrame = 0;
+  // The transform-coded tracks start again from a fresh decoder, as at the first frame.
+  for (VeldAudioDecoder*& d : s->audio) {
+    if (d) FreeAudioDecoder(d);
+    d = nullptr;
+  }
   std::memset(m->Palette, 0, sizeof m->Palette);
   LoadEntry(m, s, 0, s->first_frame_pos);
 }
