@@ -16,8 +16,7 @@ constexpr size_t kMaxChunkBytes = size_t(64) << 20;
 
 class TumblerReader final : public SoundReader {
  public:
-  TumblerReader(veld::tumbler::TumbleMovie* movie, uint32_t mask, uint8_t silence)
-      : movie_(movie), mask_(mask), silence_(silence) {}
+  TumblerReader(veld::tumbler::TumbleMovie* movie, uint32_t mask) : movie_(movie), mask_(mask) {}
   ~TumblerReader() override { veld::tumbler::TumbleClose(movie_); }
 
   uint32_t Fill(std::vector<uint8_t>* out, uint64_t) override {
@@ -26,10 +25,8 @@ class TumblerReader final : public SoundReader {
       uint32_t got = 0;
       const size_t at = out->size();
       if (need > 0 && need <= kMaxChunkBytes) {
-        // A chunk that says it holds no samples gives silence of its length.
-        out->resize(at + need, silence_);
-        got = std::min<uint32_t>(veld::tumbler::TumbleGetTrackSound(mask_, movie_, out->data() + at, need),
-                                 uint32_t(std::min<size_t>(need, UINT32_MAX)));
+        out->resize(at + need);
+        veld::tumbler::TumbleGetTrackSound(mask_, movie_, out->data() + at, need, &got);
         out->resize(at + got);
       }
       veld::tumbler::TumbleAdvanceFrame(movie_);
@@ -46,7 +43,6 @@ class TumblerReader final : public SoundReader {
  private:
   veld::tumbler::TumbleMovie* movie_;
   uint32_t mask_;
-  uint8_t silence_;
   uint32_t frame_ = 0;
 };
 
@@ -84,8 +80,7 @@ TumblerOpenResult OpenTumblerSound(const std::string& name, int32_t track, int f
   const int64_t duration = m->FrameRate < 0 ? -int64_t(m->FrameRate) : int64_t(m->FrameRate) * 100;
   *frame_duration = int32_t(std::min<int64_t>(duration, INT32_MAX));
   format->total = uint64_t((unsigned __int128)per_second * m->FrameCount * uint64_t(duration) / 100000) / 4 * 4;
-  *reader = std::make_unique<TumblerReader>(m, 1u << (kTrackMaskShift + uint32_t(t)),
-                                            format->bits == 8 ? uint8_t(0x80) : uint8_t(0));
+  *reader = std::make_unique<TumblerReader>(m, 1u << (kTrackMaskShift + uint32_t(t)));
   return TumblerOpenResult::kOpened;
 }
 

@@ -56,9 +56,11 @@ void TumbleRewind(TumbleMovie* movie);
 // buffer: the decoded count, plus one block of output for a transform-coded track.
 size_t TumbleTrackSoundSize(uint32_t track_mask, TumbleMovie* movie);
 // Decodes the current frame's chunk of the track into buffer, writing at most capacity
-// bytes. Returns the bytes written, or the chunk's decoded count when it carries no
-// output (see tumble_sound.cpp).
-uint32_t TumbleGetTrackSound(uint32_t track_mask, TumbleMovie* movie, uint8_t* buffer, size_t capacity);
+// bytes. Returns the bytes written, except that a compressed chunk without output (its
+// decoded count 0 or all bits set, or a Huffman-delta stream marked empty) returns its
+// decoded count; *written, when given, always receives the bytes written.
+uint32_t TumbleGetTrackSound(uint32_t track_mask, TumbleMovie* movie, uint8_t* buffer, size_t capacity,
+                             uint32_t* written = nullptr);
 void TumbleClose(TumbleMovie* movie);
 
 }  // namespace veld::tumbler

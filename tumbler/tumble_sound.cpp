@@ -33,7 +33,7 @@ uint32_t TransformBlockBytes(uint32_t d) {
   return 2 * base * ((d & kTrackStereo) ? 2 : 1);
 }
 
-uint32_t HuffmanDelta(const Chunk& c, uint32_t count, uint8_t* out, size_t capacity) {
+uint32_t HuffmanDelta(const Chunk& c, uint32_t count, uint8_t* out, size_t capacity, uint32_t* written) {
   BitReader br(c.data + 8, c.size - 8);
   if (!br.Bit()) return count;  // no samples
   const uint32_t channels = br.Bit() ? 2 : 1;
@@ -52,13 +52,13 @@ uint32_t HuffmanDelta(const Chunk& c, uint32_t count, uint8_t* out, size_t capac
     }
   }
   const size_t limit = std::min<size_t>(count, capacity);
-  size_t written = 0;
+  size_t written_bytes = 0;
   auto put = [&](uint32_t v) {
-    if (written < limit) out[written++] = uint8_t(v);
-    if (sixteen && written < limit) out[written++] = uint8_t(v >> 8);
+    if (written_bytes < limit) out[written_bytes++] = uint8_t(v);
+    if (sixteen && written_bytes < limit) out[written_bytes++] = uint8_t(v >> 8);
   };
   for (uint32_t ch = 0; ch < channels; ++ch) put(s[ch]);
-  while (written < limit && !br.Overrun()) {
+  while (written_bytes < limit && !br.Overrun()) {
     for (uint32_t ch = 0; ch < channels; ++ch) {
       if (sixteen) {
         const uint32_t low = trees[ch][0].Decode(br);
@@ -70,7 +70,8 @@ uint32_t HuffmanDelta(const Chunk& c, uint32_t count, uint8_t* out, size_t capac
       put(s[ch]);
     }
   }
-  return uint32_t(written);
+  *written = uint32_t(written_bytes);
+  return *written;
 }
 
 }  // namespace
@@ -87,7 +88,11 @@ size_t TumbleTrackSoundSize(uint32_t track_mask, TumbleMovie* movie) {
   return size_t(count) + (Transform(d) ? TransformBlockBytes(d) : 0);
 }
 
-uint32_t TumbleGetTrackSound(uint32_t track_mask, TumbleMovie* movie, uint8_t* buffer, size_t capacity) {
+uint32_t TumbleGetTrackSound(uint32_t track_mask, TumbleMovie* movie, uint8_t* buffer, size_t capacity,
+                             uint32_t* written) {
+  uint32_t none = 0;
+  uint32_t& out = written ? *written : none;
+  out = 0;
   int t = 0;
   const Chunk* c = ChunkOf(track_mask, movie, &t);
   if (!c || !buffer) return 0;
@@ -95,12 +100,13 @@ uint32_t TumbleGetTrackSound(uint32_t track_mask, TumbleMovie* movie, uint8_t* b
   if (!(d & kTrackCompressed)) {
     const size_t n = std::min(c->size - 4, capacity);
     std::memcpy(buffer, c->data + 4, n);
-    return uint32_t(n);
+    out = uint32_t(n);
+    return out;
   }
   if (c->size < 8) return 0;
   const uint32_t count = LoadLE32(c->data + 4);
   if (count == 0 || count == kNoOutput) return count;
-  if (!Transform(d)) return HuffmanDelta(*c, count, buffer, capacity);
+  if (!Transform(d)) return HuffmanDelta(*c, count, buffer, capacity, &out);
 
   TumbleState* s = movie->State;
   if (!s->audio[t]) {
@@ -123,7 +129,8 @@ uint32_t TumbleGetTrackSound(uint32_t track_mask, TumbleMovie* movie, uint8_t* b
     produced += deliver;
     p = next < end && next > p ? next : end;
   }
-  return uint32_t(produced);
+  out = uint32_t(produced);
+  return out;
 }
 
 }  // namespace veld::tumbler
