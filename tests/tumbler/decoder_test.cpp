@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 
+#include <functional>
+#include <random>
+
 #include "tests/support/temp_files.h"
 #include "tests/tumbler/tumbler_fixture.h"
 #include "tumbler/tumble_internal.h"
@@ -333,6 +336,84 @@ TEST(TumblerOpen, Rewind) {
   TumbleDecodeFrame(m);
   EXPECT_EQ(buffer, frames[0].pixels);
   TumbleClose(m);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tumblertest;
+using namespace veld::tumbler;
+
+// Damaged movies open and play without leaving their buffers, or fail to open: tables the
+// file cannot hold, oversized pictures, trees deeper than any coder makes, chunk lengths
+// that leave the frame, frame sizes past the end of the file.
+TEST(TumblerDamage, DamagedMoviesStaySafe) {
+  testsupport::TempDir dir("tumbler");
+  WriterOptions o;
+  o.width = 16;
+  o.height = 8;
+  std::vector<WriterFrame> frames(3);
+  for (uint32_t i = 0; i < 3; ++i) {
+    frames[i].pixels = MixedPicture(16, 8, i);
+    frames[i].palette = RandomPalette(i);
+  }
+  std::vector<WriterTrack> tracks(1);
+  tracks[0].descriptor = 8000 | kTrackHasSound;
+  tracks[0].chunks = {{1, 2, 3}, {4, 5, 6, 7}, {8}};
+  std::string error;
+  ASSERT_TRUE(WriteTumblerMovie(dir.File("m.tbr"), o, frames, tracks, &error));
+  const std::vector<uint8_t> good = testsupport::ReadAll(dir.File("m.tbr"));
+  const uint32_t entries = 3;
+  const uint32_t trees = veld::LoadLE32(good.data() + kOffTreesSize);
+  const size_t first = kHeaderBytes + 5 * entries + trees;
+
+  struct Damage {
+    const char* what;
+    bool opens;
+    std::function<void(std::vector<uint8_t>&)> apply;
+  };
+  const std::vector<Damage> cases = {
+      {"frame count past the file", false, [](auto& b) { veld::StoreLE32(b.data() + kOffFrameCount, 0x40000000); }},
+      {"tree block past the file", false, [](auto& b) { veld::StoreLE32(b.data() + kOffTreesSize, 1u << 30); }},
+      {"picture too wide", false, [](auto& b) { veld::StoreLE32(b.data() + kOffWidth, 1u << 20); }},
+      {"trees of 1 bits", false, [&](auto& b) { std::fill(b.begin() + kHeaderBytes + 5 * entries, b.begin() + long(first), 0xFF); }},
+      {"palette chunk length 0", true, [&](auto& b) { b[first] = 0; }},
+      {"palette chunk past the frame", true, [&](auto& b) { b[first] = 0xFF; }},
+      {"sound chunk length 2", true, [&](auto& b) { veld::StoreLE32(b.data() + first + 4 * b[first], 2); }},
+      {"sound chunk past the frame", true, [&](auto& b) { veld::StoreLE32(b.data() + first + 4 * b[first], 1u << 30); }},
+      {"frame size past the file", true, [](auto& b) { veld::StoreLE32(b.data() + kHeaderBytes + 4, 0xFFFFFF00u); }},
+      {"video bits of noise", true, [&](auto& b) {
+         for (size_t i = first + 4 * b[first] + 8; i < b.size(); ++i) b[i] = uint8_t(i * 131);
+       }},
+      {"every descriptor compressed", true, [](auto& b) {
+         for (uint32_t t = 0; t < kTrackCount; ++t)
+           veld::StoreLE32(b.data() + kOffTrackFormats + 4 * t, 0xFFFFFFFFu - (t & 1) * kTrackTransformDct);
+       }},
+  };
+  for (const Damage& d : cases) {
+    std::vector<uint8_t> bytes = good;
+    d.apply(bytes);
+    const std::string path = dir.File("bad.tbr");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    TumbleMovie* m = TumbleOpen(path.c_str(), 0, 0);
+    EXPECT_EQ(m != nullptr, d.opens) << d.what;
+    if (!m) continue;
+    std::vector<uint8_t> picture(size_t(m->Width) * m->Height);
+    TumbleSetDestination(m, 0, 0, int32_t(m->Width), int32_t(m->Height), picture.data(), 0);
+    for (int k = 0; k < 5; ++k) {
+      if (k) TumbleAdvanceFrame(m);
+      TumbleDecodeFrame(m);
+      for (uint32_t t = 0; t < kTrackCount; ++t) {
+        const uint32_t mask = 1u << (kTrackMaskShift + t);
+        std::vector<uint8_t> sound(std::min<size_t>(TumbleTrackSoundSize(mask, m), 1 << 20));
+        uint32_t written = 0;
+        TumbleGetTrackSound(mask, m, sound.data(), sound.size(), &written);
+        EXPECT_LE(written, sound.size()) << d.what;
+      }
+    }
+    TumbleClose(m);
+  }
 }
 
 }  // namespace

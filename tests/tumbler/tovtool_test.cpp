@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "include/tovutil_huff.h"
@@ -64,6 +66,44 @@ TEST(TovtoolTumbler, RecordsFramesPalettesAndSound) {
   EXPECT_EQ(testsupport::ReadAll(dir.File("all.frames")).size(), 3 * step);
   EXPECT_NE(RunTool(dir.File("missing.tbr") + " --out " + dir.File("x") + " 2>/dev/null"), 0);
   EXPECT_NE(RunTool(dir.File("m.tbr") + " --steps 0 --out " + dir.File("x") + " 2>/dev/null"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With "Debug" set to 1 in the profile's "Tumbler" section, the decoder says what it opens
+// and closes, and why an open failed.
+TEST(TovtoolTumbler, DebugTextFromTheProfile) {
+  testsupport::TempDir dir("ttool");
+  std::filesystem::create_directories(dir.File("config/tov"));
+  std::ofstream(dir.File("config/tov/profile.ini")) << "[Tumbler]\nDebug=257\n";
+  veld::tumbler::WriterOptions o;
+  o.width = o.height = 4;
+  std::vector<veld::tumbler::WriterFrame> frames(1);
+  frames[0].pixels.assign(16, 1);
+  ASSERT_TRUE(tumblertest::Write(dir.File("m.tbr"), o, frames));
+  std::vector<uint8_t> bad = testsupport::ReadAll(dir.File("m.tbr"));
+  bad[3] = '3';
+  std::ofstream(dir.File("bad.tbr"), std::ios::binary).write(reinterpret_cast<const char*>(bad.data()), long(bad.size()));
+  const std::string env = "XDG_CONFIG_HOME=" + dir.File("config") + " ";
+  ASSERT_EQ(std::system((env + TOVTOOL_PATH + " tumbler " + dir.File("m.tbr") + " --out " + dir.File("r") +
+                         " >/dev/null 2>" + dir.File("good.txt")).c_str()),
+            0);
+  const std::string good = testsupport::ReadBytes(dir.File("good.txt"));
+  EXPECT_NE(good.find("TumbleOpen - file: " + dir.File("m.tbr") + "\n"), std::string::npos) << good;
+  EXPECT_NE(good.find("TumbleOpen returned: "), std::string::npos) << good;
+  EXPECT_NE(good.find("TumbleClose: "), std::string::npos) << good;
+  EXPECT_NE(std::system((env + TOVTOOL_PATH + " tumbler " + dir.File("bad.tbr") + " --out " + dir.File("r") +
+                         " >/dev/null 2>" + dir.File("bad.txt")).c_str()),
+            0);
+  EXPECT_NE(testsupport::ReadBytes(dir.File("bad.txt")).find("Wasn't a Tumbler file\n"), std::string::npos);
+  // Low byte other than 1: nothing.
+  std::ofstream(dir.File("config/tov/profile.ini")) << "[Tumbler]\nDebug=2\n";
+  ASSERT_EQ(std::system((env + TOVTOOL_PATH + " tumbler " + dir.File("m.tbr") + " --out " + dir.File("r") +
+                         " >/dev/null 2>" + dir.File("quiet.txt")).c_str()),
+            0);
+  EXPECT_EQ(testsupport::ReadBytes(dir.File("quiet.txt")), "");
 }
 
 }  // namespace
