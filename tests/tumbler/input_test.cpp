@@ -1,11 +1,13 @@
 // Tumbler movies through the graphics input and the sound input.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "include/tovutil.h"
 #include "include/tovutil_huff.h"
+#include "player/settings_block.h"
 #include "tests/support/temp_files.h"
 #include "tests/tumbler/tumbler_fixture.h"
 
@@ -120,6 +122,58 @@ TEST(TumblerInput, SoundInputReadsTheChosenTrack) {
   EXPECT_EQ(SFileOpen(dir.File("quiet").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Collect), nullptr);
   ASSERT_FALSE(g_messages.empty());
   EXPECT_EQ(g_messages[0], "No sound found in the Tumbler file.");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tumblertest;
+using namespace veld::tumbler;
+
+// A Tumbler movie appended to one of our player copies opens through both inputs.
+TEST(TumblerInput, MovieAppendedToAPlayerCopy) {
+  testsupport::TempDir dir("tinput");
+  const std::vector<uint8_t> input = TestSound(600, 8, 1, 5);
+  WriteWav(dir.File("in.wav"), 8000, 8, 1, input);
+  CSFile* cs = CSFileOpen(dir.File("in.wav").c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(cs, nullptr);
+  WriterOptions o;
+  o.width = o.height = 8;
+  std::vector<WriterFrame> frames(3);
+  for (WriterFrame& f : frames) f.pixels = MixedPicture(8, 8, 2);
+  std::vector<WriterTrack> tracks(1);
+  tracks[0] = {8000 | kTrackHasSound | kTrackCompressed, cs, 200, {}};
+  std::string error;
+  ASSERT_TRUE(WriteTumblerMovie(dir.File("m.tbr"), o, frames, tracks, &error));
+  CSFileClose(cs);
+  const std::vector<uint8_t> movie = testsupport::ReadAll(dir.File("m.tbr"));
+
+  std::vector<uint8_t> elf{0x7F, 'E', 'L', 'F'};
+  elf.resize(300, 0);
+  const std::string marker(VELD_SETTINGS_MARKER);
+  elf.insert(elf.end(), marker.begin(), marker.end());
+  std::string block;
+  ASSERT_TRUE(veldplay::MakeSettingsBlock(":" + std::to_string(elf.size() + veldplay::kSettingsBlockChars), &block));
+  elf.insert(elf.end(), block.begin(), block.end());
+  elf.insert(elf.end(), movie.begin(), movie.end());
+  const std::string copy = dir.File("selfplay");
+  std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(elf.data()), long(elf.size()));
+
+  GFile* g = GFileOpen(copy.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 2, nullptr, nullptr, nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->kind, GFILE_KIND_TUMBLER);
+  EXPECT_EQ(g->total_frames, 3);
+  EXPECT_EQ(g->has_sound, 1);
+  EXPECT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+  GFileClose(g);
+  SFile* s = SFileOpen(copy.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, SFILE_KIND_TUMBLER);
+  std::vector<uint8_t> got(600);
+  EXPECT_EQ(SFileGet(s, got.data(), 600), 600);
+  EXPECT_EQ(got, input);
+  SFileClose(s);
 }
 
 }  // namespace
