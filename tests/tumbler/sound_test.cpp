@@ -87,7 +87,11 @@ TEST_P(HuffmanDeltaRoundTrip, Lossless) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, HuffmanDeltaRoundTrip,
                          ::testing::Values(Lossless{8, 1, 1000}, Lossless{8, 2, 1000}, Lossless{16, 1, 1000},
-                                           Lossless{16, 2, 1000}, Lossless{16, 2, 8}));
+                                           Lossless{16, 2, 1000}, Lossless{16, 2, 8}),
+                         [](const ::testing::TestParamInfo<Lossless>& i) {
+                           return "Bits" + std::to_string(i.param.bits) + (i.param.channels == 2 ? "Stereo" : "Mono") +
+                                  "Per" + std::to_string(i.param.per_frame);
+                         });
 
 // Lossy levels: every decoded sample lies within the error limit of its input sample.
 TEST(HuffmanDeltaSound, LossyWithinTheLimit) {
