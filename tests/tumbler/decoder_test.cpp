@@ -182,11 +182,35 @@ TEST(TumblerRuns, LongRunsAcrossRows) {
   frames[0].pixels.assign(size_t(o.width) * o.height, 9);
   for (size_t i = 0; i < frames[0].pixels.size(); i += 7) frames[0].pixels[size_t(o.width) * 8 + i % o.width] = 4;
   frames[0].palette = RandomPalette(1);
+  // Then whole frames of full blocks in one mode each: runs of double-mode blocks (four
+  // colours in 2 x 2 squares) and of half-mode blocks (row pairs), then normal ones.
+  std::mt19937 rng(2);
+  for (int mode = 0; mode < 3; ++mode) {
+    std::vector<uint8_t> p(frames[0].pixels.size());
+    for (uint32_t y = 0; y < o.height; ++y)
+      for (uint32_t x = 0; x < o.width; ++x) {
+        const uint32_t bx = x / 4, by = y / 4;
+        const uint32_t key = mode == 0 ? (x % 4) / 2 + 2 * ((y % 4) / 2) : mode == 1 ? x % 4 + 4 * ((y % 4) / 2) : x % 4 + 4 * (y % 4);
+        p[size_t(y) * o.width + x] = uint8_t(bx * 7 + by * 13 + key * 29 + mode);
+      }
+    frames.push_back({p, {}, {}});
+  }
   const std::string path = dir.File("r.tbr");
   ASSERT_TRUE(Write(path, o, frames));
-  const Decoded d = DecodeSteps(path, 1);
-  ASSERT_EQ(d.frames.size(), 1u);
-  EXPECT_EQ(d.frames[0], frames[0].pixels);
+  const Decoded d = DecodeSteps(path, 4);
+  ASSERT_EQ(d.frames.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_EQ(d.frames[k], frames[k].pixels) << k;
+  // The double and half frames are smaller than the normal one: their modes were used.
+  TumbleMovie* m = TumbleOpen(path.c_str(), 0, 0);
+  ASSERT_NE(m, nullptr);
+  uint32_t sizes[4];
+  for (int k = 0; k < 4; ++k) {
+    if (k) TumbleAdvanceFrame(m);
+    sizes[k] = m->CurrentFrameSize;
+  }
+  TumbleClose(m);
+  EXPECT_LT(sizes[1], sizes[2]);
+  EXPECT_LT(sizes[2], sizes[3]);
 }
 
 // A destination smaller than the frame, and one placed off its corner, take only the
