@@ -4,7 +4,7 @@ RELEASE := build/release
 SANITIZE := build/asan
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build build-asan bench encoder-report codec-compare fuzz tsan clean
+.PHONY: run test deps build build-asan bench encoder-report codec-compare palette-report fuzz tsan clean
 
 deps:
 	@scripts/install-deps
@@ -32,6 +32,9 @@ encoder-report: build
 
 codec-compare: build
 	@scripts/codec-compare $(RELEASE)
+
+palette-report: build
+	@scripts/palette-report $(RELEASE)
 
 tsan: deps
 	@cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELD_TSAN=ON -DVELD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null

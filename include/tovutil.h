@@ -209,12 +209,24 @@ void GFileClose(GFile* file);
 /* Delivers the next frame at the output rate, scaled, windowed and filtered. Softening is
  * two 16-bit amounts in 1/256 percent (low horizontal, high vertical); levels up to 128;
  * brightness in percent (100 none); gamma an exponent (1 none); black threshold 0 none.
- * 1 when a frame was delivered; 0 when the status callback cancelled. Frames are 32-bit
- * little-endian 0x00RRGGBB words (the top byte carries alpha with GFILE_KEEP_ALPHA). */
+ * 1 when a frame was delivered; 0 when the status callback cancelled (or the palette file
+ * of 8-bit output could not be opened). Frames are 32-bit little-endian 0x00RRGGBB words
+ * (the top byte carries alpha with GFILE_KEEP_ALPHA), or with 8-bit output indices into
+ * `palette`. */
 int32_t GFileGet(GFile* file, int32_t median, uint32_t softening, int32_t levels, int32_t brightness,
                  float gamma, int32_t black_threshold);
 /* Back to the first frame of the range. */
 void GFileReset(GFile* file);
+/* Computes a palette over the coming frames of an analysis input opened for 8-bit output:
+ * fills the input's palette range (first palette index, palette size) of `palette`, keeping
+ * the reserved display colours unless the palette mode is 2. `previous` (or null) is the
+ * frame delivered last, window_width x window_height at frame_pitch bytes a row, its entry
+ * usage weighting the order of the new entries. Returns the number of frames analysed,
+ * 65536 when the input reached its end, 0 when cancelled through its callback. */
+int32_t GFileBestPalette(GFile* analysis, uint8_t palette[256][3], const uint8_t* previous, int32_t window_width,
+                         int32_t window_height, int32_t frame_pitch, int32_t offset_left, int32_t offset_top,
+                         int32_t overhang_right, int32_t overhang_bottom, int32_t median, uint32_t softening,
+                         int32_t levels, int32_t brightness, float gamma, int32_t black_threshold);
 /* Reads the graphics input switches of a command line (removing them) into the arguments of
  * GFileOpen and GFileGet; any pointer may be null. */
 void GFileCommandLine(char* line, uint32_t* flags, int32_t* input_rate_num, int32_t* input_rate_den,

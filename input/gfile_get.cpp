@@ -61,13 +61,16 @@ void ReportFault(GFile* g, FaultPlace place) {
 
 // ---- Source pixels to 32 bits -----------------------------------------------------------
 
-void FromPicture(const Picture& pic, bool with_alpha, Frame32* out, uint8_t source_palette[256][3]) {
+void FromPicture(const Picture& pic, bool with_alpha, Frame32* out, uint8_t source_palette[256][3],
+                 Frame8* index = nullptr) {
   out->Resize(pic.width, pic.height);
   const size_t count = size_t(pic.width) * size_t(pic.height);
   const bool alpha = with_alpha && pic.alpha.size() >= count;
   if (pic.depth == 8) {
     std::memcpy(source_palette, pic.palette, sizeof pic.palette);
+    if (index) index->Resize(pic.width, pic.height);
     if (pic.pixels.size() < count) return;
+    if (index) std::memcpy(index->pixels.data(), pic.pixels.data(), count);
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* c = pic.palette[pic.pixels[i]];
       out->pixels[i] = (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | c[2] | (alpha ? uint32_t(pic.alpha[i]) << 24 : 0);
@@ -96,7 +99,7 @@ bool ReadStill(GFile* g) {
     s->picture = std::move(pic);
   }
   const bool alpha = s->picture_alpha_loader && g->keep_alpha && !s->picture->alpha.empty();
-  FromPicture(*s->picture, alpha, &s->source, g->source_palette);
+  FromPicture(*s->picture, alpha, &s->source, g->source_palette, &s->source_index);
   s->working_depth = alpha ? 32 : s->picture->depth;
   g->frame_data_size = uint32_t(std::min<uint64_t>(g->file_size, UINT32_MAX));
   return true;
@@ -131,7 +134,7 @@ bool ReadAvi(GFile* g) {
     ++s->avi_next;
   }
   if (!ok) return false;
-  FromPicture(*s->avi_frame, false, &s->source, g->source_palette);
+  FromPicture(*s->avi_frame, false, &s->source, g->source_palette, &s->source_index);
   s->working_depth = s->avi_decoder->BitCount();
   g->frame_data_size = s->avi->Frame(target).size + s->avi_sound_bytes_per_frame;
   return true;
@@ -155,6 +158,9 @@ bool ReadRaw(GFile* g) {
   }
   if (t == 1 && TOVFileGetNB(f, s->raw_buffer.data(), bytes) != bytes) return false;
   s->source.Resize(w, h);
+  s->source_index.width = w;
+  s->source_index.height = h;
+  s->source_index.pixels = s->raw_buffer;
   for (uint32_t i = 0; i < bytes; ++i) {
     const uint8_t* c = g->source_palette[s->raw_buffer[i]];
     s->source.pixels[i] = (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | c[2];
@@ -252,11 +258,27 @@ bool ReadListFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels,
   // The member's frame is its whole scaled picture; copy it out of its frame buffer.
   Frame32& out = s->source;
   out.Resize(m->window_width, m->window_height);
+  g->frame_data_size = m->frame_data_size;
+  if (!m->true_colour) {
+    // An 8-bit member: its frame is an 8-bit source with the member's palette.
+    s->source_index.Resize(m->window_width, m->window_height);
+    for (int32_t y = 0; y < m->window_height; ++y) {
+      const uint8_t* row = m->frame_buffer + size_t(y) * size_t(m->frame_pitch);
+      const size_t at = size_t(y) * size_t(m->window_width);
+      std::memcpy(&s->source_index.pixels[at], row, size_t(m->window_width));
+      for (int32_t x = 0; x < m->window_width; ++x) {
+        const uint8_t* c = m->palette[row[x]];
+        out.pixels[at + size_t(x)] = (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | c[2];
+      }
+    }
+    std::memcpy(g->source_palette, m->palette, sizeof g->source_palette);
+    s->working_depth = 8;
+    return true;
+  }
   for (int32_t y = 0; y < m->window_height; ++y)
     std::memcpy(&out.pixels[size_t(y) * size_t(m->window_width)], m->frame_buffer + size_t(y) * size_t(m->frame_pitch),
                 size_t(m->window_width) * 4);
   std::memcpy(g->source_palette, m->source_palette, sizeof g->source_palette);
-  g->frame_data_size = m->frame_data_size;
   s->working_depth = State(m)->working_depth;
   return true;
 }
@@ -347,6 +369,7 @@ void ReadOne(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32
   GFileState* s = State(g);
   const bool first = !s->fetched;
   s->fetched = true;
+  s->source_index.width = s->source_index.height = 0;  // until a reader gives indices
   ++g->frames_read;
   if (g->frames_read >= g->frame_count) g->last_frame = 1;
   bool ok = true;
@@ -381,6 +404,7 @@ void ReadOne(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32
       break;
     case kKindSoundOnly:
       s->source.Resize(4, 4);
+      s->source_index.Resize(4, 4);
       s->working_depth = 8;
       break;
     case kKindRla:
@@ -415,52 +439,68 @@ int64_t SourceFrameOf(const GFile* g, int64_t k) {
 // Copies the window of the processed frame into the frame buffer.
 void Deliver(GFile* g) {
   GFileState* s = State(g);
+  const WindowView v = ViewOf(g);
   const int32_t ww = g->window_width, wh = g->window_height;
   uint32_t* const buffer = reinterpret_cast<uint32_t*>(g->frame_buffer);
   const size_t pitch_words = size_t(g->frame_pitch) / 4;
-  const bool list = g->kind == kKindList;
-  const Frame32* f = s->current;
-  // The window inside the frame: a list clips its window against the member's picture.
-  int32_t x = g->window_x, y = g->window_y, vw = g->visible_width, vh = g->visible_height;
-  int32_t ox = g->offset_left, oy = g->offset_top;
-  if (list && f) {
-    const Clip cx = ClipWindow(g->window_x + std::min(g->offset_left, 0), ww, f->width);
-    const Clip cy = ClipWindow(g->window_y + std::min(g->offset_top, 0), wh, f->height);
-    x = cx.position, vw = cx.visible, ox = cx.offset;
-    y = cy.position, vh = cy.visible, oy = cy.offset;
-  }
-  const int32_t dx = ox < 0 ? -ox : 0, dy = oy < 0 ? -oy : 0;
   const bool keep_alpha = g->keep_alpha && s->working_depth == 32;
-  for (int32_t r = 0; r < vh; ++r) {
-    const int32_t out_y = dy + r, in_y = y + r;
+  for (int32_t r = 0; r < v.visible_height; ++r) {
+    const int32_t out_y = v.dy + r, in_y = v.y + r;
     if (out_y < 0 || out_y >= wh) break;
     uint32_t* dst = buffer + size_t(out_y) * pitch_words;
-    for (int32_t c = 0; c < vw; ++c) {
-      const int32_t out_x = dx + c, in_x = x + c;
+    for (int32_t c = 0; c < v.visible_width; ++c) {
+      const int32_t out_x = v.dx + c, in_x = v.x + c;
       if (out_x >= ww) break;
-      uint32_t v = 0;
-      if (!s->current_black && f && in_x >= 0 && in_y >= 0 && in_x < f->width && in_y < f->height)
-        v = f->pixels[size_t(in_y) * size_t(f->width) + size_t(in_x)];
-      dst[out_x] = keep_alpha ? v : (v & 0x00FFFFFFu);
+      uint32_t p = 0;
+      if (!v.black && in_x >= 0 && in_y >= 0 && in_x < v.frame->width && in_y < v.frame->height)
+        p = v.frame->pixels[size_t(in_y) * size_t(v.frame->width) + size_t(in_x)];
+      dst[out_x] = keep_alpha ? p : (p & 0x00FFFFFFu);
     }
   }
 }
 
 }  // namespace
 
-bool FetchFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32_t brightness, float gamma,
-                int32_t black) {
+WindowView ViewOf(GFile* g) {
   GFileState* s = State(g);
-  if (!g->true_colour) {
-    Send(g, TOV_MSG_ERROR, "8-bit output is not available in this build.");
-    return false;
+  WindowView v;
+  const Frame32* f = s->current;
+  v.frame = f;
+  v.black = s->current_black || !f;
+  // The window inside the frame: a list clips its window against the member's picture.
+  v.x = g->window_x, v.y = g->window_y, v.visible_width = g->visible_width, v.visible_height = g->visible_height;
+  int32_t ox = g->offset_left, oy = g->offset_top;
+  if (g->kind == kKindList && f) {
+    const Clip cx = ClipWindow(g->window_x + std::min(g->offset_left, 0), g->window_width, f->width);
+    const Clip cy = ClipWindow(g->window_y + std::min(g->offset_top, 0), g->window_height, f->height);
+    v.x = cx.position, v.visible_width = cx.visible, ox = cx.offset;
+    v.y = cy.position, v.visible_height = cy.visible, oy = cy.offset;
   }
+  v.dx = ox < 0 ? -ox : 0;
+  v.dy = oy < 0 ? -oy : 0;
+  return v;
+}
+
+void ReadForOutput(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32_t brightness, float gamma,
+                   int32_t black) {
+  GFileState* s = State(g);
   const int64_t target = SourceFrameOf(g, g->frames_delivered);
   if (!s->fetched) ReadOne(g, median, softening, levels, brightness, gamma, black);
   while (g->frames_read <= target && g->frames_read < g->frame_count)
     ReadOne(g, median, softening, levels, brightness, gamma, black);
+}
+
+void CountDelivered(GFile* g) {
+  ++g->frames_delivered;
+  if (g->frames_delivered >= g->output_frame_count) g->last_frame = 1;
+}
+
+bool FetchFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32_t brightness, float gamma,
+                int32_t black) {
+  ReadForOutput(g, median, softening, levels, brightness, gamma, black);
+  if (!g->true_colour && !SettlePalette(g, median, softening, levels, brightness, gamma, black)) return false;
   if (!g->frame_buffer) {
-    g->frame_pitch = g->window_pitch * 4;
+    g->frame_pitch = g->window_pitch * (g->true_colour ? 4 : 1);
     const size_t bytes = size_t(g->frame_pitch) * size_t(std::max(g->window_height, 1));
     g->frame_buffer = static_cast<uint8_t*>(utilmalloc(bytes));
     if (!g->frame_buffer) {
@@ -469,9 +509,9 @@ bool FetchFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels, in
     }
     std::memset(g->frame_buffer, 0, bytes);
   }
-  Deliver(g);
-  ++g->frames_delivered;
-  if (g->frames_delivered >= g->output_frame_count) g->last_frame = 1;
+  if (g->true_colour) Deliver(g);
+  else Deliver8(g);
+  CountDelivered(g);
   return true;
 }
 
@@ -510,6 +550,7 @@ void GFileReset(GFile* file) {
   if (s->raw_file) TOVFileSetPos(s->raw_file, 20, 0);
   if (s->veld) VeldSeekFrame(s->veld, 1, 1);
   input::RewindTumbler(s);
+  s->palette.Reset();
   if (file->kind == input::kKindList) {
     input::CloseMember(s);
     s->member_started = false;

@@ -8,6 +8,7 @@
 #include "include/tovutil.h"
 #include "input/gfile_pipeline.h"
 #include "input/name_sequence.h"
+#include "input/palette_state.h"
 
 struct VeldMovie;
 
@@ -79,6 +80,7 @@ struct GFileState {
   uint32_t open_flags = 0;
   int32_t open_in_num = 0, open_in_den = 0, open_out_num = 0, open_out_den = 0;
   int32_t open_width_code = 0, open_height_code = 0;
+  int32_t open_x = 0, open_y = 0, open_window_width = 0, open_window_height = 0;
   int list_depth = 0;
 
   // Frame fetch.
@@ -95,6 +97,10 @@ struct GFileState {
   std::vector<uint32_t> veld_buffer;
   std::vector<uint8_t> raw_buffer;
   bool member_started = false;    // a list has opened its first member
+  Frame8 source_index;            // the source frame's indices while it has 8 bits or fewer
+
+  // 8-bit output.
+  PaletteState palette;
 
   GFileState();
   ~GFileState();
@@ -107,6 +113,27 @@ void FreeGFile(GFile* g);
 // The frame fetch of a record without the progress line (used for list members).
 bool FetchFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32_t brightness, float gamma,
                 int32_t black);
+
+// Reads the source frames that the next output frame shows, through the pipeline, without
+// delivering it; then CountDelivered moves on to the next output frame.
+void ReadForOutput(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32_t brightness, float gamma,
+                   int32_t black);
+void CountDelivered(GFile* g);
+
+// The part of the processed frame inside the window: `visible` columns and rows from (x, y)
+// of the frame go to (dx, dy) of the window; the rest of the window stays black.
+struct WindowView {
+  const Frame32* frame = nullptr;  // null, or black, when the reader failed
+  bool black = false;
+  int32_t x = 0, y = 0, visible_width = 0, visible_height = 0, dx = 0, dy = 0;
+};
+WindowView ViewOf(GFile* g);
+
+// 8-bit output: settles the frame's palette (false when the palette input cannot be
+// opened), then converts the window into the frame buffer.
+bool SettlePalette(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32_t brightness, float gamma,
+                   int32_t black);
+void Deliver8(GFile* g);
 
 inline GFileState* State(GFile* g) { return static_cast<GFileState*>(g->state); }
 

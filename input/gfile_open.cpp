@@ -531,6 +531,10 @@ GFile* Open(const char* name_arg, const OpenArgs& a, const int32_t palette[6], c
   s->open_out_den = a.out_den;
   s->open_width_code = a.width_code;
   s->open_height_code = a.height_code;
+  s->open_x = a.x;
+  s->open_y = a.y;
+  s->open_window_width = a.window_width;
+  s->open_window_height = a.window_height;
   s->list_depth = depth;
   ApplyRange(g, a.first, a.last);
   ApplyGeometry(g, a.flags, list ? 0 : a.width_code, list ? 0 : a.height_code, a.x, a.y, a.window_width, a.window_height);

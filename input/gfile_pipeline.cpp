@@ -238,35 +238,57 @@ void ApplySmoothDither(Frame32* f) {
                                       2,  14, 1, 13, 2,  14, 1, 13, 10, 6, 9,  5,  10, 6, 9,  5};
   const int32_t w = f->width, h = f->height;
   const std::vector<uint32_t> src = f->pixels;
+  // The 3 x 3 maxima and minima are separable: first over the three rows, per channel,
+  // then over three neighbouring columns.
+  std::vector<uint8_t> column_max[3], column_min[3];
+  for (int c = 0; c < 3; ++c) {
+    column_max[c].resize(size_t(std::max(w, 0)));
+    column_min[c].resize(size_t(std::max(w, 0)));
+  }
   int p = 56;
   for (int32_t y = 0; y < h; ++y) {
     p = (p % 8 == 0) ? p + 7 : p - 1;  // one column to the left, wrapping
+    const uint32_t* row = &src[size_t(y) * size_t(w)];
+    uint32_t* out_row = &f->pixels[size_t(y) * size_t(w)];
+    const bool inner_row = y > 0 && y < h - 1;
+    if (inner_row) {
+      const uint32_t* up = row - w;
+      const uint32_t* down = row + w;
+      for (int c = 0; c < 3; ++c) {
+        uint8_t* mx = column_max[c].data();
+        uint8_t* mn = column_min[c].data();
+        const int shift = 8 * c;
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t a = uint8_t(up[x] >> shift), b = uint8_t(row[x] >> shift), d = uint8_t(down[x] >> shift);
+          mx[x] = std::max(a, std::max(b, d));
+          mn[x] = std::min(a, std::min(b, d));
+        }
+      }
+    }
     for (int32_t x = 0; x < w; ++x) {
       p = p >= 8 ? p - 8 : p + 56;  // one row up, wrapping
-      const size_t at = size_t(y) * size_t(w) + size_t(x);
-      uint32_t out = src[at] & 0x00FFFFFFu;
-      if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
-        uint32_t mx[3] = {0, 0, 0}, mn[3] = {255, 255, 255};
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const uint32_t q = src[size_t(y + dy) * size_t(w) + size_t(x + dx)];
-            for (int c = 0; c < 3; ++c) {
-              mx[c] = std::max(mx[c], Channel(q, c));
-              mn[c] = std::min(mn[c], Channel(q, c));
-            }
-          }
-        const uint32_t spread = (mx[0] - mn[0]) + (mx[1] - mn[1]) + (mx[2] - mn[2]);
-        const bool dark = mx[0] < 32 && mx[1] < 32 && mx[2] < 32;
+      uint32_t out = row[x] & 0x00FFFFFFu;
+      if (inner_row && x > 0 && x < w - 1) {
+        uint32_t spread = 0;
+        bool dark = true;
+        for (int c = 0; c < 3; ++c) {
+          const uint8_t* cm = column_max[c].data();
+          const uint8_t* cn = column_min[c].data();
+          const uint32_t mx = std::max(cm[x - 1], std::max(cm[x], cm[x + 1]));
+          const uint32_t mn = std::min(cn[x - 1], std::min(cn[x], cn[x + 1]));
+          spread += mx - mn;
+          dark = dark && mx < 32;
+        }
         if (!dark && spread > 4 && spread < 16) {
           out = 0;
           for (int c = 0; c < 3; ++c) {
-            const uint32_t v = Channel(src[at], c);
-            uint32_t r = (v & 0xF0u) + (kMatrix[p] < (v & 0x0Fu) ? 16u : 0u);
+            const uint32_t v = Channel(row[x], c);
+            const uint32_t r = (v & 0xF0u) + (kMatrix[p] < (v & 0x0Fu) ? 16u : 0u);
             out |= std::min(r, 255u) << (8 * c);
           }
         }
       }
-      f->pixels[at] = out;
+      out_row[x] = out;
     }
   }
 }

@@ -93,6 +93,9 @@ bool ReadTumbler(GFile* g, bool first) {
   if (m->ReadError) return false;
   DecodeOne(g, t, first);
   s->source.Resize(w, h);
+  s->source_index.width = w;  // the indices, for 8-bit output
+  s->source_index.height = h;
+  s->source_index.pixels = t->frame;
   for (size_t i = 0; i < t->frame.size(); ++i) {
     const uint8_t* c = g->source_palette[t->frame[i]];
     s->source.pixels[i] = (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | c[2];

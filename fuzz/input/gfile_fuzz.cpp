@@ -1,5 +1,6 @@
 // Whole opens of arbitrary files: the first byte picks the name the bytes are stored under
-// (raw frames, list files and each still kind), the rest is the file.
+// (raw frames, list files and each still kind) and the output pixel format, the rest is the
+// file. What opens delivers up to three frames, 8-bit ones through the palette builder.
 #include "include/tovutil.h"
 #include <unistd.h>
 
@@ -23,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data + 1, 1, size - 1, f);
   std::fclose(f);
-  GFile* g = GFileOpen(path.c_str(), data[0] & 0x70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
+  GFile* g = GFileOpen(path.c_str(), (data[0] >> 4) & 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 256, 0, 0, 0,
                        nullptr, nullptr, nullptr);
+  for (int k = 0; g && k < 3 && !g->last_frame; ++k)
+    if (!GFileGet(g, 0, 0, 0, 100, 1.0f, 0)) break;
   GFileClose(g);
   ::unlink(path.c_str());
   return 0;

@@ -199,6 +199,63 @@ TEST(GFileStages, DitherOnSmoothAreaFollowsMatrixWalk) {
   EXPECT_EQ(f.pixels[4], 0x00504040u);
 }
 
+// The smooth-area dither straight from its definition: every 3 x 3 neighbourhood in full.
+Frame32 RefDither(const Frame32& f) {
+  static const uint8_t kMatrix[64] = {0,  11, 3, 14, 1,  12, 3, 15, 8,  4, 11, 7,  8,  5, 11, 7,
+                                      2,  13, 1, 12, 2,  14, 2, 13, 9,  6, 8,  5,  10, 6, 9,  5,
+                                      0,  12, 3, 15, 0,  12, 3, 14, 8,  4, 11, 7,  8,  4, 11, 7,
+                                      2,  14, 1, 13, 2,  14, 1, 13, 10, 6, 9,  5,  10, 6, 9,  5};
+  Frame32 out = f;
+  int p = 56;
+  for (int y = 0; y < f.height; ++y) {
+    p = (p % 8 == 0) ? p + 7 : p - 1;
+    for (int x = 0; x < f.width; ++x) {
+      p = p >= 8 ? p - 8 : p + 56;
+      const size_t at = size_t(y) * size_t(f.width) + size_t(x);
+      uint32_t v = f.pixels[at] & 0xFFFFFFu;
+      if (x > 0 && y > 0 && x < f.width - 1 && y < f.height - 1) {
+        int mx[3] = {0, 0, 0}, mn[3] = {255, 255, 255};
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            for (int c = 0; c < 3; ++c) {
+              const int q = int(f.pixels[size_t(y + dy) * size_t(f.width) + size_t(x + dx)] >> (8 * c)) & 255;
+              mx[c] = std::max(mx[c], q);
+              mn[c] = std::min(mn[c], q);
+            }
+        const int spread = mx[0] - mn[0] + mx[1] - mn[1] + mx[2] - mn[2];
+        if (!(mx[0] < 32 && mx[1] < 32 && mx[2] < 32) && spread > 4 && spread < 16) {
+          uint32_t r = 0;
+          for (int c = 0; c < 3; ++c) {
+            const uint32_t ch = (f.pixels[at] >> (8 * c)) & 255;
+            r |= std::min<uint32_t>((ch & 0xF0) + (kMatrix[p] < (ch & 15) ? 16 : 0), 255) << (8 * c);
+          }
+          v = r;
+        }
+      }
+      out.pixels[at] = v;
+    }
+  }
+  return out;
+}
+
+TEST(GFileStages, DitherMatchesTheFullNeighbourhoodOnRandomFrames) {
+  std::mt19937 rng(11);
+  for (auto [w, h] : {std::pair{1, 1}, {2, 5}, {3, 3}, {17, 9}, {64, 40}}) {
+    Frame32 f;
+    f.Resize(w, h);
+    // Near-flat colours with small steps, so that many areas count as smooth.
+    const uint32_t base = rng() & 0xFFFFFFFFu;
+    for (uint32_t& px : f.pixels) {
+      uint32_t v = 0;
+      for (int c = 0; c < 4; ++c) v |= ((((base >> (8 * c)) & 0xF8u) + (rng() % 6)) & 255u) << (8 * c);
+      px = v;
+    }
+    Frame32 g = f;
+    input::ApplySmoothDither(&g);
+    EXPECT_EQ(g.pixels, RefDither(f).pixels) << w << "x" << h;
+  }
+}
+
 // ---- End to end through GFileGet -----------------------------------------------------
 
 std::vector<std::string> g_messages;

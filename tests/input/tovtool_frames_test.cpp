@@ -1,6 +1,7 @@
 // tovtool frames: the dump format, the switch line and its errors.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,14 @@ TEST(TovtoolFrames, WritesEveryOutputFrameAsBgrWords) {
     for (int p = 0; p < 3; ++p) want.insert(want.end(), {uint8_t(3 * v), uint8_t(2 * v), uint8_t(v), 0});
   EXPECT_EQ(dump, want);
   EXPECT_FALSE(ReadAll(dir + "/frame000001.png").empty());
+
+  // 8-bit: the palette, then the window's indices; the source's own palette and pixels.
+  ASSERT_EQ(RunTovtool("frames " + in + " -o " + out + " -- /Z1 /W3 /H1 /X1"), 0);
+  const Bytes dump8 = ReadAll(out);
+  ASSERT_EQ(dump8.size(), size_t(4 * (768 + 3)));
+  EXPECT_TRUE(std::equal(dump8.begin(), dump8.begin() + 768, raw.begin() + 24));
+  EXPECT_EQ(Bytes(dump8.begin() + 768, dump8.begin() + 771), (Bytes{10, 10, 10}));
+  EXPECT_EQ(Bytes(dump8.end() - 3, dump8.end()), (Bytes{13, 13, 13}));
 
   EXPECT_EQ(RunTovtool("frames " + in), 2);                         // no output
   EXPECT_EQ(RunTovtool("frames " + dir + "/none.raw -o " + out), 1);  // no input

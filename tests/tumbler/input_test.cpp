@@ -177,3 +177,37 @@ TEST(TumblerInput, MovieAppendedToAPlayerCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tumblertest;
+using namespace veld::tumbler;
+
+// 8-bit output: the delivered indices through the delivered palette give the movie's colours.
+TEST(TumblerInput, EightBitFrames) {
+  testsupport::TempDir dir("tinput");
+  WriterOptions o;
+  o.width = 16;
+  o.height = 8;
+  std::vector<WriterFrame> frames(2);
+  frames[0].pixels = MixedPicture(16, 8, 7);
+  frames[1].pixels = ChangeSome(frames[0].pixels, 16, 8, 8);
+  frames[0].palette = RandomPalette(4);
+  ASSERT_TRUE(Write(dir.File("m.tbr"), o, frames));
+  GFile* g = GFileOpen(dir.File("m.tbr").c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 2, nullptr,
+                       nullptr, nullptr);
+  ASSERT_NE(g, nullptr);
+  const auto palette = Stored(frames[0].palette);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+    for (uint32_t y = 0; y < 8; ++y)
+      for (uint32_t x = 0; x < 16; ++x) {
+        const uint8_t index = g->frame_buffer[size_t(y) * g->frame_pitch + x];
+        const uint8_t* want = &palette[3 * frames[k].pixels[y * 16 + x]];
+        ASSERT_EQ(std::memcmp(g->palette[index], want, 3), 0) << k << " " << x << "," << y;
+      }
+  }
+  GFileClose(g);
+}
+
+}  // namespace

@@ -80,12 +80,21 @@ int32_t SizeCode(char* line, int letter) {
   return w / d;
 }
 
-bool WritePng(const std::string& path, const uint8_t* frame, int32_t width, int32_t height, int32_t pitch) {
+// A 32-bit frame, or an 8-bit one shown through its palette.
+bool WritePng(const std::string& path, const uint8_t* frame, int32_t width, int32_t height, int32_t pitch,
+              const uint8_t (*palette)[3] = nullptr) {
   std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* p = frame + size_t(y) * size_t(pitch) + size_t(x) * 4;
       uint8_t* q = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      if (palette) {
+        const uint8_t* c = palette[frame[size_t(y) * size_t(pitch) + size_t(x)]];
+        q[0] = c[0];
+        q[1] = c[1];
+        q[2] = c[2];
+        continue;
+      }
+      const uint8_t* p = frame + size_t(y) * size_t(pitch) + size_t(x) * 4;
       q[0] = p[2];
       q[1] = p[1];
       q[2] = p[0];
@@ -157,10 +166,12 @@ int Frames(int argc, char** argv) {
     const size_t row = size_t(g->window_width) * (g->true_colour ? 4 : 1);
     for (int32_t r = 0; r < g->window_height && rc == 0; ++r)
       if (std::fwrite(g->frame_buffer + size_t(r) * size_t(g->frame_pitch), 1, row, out) != row) rc = 3;
-    if (rc == 0 && !png_dir.empty() && g->true_colour) {
+    if (rc == 0 && !png_dir.empty()) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame%06d.png", k);
-      if (!WritePng(png_dir + name, g->frame_buffer, g->window_width, g->window_height, g->frame_pitch)) rc = 3;
+      if (!WritePng(png_dir + name, g->frame_buffer, g->window_width, g->window_height, g->frame_pitch,
+                    g->true_colour ? nullptr : g->palette))
+        rc = 3;
     }
     if (rc == 3) std::fprintf(stderr, "tovtool: cannot write frame %d\n", k + 1);
   }
