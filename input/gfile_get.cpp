@@ -12,6 +12,7 @@
 #include "input/avi_file.h"
 #include "input/geometry.h"
 #include "input/gfile_internal.h"
+#include "input/gfile_tumbler.h"
 #include "input/image/picture.h"
 #include "input/rla.h"
 #include "util/alloc.h"
@@ -32,7 +33,7 @@ void Send(GFile* g, int32_t kind, const char* text) {
 
 // ---- Reader faults ----------------------------------------------------------------------
 
-enum class FaultPlace { kAvi, kVeld, kRla, kOther, kCount };
+enum class FaultPlace { kAvi, kVeld, kRla, kOther, kTumbler, kCount };
 
 // One-shot flags: each reader's fault message is shown once per process.
 bool g_fault_shown[int(FaultPlace::kCount)] = {};
@@ -47,6 +48,8 @@ void ReportFault(GFile* g, FaultPlace place) {
       "the crash.",
       "Crashed while reading this file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around the "
       "crash.",
+      "Crashed while reading this Tumbler file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work "
+      "around the crash.",
   };
   bool& shown = g_fault_shown[int(place)];
   if (!shown) {
@@ -382,6 +385,10 @@ void ReadOne(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32
       for (int32_t i = 0; first && ok && i < g->first_frame; ++i) ok = ReadRaw(g);
       if (ok) ok = ReadRaw(g);
       break;
+    case kKindTumbler:
+      place = FaultPlace::kTumbler;
+      ok = ReadTumbler(g, first);
+      break;
     case kKindVeld:
       place = FaultPlace::kVeld;
       if (first) SkipVeld(g);
@@ -543,6 +550,7 @@ void GFileReset(GFile* file) {
   if (file->frame_buffer) std::memset(file->frame_buffer, 0, size_t(file->frame_pitch) * size_t(std::max(file->window_height, 1)));
   if (s->raw_file) TOVFileSetPos(s->raw_file, 20, 0);
   if (s->veld) VeldSeekFrame(s->veld, 1, 1);
+  input::RewindTumbler(s);
   s->palette.Reset();
   if (file->kind == input::kKindList) {
     input::CloseMember(s);

@@ -18,6 +18,7 @@ class AviFile;
 class AviDecoder;
 struct RlaInfo;
 struct Picture;
+struct TumblerInput;
 
 // The kinds the open can recognise (the record's kind field).
 enum : int32_t {
@@ -59,6 +60,7 @@ struct GFileState {
 
   // Readers, one of which is open.
   VeldMovie* veld = nullptr;
+  TumblerInput* tumbler = nullptr;  // input/gfile_tumbler.cpp
   uint32_t veld_track_count = 0;
   uint32_t veld_track_descs[8] = {};
   uint32_t veld_track_ids[8] = {};

@@ -17,6 +17,7 @@
 #include "input/avi_file.h"
 #include "input/geometry.h"
 #include "input/gfile_internal.h"
+#include "input/gfile_tumbler.h"
 #include "input/image/picture.h"
 #include "input/program_movie.h"
 #include "input/rla.h"
@@ -135,6 +136,16 @@ bool TryProgram(GFile* g, const std::string& name) {
   const int fd = veld::platform::FileOpen(name.c_str(), veld::platform::FileAccess::kRead,
                                     veld::platform::FileDisposition::kOpenExisting, veld::platform::FileShare::kRead);
   if (fd == veld::platform::kInvalidFile) return false;
+  if (::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) {
+    veld::platform::FileClose(fd);
+    return false;
+  }
+  if (TryTumblerHandle(g, fd)) {
+    State(g)->program_fd = fd;
+    State(g)->movie_offset = offset;
+    SetName(g, name);
+    return true;
+  }
   if (::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) {
     veld::platform::FileClose(fd);
     return false;
@@ -378,6 +389,7 @@ bool OpenReader(GFile* g, const std::string& name) {
   const std::string ext = Extension(name);
   const bool has_ext = !ext.empty();
   if (IsWave(name)) return TrySoundOnly(g, name) || TryRaw(g, name);
+  if (TryTumbler(g, name)) return true;
   if (TryVeld(g, name)) return true;
   if (TryProgram(g, name)) return true;
   if (TryRla(g, name)) return true;
@@ -536,6 +548,7 @@ void FreeRecord(GFile* g) {
   GFileState* s = State(g);
   if (s) {
     if (s->veld) VeldClose(s->veld);
+    CloseTumbler(s);
     if (s->program_fd >= 0) veld::platform::FileClose(s->program_fd);
     if (s->raw_file) TOVFileClose(s->raw_file);
     if (s->member) FreeRecord(s->member);

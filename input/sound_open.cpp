@@ -17,6 +17,7 @@
 #include "input/sound_avi.h"
 #include "input/sound_internal.h"
 #include "input/sound_list.h"
+#include "input/sound_tumbler.h"
 #include "input/sound_veld.h"
 #include "platform/file.h"
 #include "util/alloc.h"
@@ -141,6 +142,34 @@ int TakeVeld(SFile* f, const std::string& name, int fd, int32_t track, int32_t s
   return 1;
 }
 
+// A Tumbler movie, from its name or from a handle; results as for TakeVeld.
+int TakeTumbler(SFile* f, const std::string& name, int fd, int32_t track, int32_t start, int32_t end) {
+  SoundFormat format;
+  int32_t frame_duration = 0;
+  bool chosen = false;
+  std::unique_ptr<SoundReader> reader;
+  switch (OpenTumblerSound(name, track, fd, &format, &frame_duration, &chosen, &reader)) {
+    case TumblerOpenResult::kNotTumbler:
+      return 0;
+    case TumblerOpenResult::kNoSound:
+      Report(f, "No sound found in the Tumbler file.");
+      return -1;
+    case TumblerOpenResult::kNoTrackSound:
+      Report(f, "No sound found in the specified Tumbler track.");
+      return -1;
+    case TumblerOpenResult::kOpened:
+      break;
+  }
+  f->kind = SFILE_KIND_TUMBLER;
+  SetKindName(f, chosen ? "Tumbler" : "");
+  TakeFormat(f, format);
+  SState(f)->frame_duration = frame_duration;
+  ApplyRange(f, &format, start, end, frame_duration, false);
+  f->total = format.total;
+  SState(f)->reader = std::move(reader);
+  return 1;
+}
+
 // A movie appended to a player program: a Windows program's string table, or the settings
 // block of one of our own player copies.
 int TryProgram(SFile* f, const std::string& name, int32_t track, int32_t start, int32_t end) {
@@ -166,7 +195,8 @@ int TryProgram(SFile* f, const std::string& name, int32_t track, int32_t start, 
     veld::platform::FileClose(fd);
     return 0;
   }
-  const int taken = TakeVeld(f, name, fd, track, start, end);
+  int taken = TakeTumbler(f, name, fd, track, start, end);
+  if (taken == 0 && ::lseek(fd, off_t(offset), SEEK_SET) == off_t(offset)) taken = TakeVeld(f, name, fd, track, start, end);
   if (taken == 1) SState(f)->program_fd = fd;
   else veld::platform::FileClose(fd);
   return taken;
@@ -177,6 +207,11 @@ bool OpenSource(SFile* f, const std::string& name, int32_t start, int32_t end, i
                 int32_t raw_format, uint64_t raw_offset) {
   const std::string wave_name = WithDefault(name, ".wav");
   if (Exists(wave_name) && TryFile(f, wave_name, raw_format, raw_offset, start, end)) return true;
+  const std::string tumbler_name = WithDefault(name, ".tbr");
+  if (Exists(tumbler_name)) {
+    const int taken = TakeTumbler(f, tumbler_name, -1, track, start, end);
+    if (taken) return taken > 0;
+  }
   const std::string veld_name = WithDefault(name, ".vel");
   if (Exists(veld_name)) {
     const int taken = TakeVeld(f, veld_name, -1, track, start, end);

@@ -22,6 +22,7 @@
 
 #include "tools/tovtool/flic_cmd.h"
 #include "tools/tovtool/sound_cmd.h"
+#include "tools/tovtool/tumbler_cmd.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ const char* kUsage =
     "usage: tovtool info INPUT [-- SWITCHES...]\n"
     "       tovtool sound INPUT -o OUT [--wav] [-- SWITCHES...]   (tovtool sound --help)\n"
     "       tovtool flic FILE -o OUT.raw                           (tovtool flic --help)\n"
+    "       tovtool tumbler MOVIE --out PREFIX [--steps S]         (tovtool tumbler --help)\n"
     "\n"
     "Opens INPUT (a still image, numbered pattern such as frame??.bmp*1-30, list file, AVI,\n"
     "RLA, raw frame file or Veld movie) and prints what the library sees, one field a line.\n"
@@ -191,6 +193,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "frames") == 0) return Frames(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "sound") == 0) return RunSoundCommand(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "flic") == 0) return RunFlicCommand(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "tumbler") == 0) return RunTumblerCommand(argc, argv);
   if (argc < 3 || std::strcmp(argv[1], "info") != 0 || (argc > 3 && std::strcmp(argv[3], "--") != 0)) {
     std::fputs(kUsage, stderr);
     return 2;
