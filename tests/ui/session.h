@@ -74,7 +74,12 @@ class Session {
     }
     return -1;
   }
-  const std::string& Output() const { return out_; }
+  // Everything the child has written so far (read now, so failures show it all).
+  const std::string& Output() {
+    while (ReadSome(0)) {
+    }
+    return out_;
+  }
 
  private:
   bool ReadSome(int ms) {

@@ -2,6 +2,7 @@
 // Skipped when those programs are missing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,9 +34,14 @@ class XServer {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
+      // Its messages about display numbers already taken are no concern of the test.
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
+      // -noreset: by default the server resets whenever its last client leaves (each xwininfo
+      // run here), and a program that connects during a reset is refused.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
