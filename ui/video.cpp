@@ -80,6 +80,10 @@ bool VideoAcquire() {
   SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
   // Closing a window is a question to the job, never a request to end the program.
   SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_DEFAULT);
+  // The windows draw small pictures in software: the system's own window surface does, and
+  // no 3D renderer (with its threads and, without a graphics card, a software rasteriser)
+  // is started behind each window.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     SayNoWindows(SDL_GetError());
     return false;
