@@ -192,7 +192,7 @@ typedef struct GFile {
 } GFile;
 
 /* Opens a still image, numbered image sequence ("name??.ext*first-last"), list file
- * (".lst"), AVI, RLA, raw frame file or Veld movie, and works out the frame geometry and
+ * (".lst"), AVI, RLA, raw frame file, Flic or Veld movie, and works out the frame geometry and
  * rates. Size codes: positive a size, 0 the source size, -1 keep the aspect ratio, -2..-1000
  * an integer factor, below -1000 thousandths offset by 1000 (-1500 halves). 0 rates mean the
  * source's own; 0 frames mean the first and the last. Null on failure, after a message

@@ -10,6 +10,7 @@
 #include "include/tovutil.h"
 #include "input/avi_decode.h"
 #include "input/avi_file.h"
+#include "input/flic/gfile_flic.h"
 #include "input/geometry.h"
 #include "input/gfile_internal.h"
 #include "input/gfile_tumbler.h"
@@ -385,6 +386,9 @@ void ReadOne(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32
       for (int32_t i = 0; first && ok && i < g->first_frame; ++i) ok = ReadRaw(g);
       if (ok) ok = ReadRaw(g);
       break;
+    case kKindFlic:
+      ok = ReadFlic(g, first);
+      break;
     case kKindTumbler:
       place = FaultPlace::kTumbler;
       ok = ReadTumbler(g, first);
@@ -549,6 +553,7 @@ void GFileReset(GFile* file) {
   std::memset(file->source_palette, 0, sizeof file->source_palette);
   if (file->frame_buffer) std::memset(file->frame_buffer, 0, size_t(file->frame_pitch) * size_t(std::max(file->window_height, 1)));
   if (s->raw_file) TOVFileSetPos(s->raw_file, 20, 0);
+  if (file->kind == input::kKindFlic) input::RewindFlic(file);
   if (s->veld) VeldSeekFrame(s->veld, 1, 1);
   input::RewindTumbler(s);
   s->palette.Reset();

@@ -11,6 +11,7 @@
 #include "input/palette_state.h"
 
 struct VeldMovie;
+struct TOVFlic;
 
 namespace input {
 
@@ -72,6 +73,7 @@ struct GFileState {
   uint32_t avi_sound_bytes_per_frame = 0;
   std::unique_ptr<RlaInfo> rla;
   TOVFile* raw_file = nullptr;
+  TOVFlic* flic = nullptr;
   std::unique_ptr<Picture> picture;  // a still image, loaded by the frame fetch
   int32_t picture_format = -1;       // its PictureFormat
   int32_t picture_alpha_loader = 0;  // 1 when read with an alpha-aware loader
@@ -96,6 +98,7 @@ struct GFileState {
   std::vector<uint8_t> avi_bytes;
   std::vector<uint32_t> veld_buffer;
   std::vector<uint8_t> raw_buffer;
+  std::vector<uint8_t> flic_buffer;  // the Flic's 8-bit frame, pitch x padded height
   bool member_started = false;    // a list has opened its first member
   Frame8 source_index;            // the source frame's indices while it has 8 bits or fewer
 

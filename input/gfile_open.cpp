@@ -15,6 +15,7 @@
 #include "include/tovutil.h"
 #include "input/avi_decode.h"
 #include "input/avi_file.h"
+#include "input/flic/gfile_flic.h"
 #include "input/geometry.h"
 #include "input/gfile_internal.h"
 #include "input/gfile_tumbler.h"
@@ -389,6 +390,7 @@ bool OpenReader(GFile* g, const std::string& name) {
   const std::string ext = Extension(name);
   const bool has_ext = !ext.empty();
   if (IsWave(name)) return TrySoundOnly(g, name) || TryRaw(g, name);
+  if (TryFlic(g, name)) return true;
   if (TryTumbler(g, name)) return true;
   if (TryVeld(g, name)) return true;
   if (TryProgram(g, name)) return true;
@@ -551,6 +553,7 @@ void FreeRecord(GFile* g) {
     CloseTumbler(s);
     if (s->program_fd >= 0) veld::platform::FileClose(s->program_fd);
     if (s->raw_file) TOVFileClose(s->raw_file);
+    CloseFlic(g);
     if (s->member) FreeRecord(s->member);
     if (s->list_file) TOVFileClose(s->list_file);
     delete s;

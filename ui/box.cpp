@@ -73,16 +73,20 @@ int ShowBox(const BoxRequest& request, bool* interrupted) {
   if (hook) return hook(request, user);
   if (PreferredMode() == Mode::kWindow) {
     // SDL's own box first (unless TOVUTIL_BOX=drawn); where it cannot be shown, the
-    // library draws one, on the thread that runs its windows.
+    // library draws one. Either is shown by the thread that runs the library's windows (a
+    // worker's question waits for it), so that SDL's windows are only ever used from one
+    // thread and the owner takes no input while its box is up.
     const char* choice = std::getenv("TOVUTIL_BOX");
     bool failed = false;
     int answer = -1;
-    if (!choice || std::strcmp(choice, "drawn") != 0) {
-      answer = InWindow(request, &failed);
-      if (!failed) return answer;
-    }
-    failed = false;
-    RunOnPumpThread([&] { answer = ShowDrawnBox(request, &failed); });
+    RunOnPumpThread([&] {
+      if (!choice || std::strcmp(choice, "drawn") != 0) {
+        answer = InWindow(request, &failed);
+        if (!failed) return;
+      }
+      failed = false;
+      answer = ShowDrawnBox(request, &failed);
+    });
     if (!failed) return answer;
   }
   return OnTerminal(request, interrupted);

@@ -488,5 +488,8 @@ extern "C" int TOVDialogMessage(const char* text, int style) {
   r.default_button = with_cancel && (style & 31) == 2 ? 1 : 0;
   r.escape_button = with_cancel ? 1 : 0;
   r.parent = g.alive && !g.terminal ? static_cast<SDL_Window*>(g.handle.load()) : nullptr;
-  return ShowBox(r) == 0 ? 0 : 2;
+  // A box closed without a button answers as its Escape button would.
+  const int answer = ShowBox(r);
+  if (answer < 0) return with_cancel ? 2 : 0;
+  return answer == 0 ? 0 : 2;
 }

@@ -1,6 +1,7 @@
 // The window registry and the pump.
 #include "ui/events.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -28,6 +29,7 @@ void* g_hook_user = nullptr;
 uint32_t g_modal = 0;
 
 constexpr int32_t kRunTasks = -1;
+constexpr Uint64 kPollStepMs = 5;
 
 // Work handed to the pumping thread.
 struct Task {
@@ -200,7 +202,23 @@ void PumpEvents(int wait_ms) {
   if (hook) hook(hook_user);
   RunTasks();
   SDL_Event e;
-  bool got = wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) == 1 : SDL_PollEvent(&e) == 1;
+  // Waiting polls in short steps rather than blocking in SDL: a blocked wait makes SDL wake
+  // it, for every event another thread pushes, with an X event sent to one of our windows
+  // over a second connection, and a window destroyed while such an event is on its way
+  // makes the X library end the process (BadWindow) when that connection closes.
+  bool got = SDL_PollEvent(&e) == 1;
+  if (!got && wait_ms > 0) {
+    const Uint64 end = SDL_GetTicks64() + Uint64(wait_ms);
+    for (;;) {
+      const Uint64 now = SDL_GetTicks64();
+      if (now >= end) break;
+      SDL_Delay(Uint32(std::min<Uint64>(end - now, kPollStepMs)));
+      if (SDL_PollEvent(&e) == 1) {
+        got = true;
+        break;
+      }
+    }
+  }
   while (got) {
     const uint32_t id = EventWindow(e);
     if (e.type == LibraryEventType() && e.user.code == kRunTasks) {

@@ -2,6 +2,7 @@
 // surface (no renderer), which works on every video driver, including the headless ones.
 #include "ui/video.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -58,6 +59,15 @@ std::string StripMarks(const std::string& label, size_t* underline) {
   return out;
 }
 
+// Windows were wanted but cannot be had: the calls go on in their terminal form, and the
+// first time that happens stderr says why.
+void SayNoWindows(const char* why) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "tovutil: no windows (%s); using the terminal\n", why && *why ? why : "no display");
+}
+
 }  // namespace
 
 bool VideoAcquire() {
@@ -70,8 +80,16 @@ bool VideoAcquire() {
   SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
   // Closing a window is a question to the job, never a request to end the program.
   SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_DEFAULT);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // The windows draw small pictures in software: the system's own window surface does, and
+  // no 3D renderer (with its threads and, without a graphics card, a software rasteriser)
+  // is started behind each window.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SayNoWindows(SDL_GetError());
+    return false;
+  }
   if (TTF_Init() != 0) {
+    SayNoWindows(TTF_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }

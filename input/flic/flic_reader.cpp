@@ -97,9 +97,12 @@ extern "C" TOVFlic* TOVFlicOpen(const char* name) {
     flic->first_frame_offset = 128;
   } else if (type == kTypeFlc) {
     ok = flic->width <= kMaxSide && flic->height <= kMaxSide && depth == 8;
-    flic->first_frame_offset = static_cast<int32_t>(veld::LoadLE32(header + 80));
-    // Some writers leave the offset 0: the frames then follow the header.
-    if (flic->first_frame_offset <= 0) flic->first_frame_offset = 128;
+    // Some writers leave the offset 0, and a few fill it with something else: an offset
+    // inside the header or past the end of the file cannot be the first frame, which then
+    // follows the header (a prefix chunk there is passed over when the frames are read).
+    const uint32_t offset = veld::LoadLE32(header + 80);
+    const bool usable = offset >= 128 && offset < TOVFileSize(flic->file);
+    flic->first_frame_offset = usable ? static_cast<int32_t>(offset) : 128;
   }
   if (!ok) {
     TOVFlicClose(flic);

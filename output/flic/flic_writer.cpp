@@ -1,5 +1,6 @@
 // The Flic writer: FLC files of delta-coded 8-bit frames, closed by a ring frame that
 // leads from the last picture back to the first.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -141,8 +142,10 @@ extern "C" uint32_t TOVOFlicClose(TOVOFlic* f) {
     uint8_t header[kHeaderSize];
     TOVFileSetPos(f->file, 0, 0);
     if (TOVFileGet(f->file, header, sizeof header) == sizeof header) {
+      // The count field has 16 bits: a longer animation says 65535 rather than a wrapped
+      // count that would make readers start over early.
       const int32_t frames = f->frames_written > 0 ? f->frames_written - 1 : 0;
-      veld::StoreLE16(header + 6, static_cast<uint16_t>(frames));
+      veld::StoreLE16(header + 6, static_cast<uint16_t>(std::min<int32_t>(frames, 0xFFFF)));
       veld::StoreLE32(header, static_cast<uint32_t>(TOVFileSize(f->file)));
       veld::StoreLE32(header + 84, f->second_frame_offset);
       TOVFileSetPos(f->file, 0, 0);

@@ -57,6 +57,9 @@ TEST(FlicIndependentReader, AgreesFrameForFrame) {
         for (auto& v : pic) v = static_cast<uint8_t>(rng());  // no delta is shorter: stored raw
       } else if (f == 9) {
         pal[30] ^= 0x55;  // palette only
+      } else if (f == 11) {
+        // A lone change far into its row: the skip runs past one packet's limit.
+        for (int y = 0; y < height; y += 5) pic[size_t(y) * width + size_t(std::min(300, width - 2))] ^= 1;
       } else if (f != 3) {  // frame 3 is unchanged
         for (int k = 0; k < 40 * f; ++k) {
           const size_t at = rng() % area;

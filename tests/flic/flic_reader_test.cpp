@@ -180,31 +180,35 @@ TEST_F(FlicReader, LoopsAndGoesToFrames) {
   TOVFlicClose(f);
 }
 
-// What older programs wrote: a prefix chunk and a zero first-frame offset, chunk types
-// this reader does not know, a chunk whose size runs past its frame.
+// What older programs wrote: a prefix chunk and a first-frame offset left 0 (or pointing
+// into the header or past the file), chunk types this reader does not know, a chunk whose
+// size runs past its frame.
 TEST_F(FlicReader, TakesFilesFromOtherPrograms) {
-  Header h;
-  h.first_frame = 0;
-  h.width = 4;
-  h.height = 2;
-  h.frames = 2;
-  Bytes prefix = Frame({Chunk(3, Row({1, 2, 3, 4}))}, 0xF100);
-  Bytes overlong = Chunk(15, Row({0, 4, 7, 0, 4, 8}));
-  overlong[0] = 200;  // the chunk claims more than its frame holds
-  const Bytes file =
-      flictest::File(h, {prefix, Frame({Chunk(18, Row({9, 9, 9, 9, 9, 9, 9})), Chunk(0x1234, {}), overlong}),
-                         Frame({Chunk(16, Row({1, 2, 3, 4, 5, 6, 7, 8}))})});
-  TOVFlic* f = OpenBytes(file);
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->first_frame_offset, 128);
-  std::vector<uint8_t> frame(16, 0xEE);
-  for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(TOVFlicGetNext(f, frame.data()), 1);
-    EXPECT_EQ(frame, Row({7, 7, 7, 7, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(TOVFlicGetNext(f, frame.data()), 1);
-    EXPECT_EQ(frame, Row({1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+  for (uint32_t offset : {0u, 60u, 0x10000000u}) {
+    SCOPED_TRACE(offset);
+    Header h;
+    h.first_frame = offset;
+    h.width = 4;
+    h.height = 2;
+    h.frames = 2;
+    Bytes prefix = Frame({Chunk(3, Row({1, 2, 3, 4}))}, 0xF100);
+    Bytes overlong = Chunk(15, Row({0, 4, 7, 0, 4, 8}));
+    overlong[0] = 200;  // the chunk claims more than its frame holds
+    const Bytes file =
+        flictest::File(h, {prefix, Frame({Chunk(18, Row({9, 9, 9, 9, 9, 9, 9})), Chunk(0x1234, {}), overlong}),
+                           Frame({Chunk(16, Row({1, 2, 3, 4, 5, 6, 7, 8}))})});
+    TOVFlic* f = OpenBytes(file);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->first_frame_offset, 128);
+    std::vector<uint8_t> frame(16, 0xEE);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(TOVFlicGetNext(f, frame.data()), 1);
+      EXPECT_EQ(frame, Row({7, 7, 7, 7, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+      EXPECT_EQ(TOVFlicGetNext(f, frame.data()), 1);
+      EXPECT_EQ(frame, Row({1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
+    }
+    TOVFlicClose(f);
   }
-  TOVFlicClose(f);
 }
 
 // Counts that point outside the picture or the chunk: the decoders stop at the edges,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -237,6 +238,38 @@ TEST_F(FlicWriter, RandomEditsDecodeExactly) {
     }
     TOVFlicClose(r);
   }
+}
+
+// The header's 16-bit frame count saturates instead of wrapping.
+TEST_F(FlicWriter, LongAnimationsCountAtMost65535Frames) {
+  TOVOFlic* w = TOVOFlicCreate(dir_.File("long.flc").c_str(), 2, 1, 40);
+  ASSERT_NE(w, nullptr);
+  const uint8_t pixels[2] = {1, 2};
+  for (int i = 0; i < 65537; ++i) ASSERT_EQ(TOVOFlicPutNext(w, pixels, nullptr), 1);
+  TOVOFlicClose(w);
+  const Bytes file = testsupport::ReadAll(dir_.File("long.flc"));
+  EXPECT_EQ(veld::LoadLE16(&file[6]), 65535);
+}
+
+// A full disk: the frame whose bytes could not be written reports it, so do the frames
+// after it, and closing still frees everything.
+TEST_F(FlicWriter, WriteErrorsAreReported) {
+  const std::string path = dir_.File("full.flc");
+  if (symlink("/dev/full", path.c_str()) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  TOVOFlic* w = TOVOFlicCreate(path.c_str(), 320, 200, 40);
+  ASSERT_NE(w, nullptr);
+  std::mt19937 rng(3);
+  const Bytes pal = RandomPalette(rng);
+  Bytes noise(size_t(320) * 200);
+  std::vector<int32_t> results;
+  for (int i = 0; i < 3; ++i) {
+    for (auto& v : noise) v = static_cast<uint8_t>(rng());  // stored raw: fills the file buffer
+    results.push_back(TOVOFlicPutNext(w, noise.data(), pal.data()));
+  }
+  EXPECT_EQ(results.back(), 0);
+  EXPECT_EQ(w->error, 1);
+  EXPECT_EQ(w->frames_written, 3);
+  TOVOFlicClose(w);
 }
 
 TEST_F(FlicWriter, DumpHoldsEveryFrameOnceWithItsPalette) {

@@ -191,6 +191,10 @@ TEST_F(WorkerDialog, AskAndMessageStyles) {
   EXPECT_EQ(TOVDialogAsk("Replace?", 32), 2);
   boxes.answers = {-1};
   EXPECT_EQ(TOVDialogAsk("Replace?", 1), 0);
+  boxes.answers = {-1};
+  EXPECT_EQ(TOVDialogMessage("Note", 32), 2);
+  boxes.answers = {-1};
+  EXPECT_EQ(TOVDialogMessage("Note", 0), 0);  // an OK box has no other answer
 }
 
 TEST(DialogPlacement, BesideOrOverTheOwnerAndOnTheScreen) {

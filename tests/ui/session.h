@@ -42,8 +42,9 @@ class Session {
   }
   bool Started() const { return pid_ > 0; }
 
-  // True once `text` appears after what earlier waits consumed; gives up after `seconds`.
-  bool WaitFor(const std::string& text, int seconds = 15) {
+  // True once `text` appears after what earlier waits consumed; gives up after `seconds`
+  // (generous: a loaded machine may take seconds to start a program).
+  bool WaitFor(const std::string& text, int seconds = 30) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
       const size_t at = out_.find(text, seen_);
@@ -59,7 +60,7 @@ class Session {
     if (write(master_, text.data(), text.size()) < 0) return;
   }
   // The exit status after the child ends (-1 when it does not end in time).
-  int Exit(int seconds = 15) {
+  int Exit(int seconds = 30) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       ReadSome(50);
@@ -73,7 +74,12 @@ class Session {
     }
     return -1;
   }
-  const std::string& Output() const { return out_; }
+  // Everything the child has written so far (read now, so failures show it all).
+  const std::string& Output() {
+    while (ReadSome(0)) {
+    }
+    return out_;
+  }
 
  private:
   bool ReadSome(int ms) {

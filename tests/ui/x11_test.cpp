@@ -2,6 +2,7 @@
 // Skipped when those programs are missing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,9 +34,14 @@ class XServer {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
+      // Its messages about display numbers already taken are no concern of the test.
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
+      // -noreset: by default the server resets whenever its last client leaves (each xwininfo
+      // run here), and a program that connects during a reset is refused.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -96,13 +102,15 @@ struct WindowTest : ::testing::Test {
     pclose(f);
     return out;
   }
-  // Top-level windows whose name matches exactly, waiting up to 10 s for at least `count`.
-  // (Read from the window tree: the message boxes carry only UTF-8 names, which xdotool's
-  // search does not match.)
+  // Mapped top-level windows whose name matches exactly, waiting up to 30 s for at least
+  // `count` (a loaded machine can take seconds to show a window). Read from the window
+  // tree: the message boxes carry only UTF-8 names, which xdotool's search does not match.
+  // A window is listed there from its creation, so only those already shown are taken.
   std::vector<std::string> Windows(const std::string& name, size_t count = 1) const {
     std::vector<std::string> ids;
     const std::string quoted = " \"" + name + "\": ";
-    for (int i = 0; i < 100; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
       ids.clear();
       std::istringstream in(Run("xwininfo -root -children"));
       for (std::string line; std::getline(in, line);) {
@@ -111,9 +119,9 @@ struct WindowTest : ::testing::Test {
         std::istringstream words(line);
         std::string id;
         words >> id;
-        ids.push_back(id);
+        if (Run("xwininfo -id " + id).find("Map State: IsViewable") != std::string::npos) ids.push_back(id);
       }
-      if (ids.size() >= count) break;
+      if (ids.size() >= count || std::chrono::steady_clock::now() > end) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return ids;
@@ -129,6 +137,17 @@ struct WindowTest : ::testing::Test {
   }
   void Key(const std::string& id, const std::string& key) const {
     Run("xdotool windowfocus --sync " + id + " key " + key);
+  }
+  // The window's pixels once `ready` holds for them, read again until it does (the
+  // program draws when it gets to it), for up to 20 s; the last capture either way.
+  template <typename Ready>
+  Image CaptureWhen(const std::string& id, Ready ready) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      Image img = Capture(id);
+      if ((img.w > 0 && ready(img)) || std::chrono::steady_clock::now() > end) return img;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   // The window's pixels through xwd (32-bit ZPixmap, either byte order).
   Image Capture(const std::string& id) const {
@@ -200,8 +219,9 @@ TEST_F(WindowTest, StatusWindowCancelsAndWaitsWithDone) {
   const std::string id = status[0];
 
   // The status text is drawn centred above the button on light grey.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const Image shown = Capture(id);
+  const Image shown = CaptureWhen(id, [&](const Image& img) {
+    return img.At(2, 2) == 0xC0C0C0u && Dark(img, img.w / 3, 2 * img.w / 3, 0, by - 14) > 20;
+  });
   ASSERT_GT(shown.w, 0);
   EXPECT_EQ(shown.At(2, 2), 0xC0C0C0u);
   EXPECT_GT(Dark(shown, shown.w / 3, 2 * shown.w / 3, 0, by - 14), 20);
@@ -212,9 +232,8 @@ TEST_F(WindowTest, StatusWindowCancelsAndWaitsWithDone) {
   const std::vector<std::string> both = Windows("Veld status test", 2);
   ASSERT_EQ(both.size(), 2u) << s.Output();
   const std::string box = both[0] == id ? both[1] : both[0];
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int yx = 0, yy = 0;
-  ASSERT_TRUE(FirstButton(Capture(box), &yx, &yy));
+  ASSERT_TRUE(FirstButton(CaptureWhen(box, [&](const Image& img) { return FirstButton(img, &yx, &yy); }), &yx, &yy));
   Click(box, yx, yy);
   ASSERT_TRUE(s.WaitFor("callback")) << s.Output();
   ASSERT_TRUE(s.WaitFor("cancelled")) << s.Output();
@@ -226,14 +245,17 @@ TEST_F(WindowTest, StatusWindowCancelsAndWaitsWithDone) {
 
   // Closing with the wait flag keeps the window, its button now "Done", until pressed.
   ASSERT_TRUE(s.WaitFor("closing"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const Image done = Capture(id);
+  auto changed = [&](const Image& img) {
+    int n = 0;
+    if (img.w != shown.w || img.h != shown.h) return n;
+    for (int y = by - 8; y < by + 8; ++y)
+      for (int x = bx - 30; x < bx + 30; ++x) n += img.At(x, y) != shown.At(x, y);
+    return n;
+  };
+  const Image done = CaptureWhen(id, [&](const Image& img) { return changed(img) > 10; });
   ASSERT_EQ(done.w, shown.w);
+  EXPECT_GT(changed(done), 10);
   EXPECT_FALSE(s.WaitFor("end", 1));
-  int changed = 0;
-  for (int y = by - 8; y < by + 8; ++y)
-    for (int x = bx - 30; x < bx + 30; ++x) changed += done.At(x, y) != shown.At(x, y);
-  EXPECT_GT(changed, 10);
   Key(id, "Return");
   EXPECT_TRUE(s.WaitFor("end")) << s.Output();
   EXPECT_EQ(s.Exit(), 0) << s.Output();
