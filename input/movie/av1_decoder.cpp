@@ -2,6 +2,7 @@
 #include <dav1d/dav1d.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 
 #include "input/movie/media.h"
@@ -19,6 +20,8 @@ class Av1Decoder : public VideoDecoder {
     dav1d_default_settings(&s);
     s.n_threads = 2;
     s.max_frame_delay = 1;  // a picture for every sample, in order
+    s.frame_size_limit = unsigned(kMaxMoviePixels);
+    s.logger.callback = [](void*, const char*, va_list) {};  // damage is reported by the result
     return dav1d_open(&ctx_, &s) == 0;
   }
 
@@ -51,7 +54,7 @@ class Av1Decoder : public VideoDecoder {
   bool Take(MoviePicture* out) {
     Dav1dPicture pic = {};
     if (dav1d_get_picture(ctx_, &pic) != 0) return false;
-    const bool fits = pic.p.w >= 1 && pic.p.h >= 1 && pic.p.w <= kMaxMovieSide && pic.p.h <= kMaxMovieSide;
+    const bool fits = MovieSizeOk(pic.p.w, pic.p.h);
     if (fits) {
       YuvPlanes p;
       for (int i = 0; i < 3; ++i) p.plane[i] = pic.data[i];

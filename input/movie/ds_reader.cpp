@@ -26,6 +26,8 @@ struct DsSound {
   std::unique_ptr<PacketSound> sound;
 };
 
+}  // namespace
+
 std::unique_ptr<SoundDecoder> WebmSoundDecoder(const WebmTrack& t, uint32_t* pcm_bytes) {
   std::string error;
   *pcm_bytes = 0;
@@ -52,8 +54,6 @@ std::unique_ptr<SoundDecoder> WebmSoundDecoder(const WebmTrack& t, uint32_t* pcm
   return nullptr;
 }
 
-}  // namespace
-
 DSVideoReader* DSFileOpen(const char* name) {
   if (!name) return nullptr;
   std::string error;
@@ -61,7 +61,7 @@ DSVideoReader* DSFileOpen(const char* name) {
   v->file = WebmFile::Open(OpenFileSource(name), &error);
   if (!v->file) return nullptr;
   const WebmTrack* t = v->file->Find(1);
-  if (!t || t->width < 1 || t->height < 1 || t->width > kMaxMovieSide || t->height > kMaxMovieSide) return nullptr;
+  if (!t || !MovieSizeOk(t->width, t->height)) return nullptr;
   auto decoder = MakeVideoDecoder(t->codec, t->width, t->height, 32, &error);
   if (!decoder) return nullptr;
   v->track = t;

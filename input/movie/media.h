@@ -12,8 +12,12 @@ namespace input {
 class ByteSource;
 
 // Bounds every container reader keeps to whatever a file claims.
-constexpr int32_t kMaxMovieSide = 16384;
-constexpr uint32_t kMaxMovieSamples = 1u << 24;   // samples of one track
+constexpr int32_t kMaxMovieSide = 8192;
+constexpr int64_t kMaxMoviePixels = int64_t(8192) * 4320;  // an 8K picture
+constexpr uint32_t kMaxMovieSamples = 1u << 22;   // samples of one track
+inline bool MovieSizeOk(int64_t w, int64_t h) {
+  return w >= 1 && h >= 1 && w <= kMaxMovieSide && h <= kMaxMovieSide && w * h <= kMaxMoviePixels;
+}
 constexpr uint32_t kMaxSampleBytes = 64u << 20;   // one compressed picture or sound packet
 
 struct MediaSample {

@@ -229,8 +229,10 @@ class Mp4Parser {
     if (tab.stsz.size() < 12 || tab.stco.size() < 8 || tab.stsc.size() < 8) return;
     const uint64_t file_size = s_->Size();
     const uint32_t constant = Be32(&tab.stsz[4]);
+    const bool pcm_format = t->handler == BoxCode("soun") && IsPcm(t->format);
     uint64_t count = Be32(&tab.stsz[8]);
     if (constant == 0) count = std::min<uint64_t>(count, (tab.stsz.size() - 12) / 4);
+    else if (!pcm_format) count = std::min<uint64_t>(count, file_size / constant + 1);  // what the file can hold
     const uint64_t chunk_count = std::min<uint64_t>(Be32(&tab.stco[4]), (tab.stco.size() - 8) / (tab.co64 ? 8 : 4));
     const uint64_t stsc_count = std::min<uint64_t>(Be32(&tab.stsc[4]), (tab.stsc.size() - 8) / 12);
     if (chunk_count == 0 || stsc_count == 0) return;

@@ -53,6 +53,10 @@ class Mp4File {
   friend class Mp4Parser;
 };
 
+// The sound decoder of a track's first description, and for uncompressed sound the bytes of
+// one sample frame in the file (0 for a codec); null with a reason for formats not read.
+std::unique_ptr<SoundDecoder> Mp4SoundDecoder(const Mp4Track& t, uint32_t* pcm_frame_bytes, std::string* error);
+
 constexpr uint32_t BoxCode(const char (&c)[5]) {
   return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
          uint32_t(uint8_t(c[3]));

@@ -33,8 +33,10 @@ void Warn(TOVMessageCallback message, const std::string& text) {
   if (message) message(text.c_str(), TOV_MSG_WARNING);
 }
 
+}  // namespace
+
 // The sound decoder of a track's first description; null with a reason when not read here.
-std::unique_ptr<SoundDecoder> SoundDecoderFor(const Mp4Track& t, uint32_t* pcm_frame_bytes, std::string* error) {
+std::unique_ptr<SoundDecoder> Mp4SoundDecoder(const Mp4Track& t, uint32_t* pcm_frame_bytes, std::string* error) {
   const std::string& f = t.format;
   *pcm_frame_bytes = 0;
   if (f == "Opus") return MakeOpusDecoder(t.codec_box, true, t.channels, error);
@@ -76,7 +78,6 @@ std::unique_ptr<SoundDecoder> SoundDecoderFor(const Mp4Track& t, uint32_t* pcm_f
   return MakePcmDecoder(coding, big, t.sample_rate, t.channels);
 }
 
-}  // namespace
 }  // namespace input
 
 using input::QtSound;
@@ -97,8 +98,7 @@ QTFile* QTFileOpen(const char* name, int32_t rate_num, int32_t rate_den, TOVMess
     input::Warn(message, std::string("This QuickTime file's video cannot be read: ") + error + ".");
     return nullptr;
   }
-  if (t->width < 1 || t->height < 1 || t->width > input::kMaxMovieSide || t->height > input::kMaxMovieSide)
-    return nullptr;
+  if (!input::MovieSizeOk(t->width, t->height)) return nullptr;
   v->track = t;
   v->stepper = std::make_unique<input::VideoStepper>(v->file->Source(), &t->samples, std::move(decoder),
                                                      input::IsIntraCodec(t->format));
@@ -184,7 +184,7 @@ QTSFile* QTSFileOpen(const char* name, int32_t track, TOVMessageCallback message
   const input::Mp4Track* t = s->file->Find(input::BoxCode("soun"), uint32_t(std::max(track, 1) - 1));
   if (!t || t->samples.empty()) return nullptr;
   uint32_t pcm_bytes = 0;
-  auto decoder = input::SoundDecoderFor(*t, &pcm_bytes, &error);
+  auto decoder = input::Mp4SoundDecoder(*t, &pcm_bytes, &error);
   if (!decoder) {
     input::Warn(message, std::string("This QuickTime file's sound cannot be read: ") + error + ".");
     return nullptr;

@@ -121,7 +121,7 @@ bool IsIntraCodec(const std::string& codec) {
 std::unique_ptr<VideoDecoder> MakeVideoDecoder(const std::string& codec, int32_t width, int32_t height,
                                                int32_t depth, std::string* error) {
   using L = PackedDecoder::Layout;
-  const bool sized = width >= 1 && height >= 1 && width <= kMaxMovieSide && height <= kMaxMovieSide;
+  const bool sized = MovieSizeOk(width, height);
   if (codec == "raw " || codec == "2vuy" || codec == "yuv2") {
     if (!sized) {
       *error = "the picture size is not usable";

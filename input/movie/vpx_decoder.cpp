@@ -22,12 +22,18 @@ class VpxDecoder : public VideoDecoder {
 
   bool Decode(const uint8_t* data, size_t size, MoviePicture* out) override {
     if (!open_ || size == 0 || size > UINT32_MAX) return false;
+    // A key frame says its size before anything is allocated for it.
+    vpx_codec_stream_info_t info = {};
+    info.sz = sizeof info;
+    if (vpx_codec_peek_stream_info(vp9_ ? vpx_codec_vp9_dx() : vpx_codec_vp8_dx(), data, unsigned(size), &info) ==
+            VPX_CODEC_OK &&
+        info.is_kf && !MovieSizeOk(info.w, info.h))
+      return false;
     if (vpx_codec_decode(&codec_, data, unsigned(size), nullptr, 0) != VPX_CODEC_OK) return false;
     vpx_codec_iter_t iter = nullptr;
     bool shown = false;
     while (vpx_image_t* img = vpx_codec_get_frame(&codec_, &iter)) {
-      if (img->d_w < 1 || img->d_h < 1 || img->d_w > uint32_t(kMaxMovieSide) || img->d_h > uint32_t(kMaxMovieSide))
-        return false;
+      if (!MovieSizeOk(img->d_w, img->d_h)) return false;
       YuvPlanes p;
       for (int i = 0; i < 3; ++i) {
         p.plane[i] = img->planes[i];

@@ -47,16 +47,23 @@ class SourceReader : public webm::Reader {
 
 constexpr size_t kMaxTracks = 64;
 constexpr size_t kMaxPrivate = 1 << 20;
+constexpr uint64_t kMaxElementBytes = 16u << 20;
 
 }  // namespace
 
 class WebmIndexer : public webm::Callback {
  public:
-  explicit WebmIndexer(WebmFile* f) : f_(f) {}
+  explicit WebmIndexer(WebmFile* f) : f_(f), file_size_(f->source_->Size()) {}
 
   webm::Status OnElementBegin(const webm::ElementMetadata& m, webm::Action* action) override {
-    // What the index does not need is passed over.
-    *action = (m.id == webm::Id::kCues || m.id == webm::Id::kTags || m.id == webm::Id::kChapters)
+    // What the index does not need is passed over, and so is any other element larger than
+    // the file or than any real one: the parser would take its size on trust and allocate it.
+    const bool streamed = m.id == webm::Id::kSegment || m.id == webm::Id::kCluster ||
+                          m.id == webm::Id::kBlockGroup || m.id == webm::Id::kBlock ||
+                          m.id == webm::Id::kSimpleBlock;
+    const bool oversized = m.size != webm::kUnknownElementSize && (m.size > kMaxElementBytes || m.size > file_size_);
+    *action = (m.id == webm::Id::kCues || m.id == webm::Id::kTags || m.id == webm::Id::kChapters ||
+               (!streamed && oversized))
                   ? webm::Action::kSkip
                   : webm::Action::kRead;
     return Ok();
@@ -126,7 +133,7 @@ class WebmIndexer : public webm::Callback {
   }
 
   webm::Status OnFrame(const webm::FrameMetadata& m, webm::Reader* reader, std::uint64_t* remaining) override {
-    if (current_ && current_->samples.size() < kMaxMovieSamples && m.size <= kMaxSampleBytes) {
+    if (current_ && current_->samples.size() < kMaxMovieSamples && m.size > 0 && m.size <= kMaxSampleBytes) {
       MediaSample s;
       s.offset = m.position;
       s.size = uint32_t(m.size);
@@ -156,6 +163,7 @@ class WebmIndexer : public webm::Callback {
   }
 
   WebmFile* f_;
+  uint64_t file_size_;
   uint64_t scale_ = 1000000;
   uint64_t cluster_time_ = 0;
   WebmTrack* current_ = nullptr;

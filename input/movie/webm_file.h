@@ -48,4 +48,8 @@ class WebmFile {
   uint64_t time_step_ = 1000000;
 };
 
+// The sound decoder of a track (Opus, Vorbis, uncompressed), and for uncompressed sound the
+// bytes of one sample frame (0 for a codec); null when the codec is not read here.
+std::unique_ptr<SoundDecoder> WebmSoundDecoder(const WebmTrack& t, uint32_t* pcm_frame_bytes);
+
 }  // namespace input
