@@ -10,7 +10,7 @@
 
 #include "include/tovutil_qt.h"
 #include "input/movie/yuv.h"
-#include "tests/input/image_writers.h"
+#include "tests/movie/still_writers.h"
 #include "tests/movie/qt_writer.h"
 #include "tests/support/temp_files.h"
 
@@ -154,18 +154,17 @@ TEST_F(QtReader, PackedSampleFormats) {
 }
 
 TEST_F(QtReader, JpegAndPngSamples) {
-  // Smooth colours, which JPEG keeps close even with its chroma halved.
-  input::Picture a = testimg::Pattern24(16, 8);
+  // Smooth colours, which JPEG keeps close even with its chroma halved; the second frame
+  // their negative.
+  stills::Bytes a(16 * 8 * 3), b(a.size());
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x) {
-      uint8_t* px = &a.pixels[(size_t(y) * 16 + size_t(x)) * 3];
+      uint8_t* px = &a[(size_t(y) * 16 + size_t(x)) * 3];
       px[0] = uint8_t(40 + 8 * x);
       px[1] = uint8_t(60 + 12 * y);
       px[2] = uint8_t(200 - 4 * x - 4 * y);
     }
-  a.alpha.clear();
-  input::Picture b = a;
-  for (uint8_t& v : b.pixels) v = uint8_t(255 - v);
+  for (size_t i = 0; i < a.size(); ++i) b[i] = uint8_t(255 - a[i]);
   for (const char* format : {"jpeg", "mjpa", "png "}) {
     qtw::Movie m;
     m.has_video = true;
@@ -173,20 +172,20 @@ TEST_F(QtReader, JpegAndPngSamples) {
     m.video.width = 16;
     m.video.height = 8;
     const bool png = format[0] == 'p';
-    m.video.samples = {png ? testimg::Png(a, false) : testimg::Jpeg(a, 100),
-                       png ? testimg::Png(b, false) : testimg::Jpeg(b, 100)};
+    m.video.samples = {png ? stills::Png(a, 16, 8) : stills::Jpeg(a, 16, 8, 100),
+                       png ? stills::Png(b, 16, 8) : stills::Jpeg(b, 16, 8, 100)};
     QTFile* q = QTFileOpen(Save(m).c_str(), 0, 0, nullptr);
     ASSERT_NE(q, nullptr) << format;
     for (int f : {1, 0}) {
       QTFileGoto(q, f);
       QTFileGet(q);
-      const input::Picture& src = f ? b : a;
+      const stills::Bytes& src = f ? b : a;
       // PNG exactly; JPEG (with its chroma halved) close on average.
       int worst = 0, sum = 0;
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
           const uint32_t p = Pixel(q, x, y);
-          const uint8_t* s = &src.pixels[(size_t(y) * 16 + size_t(x)) * 3];
+          const uint8_t* s = &src[(size_t(y) * 16 + size_t(x)) * 3];
           for (int c = 0; c < 3; ++c) {
             const int d = std::abs(int((p >> (16 - 8 * c)) & 0xFF) - s[c]);
             worst = std::max(worst, d);
