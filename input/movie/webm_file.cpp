@@ -74,7 +74,7 @@ class WebmIndexer : public webm::Callback {
     if (scale_ == 0 || scale_ > 1000000000ull) scale_ = 1000000;
     f_->time_step_ = scale_;
     const double d = info.duration.value() * double(scale_);
-    f_->duration_ns_ = std::isfinite(d) && d > 0 && d < 1e20 ? d : 0;
+    f_->duration_ns_ = std::isfinite(d) && d > 0 && d < 1e18 ? d : 0;
     return Ok();
   }
 
