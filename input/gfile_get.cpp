@@ -15,6 +15,7 @@
 #include "input/gfile_internal.h"
 #include "input/gfile_tumbler.h"
 #include "input/image/picture.h"
+#include "input/movie/ds_reader.h"
 #include "input/rla.h"
 #include "util/alloc.h"
 #include "util/tovfile.h"
@@ -34,7 +35,7 @@ void Send(GFile* g, int32_t kind, const char* text) {
 
 // ---- Reader faults ----------------------------------------------------------------------
 
-enum class FaultPlace { kAvi, kVeld, kRla, kOther, kTumbler, kCount };
+enum class FaultPlace { kAvi, kVeld, kRla, kOther, kTumbler, kQuickTime, kDirectShow, kCount };
 
 // One-shot flags: each reader's fault message is shown once per process.
 bool g_fault_shown[int(FaultPlace::kCount)] = {};
@@ -50,6 +51,10 @@ void ReportFault(GFile* g, FaultPlace place) {
       "Crashed while reading this file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around the "
       "crash.",
       "Crashed while reading this Tumbler file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work "
+      "around the crash.",
+      "The QuickTime reader crashed while reading this file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work "
+      "around the crash.",
+      "The WebM reader crashed while reading this file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work "
       "around the crash.",
   };
   bool& shown = g_fault_shown[int(place)];
@@ -139,6 +144,39 @@ bool ReadAvi(GFile* g) {
   FromPicture(*s->avi_frame, false, &s->source, g->source_palette, &s->source_index);
   s->working_depth = s->avi_decoder->BitCount();
   g->frame_data_size = s->avi->Frame(target).size + s->avi_sound_bytes_per_frame;
+  return true;
+}
+
+// A movie reader's 32-bit frame (rows `step` bytes apart) as the source frame.
+void FromMovieFrame(GFile* g, const uint8_t* pixels, int32_t width, int32_t height, int64_t step) {
+  GFileState* s = State(g);
+  s->source.Resize(width, height);
+  const uint32_t mask = g->has_alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + int64_t(y) * step;  // `pixels` is the top row
+    uint32_t* out = &s->source.pixels[size_t(y) * size_t(width)];
+    std::memcpy(out, row, size_t(width) * 4);
+    for (int32_t x = 0; x < width; ++x) out[x] &= mask;
+  }
+  s->working_depth = 32;
+}
+
+bool ReadQuickTime(GFile* g, bool first) {
+  QTFile* q = State(g)->qt;
+  if (first) QTFileGoto(q, g->first_frame);
+  QTFileGet(q);
+  FromMovieFrame(g, q->pixels, q->width, q->height, q->pitch);
+  g->frame_data_size = q->last_frame_size;
+  return true;
+}
+
+bool ReadDirectShow(GFile* g, bool first) {
+  DSVideoReader* r = State(g)->ds;
+  if (first) r->next_frame = g->first_frame;
+  if (!DSFileGet(r)) return false;
+  FromMovieFrame(g, r->pixels, r->width, r->height, r->row_step);
+  const uint64_t size = uint64_t(r->data_size_low) | (uint64_t(r->data_size_high) << 32);
+  g->frame_data_size = uint32_t(std::min<uint64_t>(size / uint64_t(std::max(r->frame_count, 1)), UINT32_MAX));
   return true;
 }
 
@@ -415,6 +453,14 @@ void ReadOne(GFile* g, int32_t median, uint32_t softening, int32_t levels, int32
     case kKindRla:
       place = FaultPlace::kRla;
       ok = ReadRla(g);
+      break;
+    case kKindQuickTime:
+      place = FaultPlace::kQuickTime;
+      ok = ReadQuickTime(g, first);
+      break;
+    case kKindDirectShow:
+      place = FaultPlace::kDirectShow;
+      ok = ReadDirectShow(g, first);
       break;
     default:
       if (g->kind < 32) ok = ReadStill(g);

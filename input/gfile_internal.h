@@ -6,6 +6,7 @@
 #include <string>
 
 #include "include/tovutil.h"
+#include "include/tovutil_qt.h"
 #include "input/gfile_pipeline.h"
 #include "input/name_sequence.h"
 #include "input/palette_state.h"
@@ -20,6 +21,7 @@ class AviDecoder;
 struct RlaInfo;
 struct Picture;
 struct TumblerInput;
+struct DSVideoReader;
 
 // The kinds the open can recognise (the record's kind field).
 enum : int32_t {
@@ -74,6 +76,8 @@ struct GFileState {
   std::unique_ptr<RlaInfo> rla;
   TOVFile* raw_file = nullptr;
   TOVFlic* flic = nullptr;
+  QTFile* qt = nullptr;              // a QuickTime / MP4 movie
+  DSVideoReader* ds = nullptr;       // a WebM / Matroska movie
   std::unique_ptr<Picture> picture;  // a still image, loaded by the frame fetch
   int32_t picture_format = -1;       // its PictureFormat
   int32_t picture_alpha_loader = 0;  // 1 when read with an alpha-aware loader

@@ -20,6 +20,7 @@
 #include "input/gfile_internal.h"
 #include "input/gfile_tumbler.h"
 #include "input/image/picture.h"
+#include "input/movie/ds_reader.h"
 #include "input/program_movie.h"
 #include "input/rla.h"
 #include "platform/file.h"
@@ -322,6 +323,43 @@ bool TryAvi(GFile* g, const std::string& file) {
   return true;
 }
 
+// The platform movie readers: WebM / Matroska, and QuickTime / MP4.
+bool TryDirectShow(GFile* g, const std::string& file) {
+  DSVideoReader* r = DSFileOpen(file.c_str());
+  if (!r) return false;
+  g->total_frames = r->frame_count;
+  g->source_rate_num = r->rate_num;
+  g->source_rate_den = r->rate_den;
+  g->source_width = r->width;
+  g->source_height = r->height;
+  g->colour_depth = r->bits;
+  g->has_sound = r->has_audio;
+  g->has_alpha = r->has_alpha;
+  State(g)->ds = r;
+  SetName(g, file);
+  SetKind(g, kKindDirectShow, "WebM");
+  return true;
+}
+
+bool TryQuickTime(GFile* g, const std::string& name, const OpenArgs& a) {
+  const std::string file = WithDefault(name, ".mov");
+  if (!Exists(file)) return false;
+  QTFile* q = QTFileOpen(file.c_str(), a.in_num, a.in_den, a.message);
+  if (!q) return false;
+  g->total_frames = q->frame_count;
+  g->source_rate_num = q->rate_num;
+  g->source_rate_den = q->rate_den;
+  g->source_width = q->width;
+  g->source_height = q->height;
+  g->colour_depth = q->bits;
+  g->has_sound = q->has_sound;
+  g->has_alpha = q->source_32bit;
+  State(g)->qt = q;
+  SetName(g, file);
+  SetKind(g, kKindQuickTime, "QuickTime");
+  return true;
+}
+
 bool TryRaw(GFile* g, const std::string& name) {
   if (!Exists(name)) return false;
   TOVFile* f = TOVFileOpen(16384, name.c_str(), TOVFILE_MODE_READ);
@@ -386,7 +424,7 @@ bool TrySoundOnly(GFile* g, const std::string& name) {
 }
 
 // The readers in their order; true when one of them took the name.
-bool OpenReader(GFile* g, const std::string& name) {
+bool OpenReader(GFile* g, const std::string& name, const OpenArgs& a) {
   const std::string ext = Extension(name);
   const bool has_ext = !ext.empty();
   if (IsWave(name)) return TrySoundOnly(g, name) || TryRaw(g, name);
@@ -404,13 +442,15 @@ bool OpenReader(GFile* g, const std::string& name) {
     if (ext != ".jpg" && ext != ".jpeg" && !(movie_ext && pass == 0)) {
       const std::string avi = WithDefault(name, ".avi");
       if (Exists(avi)) {
-        if (TryAvi(g, avi)) return true;
+        if (TryDirectShow(g, avi) || TryAvi(g, avi)) return true;
       } else if (!has_ext) {
-        continue;  // straight on to the platform movie readers, which this build lacks
+        if (pass == 0 && TryQuickTime(g, name, a)) return true;  // straight on to QuickTime
+        continue;
       }
       if (pass == 1) break;
     }
     if (pass == 0 && (TryStill(g, kTiff, name) || TryStill(g, kJpeg, name))) return true;
+    if (pass == 0 && TryQuickTime(g, name, a)) return true;
   }
   if (TryStill(g, kPng, name)) return true;
   return TrySoundOnly(g, name) || TryRaw(g, name);
@@ -522,7 +562,7 @@ GFile* Open(const char* name_arg, const OpenArgs& a, const int32_t palette[6], c
     }
   } else {
     if (HasExtension(name.c_str()) && !Exists(name)) return fail();
-    if (!OpenReader(g, name)) return fail();
+    if (!OpenReader(g, name, a)) return fail();
     g->file_size = tovfilesize(g->name);
   }
 
@@ -554,6 +594,8 @@ void FreeRecord(GFile* g) {
     if (s->program_fd >= 0) veld::platform::FileClose(s->program_fd);
     if (s->raw_file) TOVFileClose(s->raw_file);
     CloseFlic(g);
+    if (s->qt) QTFileClose(s->qt);
+    if (s->ds) DSFileClose(s->ds);
     if (s->member) FreeRecord(s->member);
     if (s->list_file) TOVFileClose(s->list_file);
     delete s;

@@ -1,6 +1,6 @@
 // Opening a sound source: the readers are tried in turn (list, wave or raw file, Veld
-// movie, a movie appended to a player program, AVI), then the range is applied and the
-// output format settled.
+// movie, a movie appended to a player program, WebM / Matroska, AVI, QuickTime; QuickTime
+// first for ".mov" and ".qt" names), then the range is applied and the output format settled.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "input/sound_internal.h"
 #include "input/sound_list.h"
 #include "input/sound_tumbler.h"
+#include "input/sound_movie.h"
 #include "input/sound_veld.h"
 #include "platform/file.h"
 #include "util/alloc.h"
@@ -202,6 +203,41 @@ int TryProgram(SFile* f, const std::string& name, int32_t track, int32_t start, 
   return taken;
 }
 
+// WebM / Matroska sound (the default sound track; no frame times).
+bool TryWebm(SFile* f, const std::string& name, int32_t start, int32_t end) {
+  SoundFormat format;
+  std::unique_ptr<SoundReader> reader;
+  if (!OpenWebmSound(name, &format, &reader)) return false;
+  SetKindName(f, "WebM");
+  f->kind = SFILE_KIND_DIRECTSHOW;
+  TakeFormat(f, format);
+  // Negative times are frame numbers, which this kind has no rate for: they count as 0.
+  ApplyRange(f, &format, std::max(start, 0), std::max(end, 0), 0, false);
+  f->total = format.total;
+  SState(f)->reader = std::move(reader);
+  return true;
+}
+
+// QuickTime sound: the range's start becomes a move of the reader.
+bool TryQuickTime(SFile* f, const std::string& name, int32_t start, int32_t end, int32_t track) {
+  const std::string file = WithDefault(name, ".mov");
+  if (!Exists(file)) return false;
+  SoundFormat format;
+  int32_t frame_duration = 0;
+  std::unique_ptr<SoundReader> reader;
+  if (!OpenQuickTimeSound(file, track, f->message, &format, &frame_duration, &reader)) return false;
+  SetKindName(f, "QuickTime");
+  f->kind = SFILE_KIND_QUICKTIME;
+  TakeFormat(f, format);
+  SState(f)->frame_duration = frame_duration;
+  ApplyRange(f, &format, start, end, frame_duration, false);
+  f->total = format.total;
+  QuickTimeSoundStart(reader.get(), f->skip);
+  f->skip = 0;
+  SState(f)->reader = std::move(reader);
+  return true;
+}
+
 // Every reader in turn; false after the failure has been reported.
 bool OpenSource(SFile* f, const std::string& name, int32_t start, int32_t end, int32_t track,
                 int32_t raw_format, uint64_t raw_offset) {
@@ -219,7 +255,11 @@ bool OpenSource(SFile* f, const std::string& name, int32_t start, int32_t end, i
   }
   const int program = TryProgram(f, name, track, start, end);
   if (program) return program > 0;
+  const std::string ext = Extension(name);
+  const bool movie_ext = ext == ".mov" || ext == ".qt";
+  if (movie_ext && TryQuickTime(f, name, start, end, track)) return true;
   const std::string avi_name = WithDefault(name, ".avi");
+  if (Exists(avi_name) && TryWebm(f, avi_name, start, end)) return true;
   if (Exists(avi_name)) {
     SoundFormat format;
     int32_t frame_duration = 0;
@@ -238,6 +278,7 @@ bool OpenSource(SFile* f, const std::string& name, int32_t start, int32_t end, i
       return true;
     }
   }
+  if (!movie_ext && TryQuickTime(f, name, start, end, track)) return true;
   Report(f, "Error opening the audio input file.");
   return false;
 }
