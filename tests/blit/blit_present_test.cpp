@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "tests/blit/blit_fixture.h"
-#include "veld/blit/blit_movie.h"
 
 namespace {
 
@@ -255,26 +254,18 @@ TEST_F(BlitWindowTest, SurfacesOfBothKindsFollowEachOtherOnOneWindow) {
   BlitClose(d);
 }
 
-TEST_F(BlitWindowTest, MovieSizedSurfacePresentsTheMoviesDirtyRectangles) {
-  VeldMovie movie{};
-  movie.OutWidth = 48;
-  movie.OutHeight = 40;
-  movie.DirtyRects[0][0] = 16;
-  movie.DirtyRects[0][1] = 0;
-  movie.DirtyRects[0][2] = 16;
-  movie.DirtyRects[0][3] = 40;
-  movie.DirtyRectCount = 1;
-  BlitSurface* s = BlitOpenMovie(window_, &movie, BLIT_STYLE_OFFSCREEN_SYSTEM);
+TEST_F(BlitWindowTest, PresentingChangedRectanglesBringsOverOnlyThose) {
+  BlitSurface* s = BlitOpen(window_, 48, 40, BLIT_STYLE_OFFSCREEN_SYSTEM);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->MovieWidth, 48);
   EXPECT_EQ(s->MovieHeight, 40);
-  ASSERT_TRUE(BlitPresentMovie(s, &movie, 0));
+  ASSERT_TRUE(BlitPresent(s, nullptr, 0));
   ASSERT_TRUE(BlitLock(s));
   FillRgb32(s, 0, 0, 48, 40, 0xFFFFFF);
   BlitUnlock(s);
-  ASSERT_TRUE(BlitPresentMovie(s, &movie, movie.DirtyRectCount));
+  const BlitRect changed{16, 0, 16, 40};
+  ASSERT_TRUE(BlitPresent(s, &changed, 1));
   EXPECT_EQ(Shown(s, 20, 20), 0xFFFFFFu);  // inside the changed rectangle
   EXPECT_EQ(Shown(s, 5, 20), 0u);          // outside: not brought over yet
   BlitClose(s);
-  EXPECT_EQ(BlitOpenMovie(window_, nullptr, 0), nullptr);
 }

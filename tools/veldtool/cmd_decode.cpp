@@ -11,6 +11,7 @@
 #include "tools/veldtool/frame_output.h"
 #include "tools/veldtool/movie_source.h"
 #include "veld/format/frame_payload.h"
+#include "veld/format/veld_file.h"
 #include "veld/format/veld_movie.h"
 #include "veld/video/video_decoder.h"
 
@@ -107,7 +108,7 @@ int RunDecode(int argc, char** argv) {
       break;
     }
     std::memset(movie->BlockMap, 0, movie->Blocks);
-    const int32_t key = static_cast<int32_t>(movie->FrameIndex[n - 1] & 1u);
+    const int32_t key = veld::IndexIsKey(movie->FrameIndex[n - 1]) ? 1 : 0;
     const uint32_t count =
         DecodeVideoPayload(movie->PlaneSet, movie->BlockMap, static_cast<int32_t>(movie->BlockColumns), video.Start,
                            video.End, key, &movie->StreamBuffers, movie->EffectiveFlags, movie->HeaderFlags);

@@ -7,6 +7,7 @@
 #include "tools/veldtool/command.h"
 #include "tools/veldtool/movie_source.h"
 #include "veld/format/frame_payload.h"
+#include "veld/format/veld_file.h"
 #include "veld/format/veld_movie.h"
 
 namespace {
@@ -56,7 +57,7 @@ int RunInfo(int argc, char** argv) {
   uint32_t keyframes = 0, largest = 0, largestFrame = 0;
   for (uint32_t i = 0; i < m->FrameCount; ++i) {
     if (m->FrameIndex[i] & 1) ++keyframes;
-    uint32_t size = (m->FrameIndex[i + 1] & ~1u) - (m->FrameIndex[i] & ~1u);
+    uint32_t size = veld::IndexOffset(m->FrameIndex[i + 1]) - veld::IndexOffset(m->FrameIndex[i]);
     if (size > largest) {
       largest = size;
       largestFrame = i + 1;

@@ -22,9 +22,14 @@ VeldTrackOpenFn VeldLoopingSoundProvider(void* parameter);
 
 namespace veld::sound {
 
-// Bytes of output sound for a whole movie at `bytes_per_second` (one second's worth when
-// the movie's rate numerator is 0).
-uint32_t MovieSoundBytes(const VeldMovie* movie, uint32_t bytes_per_second);
+// How long a movie's sound lasts: its frames at the rate in effect.
+struct SoundLength {
+  uint32_t frame_count, rate_num, rate_den;
+};
+
+// Bytes of output sound for the whole length at `bytes_per_second` (one second's worth when
+// the rate numerator is 0).
+uint32_t WholeSoundBytes(const SoundLength& length, uint32_t bytes_per_second);
 
 // The track opens with the movie's whole sound length given directly (used by the
 // providers' track-open functions and by tests).

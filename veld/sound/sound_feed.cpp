@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "veld/sound/client_lock.h"
+
 namespace veld::sound {
 namespace {
 
@@ -62,6 +64,16 @@ void FeedTrack(VeldSoundTrack* t, bool final_stretch) {
     CopyOut(t, region, uint32_t(count));
     t->Submit(t, t->EightBit ? uint32_t(count / 2) : uint32_t(count));
   }
+}
+
+void FeedTracks(const TrackSet& set, int32_t current_frame) {
+  if (!set.count) return;
+  if (!TryLockClient(set.client)) return;
+  for (uint32_t i = 0; i < set.count; ++i) {
+    VeldSoundTrack* t = &set.tracks[i];
+    if (t->CanAccept) FeedTrack(t, current_frame > t->LastSyncFrame);
+  }
+  UnlockClient(set.client);
 }
 
 uint32_t PrefillSilence(VeldSoundTrack* t) {

@@ -9,6 +9,7 @@
 
 #include "platform/audio_sdl.h"
 #include "veld/sound/sound_drivers.h"
+#include "veld/sound/sound_movie.h"
 
 namespace veld::sound {
 namespace {
@@ -177,7 +178,7 @@ void Shutdown(VeldSoundTrack* t) {
 int32_t OpenTrack(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels,
                   uint32_t flags, VeldMovie* movie) {
   return QueuedTrackOpen(t, rate, bits, channels,
-                         MovieSoundBytes(movie, rate * bits / 8 * channels));
+                         WholeSoundBytes(SoundLengthOf(movie), rate * bits / 8 * channels));
 }
 
 }  // namespace

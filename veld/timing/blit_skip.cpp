@@ -11,7 +11,7 @@ extern "C" int32_t VeldBlitSkipCheck(VeldMovie* m, uint32_t copyFlags) {
   if (!m->PlayingCount || !m->RateNum || m->PauseState) return VELD_BLIT_DRAW;
   const uint32_t now = Now();
   EnsureTimingBase(m, now);
-  const uint32_t due = DueMs(m);
+  const uint32_t due = DueMs(m->FramesDecoded - m->BaseFrame, m->RateNum, m->RateDen);
   const uint32_t elapsed = now - m->LatenessOffset - m->TimingBase;
   if (elapsed >= due && elapsed - due > m->LatenessLimit) {
     if (++m->LateCount > 3) {
@@ -26,7 +26,7 @@ extern "C" int32_t VeldBlitSkipCheck(VeldMovie* m, uint32_t copyFlags) {
     m->SkipThisBlit = 1;
     m->BlitSkipState = 1;
     m->BlitsSkipped += 1;
-    SetBusy(m, 0);
+    veld::io::SetBusy(&m->Reader, 0);
     return VELD_BLIT_SKIP;
   }
   if (elapsed >= due) m->LateCount = 0;

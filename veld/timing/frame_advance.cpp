@@ -49,12 +49,12 @@ extern "C" void VeldAdvanceFrame(VeldMovie* m) {
   using namespace veld::timing;
   if (!m) return;
   m->SkipThisBlit = 0;
-  SetBusy(m, 1);
+  veld::io::SetBusy(&m->Reader, 1);
   if (TakeUnderruns(m)) RecoverFromUnderrun(m);
-  SetBusy(m, 1);
+  veld::io::SetBusy(&m->Reader, 1);
   Feed(m);
   CloseBlitTimer(m, Now());
   const int32_t next = m->CurrentFrame < 1 || uint32_t(m->CurrentFrame) >= m->FrameCount ? 1 : m->CurrentFrame + 1;
   VeldLoadFrameData(m, next);
-  SetBusy(m, 0);
+  veld::io::SetBusy(&m->Reader, 0);
 }

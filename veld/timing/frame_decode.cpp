@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "veld/format/frame_payload.h"
+#include "veld/format/veld_file.h"
 #include "veld/io/reader_atomic.h"
 #include "veld/sound/sound_decode.h"
+#include "veld/sound/sound_movie.h"
 #include "veld/sound/sound_output.h"
 #include "veld/timing/timing.h"
 #include "veld/timing/timing_internal.h"
@@ -22,7 +24,7 @@ void DecodeVideo(VeldMovie* m) {
   ReadTopUp(m);
   VeldVideoSections video{};
   if (!VeldMovieVideo(m, &video)) return;
-  const int32_t key = int32_t(m->FrameIndex[m->CurrentFrame - 1] & 1u);
+  const int32_t key = veld::IndexIsKey(m->FrameIndex[m->CurrentFrame - 1]) ? 1 : 0;
   m->DecodeCount = DecodeVideoPayload(m->PlaneSet, m->BlockMap, int32_t(m->BlockColumns), video.Start,
                                       video.End, key, &m->StreamBuffers, m->EffectiveFlags, m->HeaderFlags);
 }
@@ -70,7 +72,7 @@ extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
     m->LatenessOffset = 0;
   }
   m->SkipThisBlit = 0;
-  SetBusy(m, 1);
+  veld::io::SetBusy(&m->Reader, 1);
   const uint32_t start = Now();
   m->DecodeStart = start;
   StoreHistory(m, start);
@@ -92,10 +94,10 @@ extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
   m->FrameTimer = start;
   if (veld::io::AtomicLoad(m->Reader.ErrorFlag)) m->ReadFailed = 1;
   if (m->ReadFailed) {
-    SetBusy(m, 0);
+    veld::io::SetBusy(&m->Reader, 0);
     return 1;
   }
-  veld::sound::DecodeFrameSound(m);
+  veld::sound::DecodeFrameSound(veld::sound::PlayingTracksOf(m), m->FrameData, m->FrameBytes, m->TrackCount);
   const uint32_t after_sound = Now();
   DecodeVideo(m);
   Feed(m);
@@ -106,6 +108,6 @@ extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
   m->AudioMs += after_sound - start;
   m->VideoMs += m->DecodeEnd - after_sound;
   m->DecodedFrame = m->PreviousFrame = m->CurrentFrame;
-  SetBusy(m, 0);
+  veld::io::SetBusy(&m->Reader, 0);
   return 0;
 }

@@ -14,9 +14,10 @@ void EnsureTimingBase(VeldMovie* m, uint32_t now);
 void CloseBlitTimer(VeldMovie* m, uint32_t now);
 // Ends the measurement of the frame for the slowest-frame statistics.
 void CloseFrameTimer(VeldMovie* m, uint32_t now);
-// Milliseconds at which the next frame is due, relative to the timing base.
-uint32_t DueMs(const VeldMovie* m);
-void SetBusy(VeldMovie* m, int32_t busy);
+// Milliseconds after the timing base at which the next frame is due: so many frames decoded
+// since the clock's first frame, at the rate rate_num / rate_den (0 when the rate is 0).
+uint32_t DueMs(uint32_t frames_since_base, uint32_t rate_num, uint32_t rate_den);
+// Hands decoded sound to the devices when the movie plays tracks.
 void Feed(VeldMovie* m);
 // Makes the copy step ask the frame cycle whether to skip a late blit (once per process).
 void InstallCopyHooks();

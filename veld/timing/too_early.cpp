@@ -20,7 +20,7 @@ extern "C" int32_t VeldTooEarly(VeldMovie* m) {
   CloseFrameTimer(m, now);
   if (!m->PauseState && (m->PlayingCount == 0 || m->SoundStarted)) {
     if (m->RateNum == 0) return 0;
-    const uint32_t due = DueMs(m);
+    const uint32_t due = DueMs(m->FramesDecoded - m->BaseFrame, m->RateNum, m->RateDen);
     const uint32_t elapsed = now - m->LatenessOffset - m->TimingBase;
     if (int32_t(elapsed) >= int32_t(due)) {
       const uint32_t late = elapsed - due;
