@@ -62,7 +62,7 @@ TEST(CopySkip, LateFramesWithSoundAreSkippedUnlessDrawLate) {
   std::vector<uint32_t> pixels(16 * 16);
   auto copy = [&](uint32_t flags) {
     std::fill(pixels.begin(), pixels.end(), 0xDEADBEEFu);
-    return VeldConvertWholeFrame(m, flags | 0x80000000u | 3u, pixels.data(), 16 * 4, 16, 0, 0);  // whole frame, 32-bit
+    return VeldConvertWholeFrame(m, flags | VELD_COPY_WHOLE | 3u, pixels.data(), 16 * 4, 16, 0, 0);  // whole frame, 32-bit
   };
   ASSERT_EQ(VeldDecodeFrame(m), 0);
   EXPECT_EQ(copy(0), 0);  // on time: drawn

@@ -6,6 +6,7 @@
 
 #include "tools/veldtool/command.h"
 #include "tools/veldtool/movie_source.h"
+#include "util/endian.h"
 #include "veld/format/frame_payload.h"
 #include "veld/format/veld_file.h"
 #include "veld/format/veld_movie.h"
@@ -14,9 +15,9 @@ namespace {
 
 void PrintTrack(const VeldMovie* m, uint32_t i) {
   uint32_t d = m->TrackDescs[i];
-  const char* variant = (d & 0x80000000u) ? "fft" : (d & 0x10000000u) ? "dct" : "none (not playable)";
+  const char* variant = (d & veld::kTrackFft) ? "fft" : (d & veld::kTrackDct) ? "dct" : "none (not playable)";
   std::printf("  track %u: id %u, %u Hz, %s, %u-bit, variant %s, buffer %u bytes\n", i, m->TrackIdentifiers[i],
-              d & 0xFFFFu, (d & 0x20000000u) ? "stereo" : "mono", (d & 0x40000000u) ? 16u : 8u, variant,
+              veld::TrackRate(d), veld::TrackChannels(d) == 2 ? "stereo" : "mono", veld::TrackBits(d), variant,
               m->TrackBufferSizes[i]);
 }
 
@@ -30,14 +31,13 @@ std::vector<double> SoundSeconds(VeldMovie* m) {
     for (uint32_t t = 0; t < m->TrackCount; ++t) {
       VeldSoundPacket p{};
       if (VeldMovieSoundPacket(m, t, &p) && p.Length >= 4)
-        bytes[t] += uint64_t{p.Data[0]} | uint64_t{p.Data[1]} << 8 | uint64_t{p.Data[2]} << 16 |
-                    uint64_t{p.Data[3]} << 24;
+        bytes[t] += veld::LoadLE32(p.Data);
     }
   }
   std::vector<double> seconds;
   for (uint32_t t = 0; t < m->TrackCount; ++t) {
     const uint32_t d = m->TrackDescs[t];
-    const double perSecond = double(d & 0xFFFFu) * ((d & 0x20000000u) ? 2 : 1) * ((d & 0x40000000u) ? 2 : 1);
+    const double perSecond = double(veld::TrackRate(d)) * veld::TrackChannels(d) * (veld::TrackBits(d) / 8);
     seconds.push_back(perSecond > 0 ? double(bytes[t]) / perSecond : 0.0);
   }
   return seconds;
@@ -56,7 +56,7 @@ int RunInfo(int argc, char** argv) {
   VeldMovie* m = opened.movie();
   uint32_t keyframes = 0, largest = 0, largestFrame = 0;
   for (uint32_t i = 0; i < m->FrameCount; ++i) {
-    if (m->FrameIndex[i] & 1) ++keyframes;
+    if (veld::IndexIsKey(m->FrameIndex[i])) ++keyframes;
     uint32_t size = veld::IndexOffset(m->FrameIndex[i + 1]) - veld::IndexOffset(m->FrameIndex[i]);
     if (size > largest) {
       largest = size;

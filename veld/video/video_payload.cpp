@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "util/endian.h"
 #include "veld/video/video_decoder.h"
 
 namespace {
@@ -11,8 +12,7 @@ uint32_t LoadLength(const uint8_t* p, const uint8_t* end) {
     size_t n = static_cast<size_t>(end - p);
     std::memcpy(b, p, n >= 4 ? 4 : n);
   }
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return veld::LoadLE32(b);
 }
 
 // p + n, stopping at end.
