@@ -16,8 +16,8 @@ extern "C" {
 
 // Blitting styles (the player's /B value).
 inline constexpr int32_t BLIT_STYLE_AUTO = 0;
-inline constexpr int32_t BLIT_STYLE_PRIMARY = 1;          // straight into the window surface
-inline constexpr int32_t BLIT_STYLE_DIB = 2;              // memory buffer in the display's format
+inline constexpr int32_t BLIT_STYLE_WINDOW_SURFACE = 1;   // straight into the window surface
+inline constexpr int32_t BLIT_STYLE_SECTION = 2;          // memory buffer in the display's format
 inline constexpr int32_t BLIT_STYLE_OVERLAY_YV12 = 3;     // YUV layouts the renderer shows itself
 inline constexpr int32_t BLIT_STYLE_OVERLAY_YUY2 = 4;
 inline constexpr int32_t BLIT_STYLE_OVERLAY_UYVY = 5;
