@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/small_movies.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/io/service_thread.h"
@@ -561,24 +562,22 @@ TEST(Open, UnalignedMemorySourceGetsAlignedTables) {
 }
 
 TEST(Open, RestartTimerRaisesTheFlagAfterFiveMinutes) {
-  static uint64_t fakeMs = 1000;
-  veld::platform::ClockSetSources([] { return fakeMs * 1000000; }, [] { return fakeMs; });
-  TOVTimerRead();  // the clock starts at 0
-  fakeMs += 5;
+  testsupport::UseFakeClock(1000);  // the clock starts at 0
+  testsupport::g_fake_ms += 5;
   auto bytes = SimpleMovie(3, 10).Build();
   VeldMovie* m = OpenBytes(bytes);
   ASSERT_NE(m, nullptr);
   uint32_t t0 = m->RestartTimer;
   EXPECT_NE(t0, 0u);
-  fakeMs += 300000;
+  testsupport::g_fake_ms += 300000;
   VeldLoadFrameData(m, 1);
   EXPECT_EQ(m->RestartFlag, 0);
-  fakeMs += 1;
+  testsupport::g_fake_ms += 1;
   VeldLoadFrameData(m, 2);  // only frame 1 checks
   EXPECT_EQ(m->RestartFlag, 0);
   VeldLoadFrameData(m, 1);
   EXPECT_EQ(m->RestartFlag, 1);
   EXPECT_EQ(m->RestartTimer, t0 + 300001);
   VeldClose(m);
-  veld::platform::ClockSetSources(nullptr, nullptr);
+  testsupport::UseRealClock();
 }

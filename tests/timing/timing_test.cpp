@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/sink_sound.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/format/movie_writer.h"
 #include "veld/sound/sound_install.h"
@@ -16,64 +18,17 @@
 
 namespace {
 
-uint64_t g_ms;
-uint64_t fine() { return g_ms * 1'000'000ull; }
-uint64_t coarse() { return g_ms; }
-
-// Track operations that record what the frame cycle asks of them. The device never takes
-// data, so decoded sound stays in the ring.
-struct TrackCalls {
-  int holds = 0, last_hold = -1;
-  int switches_off = 0, switches_on = 0;
-};
-TrackCalls g_calls;
-
-int32_t DoubleCanAccept(VeldSoundTrack*) { return 0; }
-int32_t DoubleNextRegion(VeldSoundTrack*, uint8_t**, uint32_t*) { return 0; }
-int32_t DoubleSubmit(VeldSoundTrack*, uint32_t) { return 1; }
-int32_t DoubleHold(VeldSoundTrack*, int32_t pause) {
-  ++g_calls.holds;
-  g_calls.last_hold = pause;
-  return pause;
-}
-int32_t DoubleSwitch(VeldSoundTrack* t, int32_t on) {
-  ++(on ? g_calls.switches_on : g_calls.switches_off);
-  t->On = on;
-  return on;
-}
-void DoubleShutdown(VeldSoundTrack* t) { t->On = 0; }
-
-void FillOps(VeldSoundTrack* t) {
-  t->CanAccept = DoubleCanAccept;
-  t->NextRegion = DoubleNextRegion;
-  t->Submit = DoubleSubmit;
-  t->Hold = DoubleHold;
-  t->SwitchOutput = DoubleSwitch;
-  t->Shutdown = DoubleShutdown;
-  t->On = 1;
-}
-
-int32_t DoubleOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t, VeldMovie*) {
-  std::memset(static_cast<void*>(t), 0, sizeof *t);
-  FillOps(t);
-  t->SampleRate = rate;
-  t->Bits = bits;
-  t->Channels = channels;
-  t->MinTransfer = 4096;
-  return 1;
-}
-VeldTrackOpenFn DoubleProvider(void*) { return DoubleOpen; }
+using testsupport::FillSinkOps;
+using testsupport::g_sink_calls;
 
 struct FakeClock : ::testing::Test {
   void SetUp() override {
-    g_ms = 50'000;
-    veld::platform::ClockSetSources(fine, coarse);
-    TOVTimerRead();
+    testsupport::UseFakeClock(50'000);
     Pass(1000);
-    g_calls = {};
+    g_sink_calls = {};
   }
-  void TearDown() override { veld::platform::ClockSetSources(nullptr, nullptr); }
-  static void Pass(uint32_t ms) { g_ms += ms; }
+  void TearDown() override { testsupport::UseRealClock(); }
+  static void Pass(uint32_t ms) { testsupport::g_fake_ms += ms; }
   static uint32_t Now() { return TOVTimerRead(); }
 };
 
@@ -95,7 +50,7 @@ struct ClockMovie : FakeClock {
     m.DirtyRectCount = -1;
   }
   void WithSound() {
-    FillOps(&track);
+    FillSinkOps(&track);
     m.Tracks = &track;
     m.PlayingCount = 1;
     m.SoundStarted = 1;
@@ -184,12 +139,12 @@ TEST_F(ClockMovie, TenSecondPauseAddsNoLateness) {
   Pass(10);
   EXPECT_EQ(VeldSetPause(&m, 1), 1);
   EXPECT_EQ(VeldSetPause(&m, 1), 1);  // twice is harmless
-  EXPECT_EQ(g_calls.last_hold, 1);
+  EXPECT_EQ(g_sink_calls.last_hold, 1);
   Pass(10'000);
   EXPECT_EQ(VeldTooEarly(&m), 1);  // paused: never due
   EXPECT_EQ(VeldSetPause(&m, 0), 0);
   EXPECT_EQ(VeldSetPause(&m, 0), 0);
-  EXPECT_EQ(g_calls.last_hold, 0);
+  EXPECT_EQ(g_sink_calls.last_hold, 0);
   Pass(29);
   EXPECT_EQ(VeldTooEarly(&m), 1);  // 39 ms of playing time: not yet due
   Pass(1);
@@ -342,7 +297,7 @@ struct PlayingMovie : FakeClock {
     }
     FakeClock::SetUp();
     veld::sound::ResetSoundOutputForTests();
-    ASSERT_EQ(VeldInstallSoundOutput(DoubleProvider, nullptr), 1);
+    ASSERT_EQ(VeldInstallSoundOutput(testsupport::SinkProvider, nullptr), 1);
     veld::MovieSpec spec;
     spec.Width = 32;
     spec.Height = 32;
@@ -409,8 +364,8 @@ TEST_F(PlayingMovie, UnderrunRestartsSoundAndClock) {
   VeldAdvanceFrame(m);
   EXPECT_EQ(m->Underruns, 1u);
   EXPECT_EQ(m->Tracks[0].Underrun, 0);
-  EXPECT_EQ(g_calls.switches_off, 1);
-  EXPECT_EQ(g_calls.switches_on, 1);
+  EXPECT_EQ(g_sink_calls.switches_off, 1);
+  EXPECT_EQ(g_sink_calls.switches_on, 1);
   EXPECT_EQ(m->TimingBase, 0u);
   // The emptied ring was topped up with silence to its prebuffer amount.
   EXPECT_EQ(Fill(), m->Tracks[0].PrebufferAmount);
@@ -430,8 +385,8 @@ TEST_F(PlayingMovie, LoopRestartResynchronisesSoundAndClock) {
   const uint32_t before = m->TimingBase;
   ASSERT_EQ(VeldDecodeFrame(m), 0);
   EXPECT_EQ(m->RestartFlag, 0);
-  EXPECT_EQ(g_calls.switches_off, 1);
-  EXPECT_EQ(g_calls.switches_on, 1);
+  EXPECT_EQ(g_sink_calls.switches_off, 1);
+  EXPECT_EQ(g_sink_calls.switches_on, 1);
   EXPECT_EQ(m->TimingBase, TOVTimerRead());  // set again at the end of the decode
   EXPECT_NE(m->TimingBase, before);
   EXPECT_EQ(m->BaseFrame, m->FramesDecoded - 1);
