@@ -3,7 +3,7 @@
 #pragma once
 #include <cstring>
 
-#include "veld/sound/sound_output.h"
+#include "veld/sound/sound_drivers.h"
 
 namespace testsupport {
 
@@ -30,12 +30,7 @@ inline void SinkShutdown(VeldSoundTrack* t) { t->On = 0; }
 
 // The operations of the sink on a track record, output on.
 inline void FillSinkOps(VeldSoundTrack* t) {
-  t->CanAccept = SinkCanAccept;
-  t->NextRegion = SinkNextRegion;
-  t->Submit = SinkSubmit;
-  t->Hold = SinkHold;
-  t->SwitchOutput = SinkSwitch;
-  t->Shutdown = SinkShutdown;
+  veld::sound::InstallTrackOps(t, {SinkCanAccept, SinkNextRegion, SinkSubmit, SinkHold, SinkSwitch, SinkShutdown});
   t->On = 1;
 }
 

@@ -1,6 +1,5 @@
 // veldtool decode: decoded pictures as raw planar bytes, or the per-frame counts of
 // unchanged areas. Both outputs are stable reference interfaces for decoded pictures.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +72,7 @@ int RunDecode(int argc, char** argv) {
   if (!opened.Open(file, VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL | (alpha ? VELD_OPEN_WITH_ALPHA : 0u)))
     return Fail(opened.error());
   VeldMovie* movie = opened.movie();
-  if (alpha && !(movie->HeaderFlags & VELD_HEADER_ALPHA))
-    return Fail(std::string(file) + ": the movie has no alpha plane (leave out --alpha)");
+  if (const std::string problem = veldtool::AlphaProblem(movie, file, alpha); !problem.empty()) return Fail(problem);
   if (veldtool::HoldsSoundOnly(movie)) {
     // A sound-only movie: there are no pictures to count or write.
     if (!counts) return Fail(std::string(file) + ": the movie holds sound only, no pictures");
@@ -83,20 +81,15 @@ int RunDecode(int argc, char** argv) {
   }
   FILE* out = nullptr;
   if (planesPath) {
-    if (std::strcmp(planesPath, "-")) {
-      const std::string problem = tools::CheckOutputFile(planesPath, {file}, force);
-      if (!problem.empty()) return Fail(problem);
-    }
-    out = std::strcmp(planesPath, "-") ? std::fopen(planesPath, "wb") : stdout;
-    if (!out) return Fail(std::string("cannot write ") + planesPath + ": " + std::strerror(errno));
+    std::string problem;
+    out = veldtool::OpenRawOutput(planesPath, file, force, &problem);
+    if (!out) return Fail(problem);
   }
   const int32_t w = static_cast<int32_t>(movie->FileWidth), h = static_cast<int32_t>(movie->FileHeight);
   const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
   const bool gray = (movie->EffectiveFlags & VELD_OPEN_LUMA_ONLY) != 0;
   const bool swap = (movie->EffectiveFlags & VELD_REV_SWAPUV) != 0;
-  const uint32_t total = frames < 0 || static_cast<uint64_t>(frames) > movie->FrameCount
-                             ? movie->FrameCount
-                             : static_cast<uint32_t>(frames);
+  const uint32_t total = veldtool::FramesToWork(movie, frames);
   int rc = 0;
   for (uint32_t n = 1; n <= total; ++n) {
     VeldLoadFrameData(movie, static_cast<int32_t>(n));

@@ -1,6 +1,5 @@
 // veldtool decode --rgb / --png: every frame through the frame cycle and the converters,
 // as raw pixels of one destination format or as one PNG picture per frame.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,13 +87,10 @@ int RunDecodeFrames(int argc, char** argv) {
   veldtool::ToolMovie opened;
   if (!opened.Open(file, VELD_OPEN_NO_BG_READ | (alpha ? VELD_OPEN_WITH_ALPHA : 0u))) return Fail(opened.error());
   VeldMovie* movie = opened.movie();
-  if (alpha && !(movie->HeaderFlags & VELD_HEADER_ALPHA))
-    return Fail(std::string(file) + ": the movie has no alpha plane (leave out --alpha)");
+  if (const std::string problem = veldtool::AlphaProblem(movie, file, alpha); !problem.empty()) return Fail(problem);
   if (veldtool::HoldsSoundOnly(movie))
     return Fail(std::string(file) + ": the movie holds sound only, no pictures");
-  const uint32_t total = frames < 0 || static_cast<uint64_t>(frames) > movie->FrameCount
-                             ? movie->FrameCount
-                             : static_cast<uint32_t>(frames);
+  const uint32_t total = veldtool::FramesToWork(movie, frames);
   if (pngDir) {
     std::error_code ec;
     std::filesystem::create_directories(pngDir, ec);
@@ -111,12 +107,9 @@ int RunDecodeFrames(int argc, char** argv) {
   }
   FILE* out = nullptr;
   if (rgbPath) {
-    if (std::strcmp(rgbPath, "-")) {
-      const std::string problem = tools::CheckOutputFile(rgbPath, {file}, force);
-      if (!problem.empty()) return Fail(problem);
-    }
-    out = std::strcmp(rgbPath, "-") ? std::fopen(rgbPath, "wb") : stdout;
-    if (!out) return Fail(std::string("cannot write ") + rgbPath + ": " + std::strerror(errno));
+    std::string problem;
+    out = veldtool::OpenRawOutput(rgbPath, file, force, &problem);
+    if (!out) return Fail(problem);
   }
   int rc = 0;
   ConvertedFrame frame;

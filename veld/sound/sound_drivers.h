@@ -22,6 +22,31 @@ VeldTrackOpenFn VeldLoopingSoundProvider(void* parameter);
 
 namespace veld::sound {
 
+// The operations a sound system puts at the front of each of its track records.
+struct TrackOps {
+  int32_t (*can_accept)(VeldSoundTrack*);
+  int32_t (*next_region)(VeldSoundTrack*, uint8_t**, uint32_t*);
+  int32_t (*submit)(VeldSoundTrack*, uint32_t);
+  int32_t (*hold)(VeldSoundTrack*, int32_t);
+  int32_t (*switch_output)(VeldSoundTrack*, int32_t);
+  void (*shutdown)(VeldSoundTrack*);
+};
+
+inline void InstallTrackOps(VeldSoundTrack* track, const TrackOps& ops) {
+  track->CanAccept = ops.can_accept;
+  track->NextRegion = ops.next_region;
+  track->Submit = ops.submit;
+  track->Hold = ops.hold;
+  track->SwitchOutput = ops.switch_output;
+  track->Shutdown = ops.shutdown;
+}
+
+// Ring bytes that fill `device_bytes` of output: the ring holds 16-bit samples, so 8-bit
+// output takes twice its size from it.
+constexpr uint32_t RingBytesFor(uint32_t device_bytes, uint32_t bits) {
+  return bits == 8 ? device_bytes * 2 : device_bytes;
+}
+
 // How long a movie's sound lasts: its frames at the rate in effect.
 struct SoundLength {
   uint32_t frame_count, rate_num, rate_den;

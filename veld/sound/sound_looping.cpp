@@ -269,7 +269,7 @@ int32_t LoopingTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32
     return 0;
   }
   t->DriverData = s;
-  t->MinTransfer = bits == 8 ? s->chunk * 2 : s->chunk;
+  t->MinTransfer = RingBytesFor(s->chunk, bits);
   s->initial = total_bytes < s->size ? total_bytes : s->size;
   if (s->initial == 0) s->initial = s->chunk < s->size ? s->chunk : s->size;
   s->initial &= ~3u;
@@ -278,12 +278,7 @@ int32_t LoopingTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32
   s->playing = 0;
   t->On = 1;
   ++g_open_tracks;
-  t->CanAccept = CanAccept;
-  t->NextRegion = NextRegion;
-  t->Submit = Submit;
-  t->Hold = Hold;
-  t->SwitchOutput = SwitchOutput;
-  t->Shutdown = Shutdown;
+  InstallTrackOps(t, {CanAccept, NextRegion, Submit, Hold, SwitchOutput, Shutdown});
   return 1;
 }
 

@@ -198,14 +198,9 @@ int32_t QueuedTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_
     return 0;
   }
   t->DriverData = s;
-  t->MinTransfer = bits == 8 ? s->transfer * 2 : s->transfer;
+  t->MinTransfer = RingBytesFor(s->transfer, bits);
   t->On = 1;
-  t->CanAccept = CanAccept;
-  t->NextRegion = NextRegion;
-  t->Submit = Submit;
-  t->Hold = Hold;
-  t->SwitchOutput = SwitchOutput;
-  t->Shutdown = Shutdown;
+  InstallTrackOps(t, {CanAccept, NextRegion, Submit, Hold, SwitchOutput, Shutdown});
   return 1;
 }
 
