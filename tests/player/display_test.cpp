@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "player/assets/drawn_picture.h"
 #include "player/assets/movie_maker.h"
-#include "player/assets/picture.h"
 #include "tests/support/player_fixture.h"
 #include "veld/format/veld_types.h"
 
