@@ -205,18 +205,18 @@ int main(int argc, char** argv) {
       set.fps = 30;
       veld::enc::EncVideoEncoder enc(movie, W, H, set);
       double sse = 0;
-      std::vector<double> frameBits;
+      std::vector<double> frame_bits;
       for (const Pic& p : pics) {
         veld::enc::EncFrameStats st;
         if (!enc.Encode({p.y.data(), p.cb.data(), p.cr.data(), W, W / 2}, {}, &st)) return 1;
         sse += static_cast<double>(st.sse[0]);
-        frameBits.push_back(static_cast<double>(movie.LastVideoBytes()) * 8);
+        frame_bits.push_back(static_cast<double>(movie.LastVideoBytes()) * 8);
       }
       double total = 0, peak = 0, window = 0;
-      for (size_t i = 0; i < frameBits.size(); ++i) {
-        total += frameBits[i];
-        window += frameBits[i] - (i >= 30 ? frameBits[i - 30] : 0);
-        if (i + 1 >= std::min<size_t>(30, frameBits.size())) peak = std::max(peak, window);
+      for (size_t i = 0; i < frame_bits.size(); ++i) {
+        total += frame_bits[i];
+        window += frame_bits[i] - (i >= 30 ? frame_bits[i - 30] : 0);
+        if (i + 1 >= std::min<size_t>(30, frame_bits.size())) peak = std::max(peak, window);
       }
       std::printf("  %-14u %10.0f %10.0f %10.2f\n", kbits, total * 30 / 1000 / frames,
                   peak * 30 / 1000 / std::min(30, frames), Psnr(sse, double(W) * H * frames));

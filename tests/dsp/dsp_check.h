@@ -80,7 +80,7 @@ inline const std::vector<Kernel>& Kernels() {
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) { Append32(out, d.ssd8x8(in.a, in.b)); }},
       {"ssd8x8Pitch",
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
-         Append32(out, d.ssd8x8Pitch(in.a, in.ref.data(), in.pitch));
+         Append32(out, d.ssd8x8_pitch(in.a, in.ref.data(), in.pitch));
        }},
   };
   return k;

@@ -82,7 +82,7 @@ TEST(ColourConversion, FlatColoursReachTheBestThePlayerShows) {
 TEST(ColourConversion, SquaresTakeTheirBestNearbyChroma) {
   std::mt19937 rng(9);
   int best = 0;
-  long chosenTotal = 0, nearbyTotal = 0;
+  long chosen_total = 0, nearby_total = 0;
   for (int n = 0; n < 300; ++n) {
     uint8_t px[16];
     const int base[3] = {int(rng() % 256), int(rng() % 256), int(rng() % 256)};
@@ -113,13 +113,13 @@ TEST(ColourConversion, SquaresTakeTheirBestNearbyChroma) {
         nearby = std::min(nearby, cost(u + du, v + dv, nullptr));
       }
     // The descent may stop in a small dip of the error surface now and then, at little cost.
-    chosenTotal += chosen;
-    nearbyTotal += nearby;
+    chosen_total += chosen;
+    nearby_total += nearby;
     best += chosen == nearby;
   }
-  std::printf("best nearby chroma in %d of 300 squares, error %ld against %ld\n", best, chosenTotal, nearbyTotal);
+  std::printf("best nearby chroma in %d of 300 squares, error %ld against %ld\n", best, chosen_total, nearby_total);
   EXPECT_GE(best, 260);
-  EXPECT_LE(chosenTotal, nearbyTotal * 101 / 100);
+  EXPECT_LE(chosen_total, nearby_total * 101 / 100);
 }
 
 bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {

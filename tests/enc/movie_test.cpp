@@ -41,8 +41,8 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   spec.width = c.w;
   spec.height = c.h;
   spec.videoFlags = c.videoFlags;
-  spec.allKeyframes = c.allKey;
-  spec.decodeAlpha = c.alpha;
+  spec.all_keyframes = c.allKey;
+  spec.decode_alpha = c.alpha;
   spec.seed = c.revision == 'h' ? 5 : 0;
   veld::enc::EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
@@ -81,16 +81,16 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   const std::string file = dir + "/movie.veld";
   ASSERT_TRUE(movie.WriteFile(file));
   const std::string tool = VELDTOOL_PATH;
-  const std::string alphaArg = c.alpha ? " --alpha" : "";
-  ASSERT_EQ(0, std::system((tool + " decode " + file + " --planes " + dir + "/planes.raw" + alphaArg).c_str()));
-  ASSERT_EQ(0, std::system((tool + " decode " + file + " --counts" + alphaArg + " > " + dir + "/counts.txt").c_str()));
+  const std::string alpha_arg = c.alpha ? " --alpha" : "";
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --planes " + dir + "/planes.raw" + alpha_arg).c_str()));
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --counts" + alpha_arg + " > " + dir + "/counts.txt").c_str()));
   std::vector<uint8_t> got = ReadAll(dir + "/planes.raw");
   EXPECT_EQ(got.size(), planes.size());
   EXPECT_TRUE(got == planes);
-  std::vector<uint8_t> gotCounts = ReadAll(dir + "/counts.txt");
-  EXPECT_EQ(std::string(gotCounts.begin(), gotCounts.end()), counts);
+  std::vector<uint8_t> got_counts = ReadAll(dir + "/counts.txt");
+  EXPECT_EQ(std::string(got_counts.begin(), got_counts.end()), counts);
   // --frames limits the output to the first frames.
-  ASSERT_EQ(0, std::system((tool + " decode " + file + " --frames 2 --planes " + dir + "/two.raw" + alphaArg).c_str()));
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --frames 2 --planes " + dir + "/two.raw" + alpha_arg).c_str()));
   EXPECT_EQ(ReadAll(dir + "/two.raw").size(), planes.size() / frames * 2);
   std::filesystem::remove_all(dir);
 }

@@ -202,7 +202,7 @@ TEST(Open, NoTracksPutsTheIndexRightAfterTheHeader) {
 
 TEST(Open, DisplayOptionsAndGrayscale) {
   struct Case {
-    uint32_t fileOption, openOption;
+    uint32_t file_option, open_option;
     int32_t w, h;
     uint32_t option;
     uint32_t blocks;
@@ -215,11 +215,11 @@ TEST(Open, DisplayOptionsAndGrayscale) {
     MovieWriter w = SimpleMovie(2, 8);
     w.Spec().Width = 40;
     w.Spec().Height = 24;
-    w.Spec().VideoFlags = c.fileOption << 28;
-    VeldMovie* m = OpenBytes(w.Build(), c.openOption << 28);
+    w.Spec().VideoFlags = c.file_option << 28;
+    VeldMovie* m = OpenBytes(w.Build(), c.open_option << 28);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->OutWidth, c.w) << c.fileOption << "/" << c.openOption;
-    EXPECT_EQ(m->OutHeight, c.h) << c.fileOption << "/" << c.openOption;
+    EXPECT_EQ(m->OutWidth, c.w) << c.file_option << "/" << c.open_option;
+    EXPECT_EQ(m->OutHeight, c.h) << c.file_option << "/" << c.open_option;
     EXPECT_EQ((m->EffectiveFlags & VELD_OPEN_DOUBLING) >> 28, c.option);
     EXPECT_EQ(m->Blocks, c.blocks);
     EXPECT_EQ(m->FileWidth, 40u);

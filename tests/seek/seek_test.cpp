@@ -33,8 +33,8 @@ struct SeekMovies : ::testing::Test {
   std::vector<std::vector<uint8_t>> straight;  // picture of every frame, decoded in order
   VeldMovie* m = nullptr;
 
-  void Make(bool withSound) {
-    bytes = VideoMovie(10, withSound);
+  void Make(bool with_sound) {
+    bytes = VideoMovie(10, with_sound);
     ASSERT_FALSE(bytes.empty());
     VeldMovie* ref = VeldOpenMemory(bytes.data(), bytes.size(), VELD_OPEN_NO_BG_READ);
     ASSERT_NE(ref, nullptr) << VeldLastError();
@@ -84,11 +84,11 @@ TEST_F(SeekMovies, SeekThenDecodeGivesTheStraightThroughPicture) {
   for (int32_t target : targets) {
     const int32_t want = target < 1 ? 1 : (target > kFrames ? kFrames : target);
     const int32_t before = m->CurrentFrame;
-    const uint32_t decodedBefore = m->FramesDecoded;
+    const uint32_t decoded_before = m->FramesDecoded;
     VeldSeekFrame(m, target, 0);
     ASSERT_EQ(m->CurrentFrame, want) << target;
     if (want == before + 1) {
-      EXPECT_EQ(m->FramesDecoded, decodedBefore) << "one step forward decodes nothing new";
+      EXPECT_EQ(m->FramesDecoded, decoded_before) << "one step forward decodes nothing new";
     }
     ASSERT_EQ(VeldDecodeFrame(m), 0);
     EXPECT_EQ(Picture(m), straight[want]) << "after seeking to " << target;

@@ -65,16 +65,16 @@ TEST_F(ToolOutputs, SeekPictureEqualsTheDecodedFrameAndPngHoldsTheRgbPixels) {
   const size_t frameBytes = size_t(seektest::kW) * seektest::kH * 3;
   ASSERT_EQ(raw.size(), frameBytes * seektest::kFrames);
   for (int n : {20, 1, 40, 17}) {
-    const fs::path seekPng = dir / ("seek" + std::to_string(n) + ".png");
-    ASSERT_EQ(Tool("seek " + movie + " " + std::to_string(n) + " --png " + seekPng.string()), 0);
+    const fs::path seek_png = dir / ("seek" + std::to_string(n) + ".png");
+    ASSERT_EQ(Tool("seek " + movie + " " + std::to_string(n) + " --png " + seek_png.string()), 0);
     char name[32];
     std::snprintf(name, sizeof name, "frame%05d.png", n);
     uint32_t w = 0, h = 0;
-    const auto fromSeek = PngPixels(seekPng, &w, &h);
+    const auto from_seek = PngPixels(seek_png, &w, &h);
     EXPECT_EQ(w, uint32_t(seektest::kW));
     EXPECT_EQ(h, uint32_t(seektest::kH));
-    EXPECT_EQ(fromSeek, PngPixels(fs::path(frames) / name, &w, &h)) << "frame " << n;
-    EXPECT_TRUE(std::equal(fromSeek.begin(), fromSeek.end(), raw.begin() + long(frameBytes) * (n - 1))) << n;
+    EXPECT_EQ(from_seek, PngPixels(fs::path(frames) / name, &w, &h)) << "frame " << n;
+    EXPECT_TRUE(std::equal(from_seek.begin(), from_seek.end(), raw.begin() + long(frameBytes) * (n - 1))) << n;
   }
   // Past the end: the last frame, said on stderr.
   ASSERT_EQ(Tool("seek " + movie + " 99 --png " + (dir / "last.png").string()), 0);

@@ -177,7 +177,7 @@ TEST_F(Veldenc, AlphaFromRgbaPngs) {
 TEST_F(Veldenc, AlphaFromASecondInput) {
   const int w = 24, h = 16, frames = 3;
   WriteY4m(dir + "/in.y4m", w, h, frames);
-  auto writeMask = [&](const std::string& name, int mw, int count) {
+  auto write_mask = [&](const std::string& name, int mw, int count) {
     std::ofstream y4m(dir + name, std::ios::binary);
     y4m << "YUV4MPEG2 W" << mw << " H" << h << " F25:1 Ip A1:1 Cmono\n";
     for (int i = 0; i < count; ++i) {
@@ -186,9 +186,9 @@ TEST_F(Veldenc, AlphaFromASecondInput) {
         for (int x = 0; x < mw; ++x) y4m.put(static_cast<char>(x + i >= 12 ? 255 : (y < 4 ? 0 : x * 20)));
     }
   };
-  writeMask("/mask.y4m", w, frames);
-  writeMask("/short.y4m", w, frames - 1);
-  writeMask("/wide.y4m", w + 8, frames);
+  write_mask("/mask.y4m", w, frames);
+  write_mask("/short.y4m", w, frames - 1);
+  write_mask("/wide.y4m", w + 8, frames);
   const std::string movie = dir + "/alpha.veld";
   ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q --quality 90 --alpha-from " + dir + "/mask.y4m " + dir +
                      "/in.y4m -o " + movie));

@@ -42,12 +42,12 @@ int RunDecode(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--rgb") || !std::strcmp(argv[i], "--png")) return veldtool::RunDecodeFrames(argc, argv);
   const char* file = nullptr;
-  const char* planesPath = nullptr;
+  const char* planes_path = nullptr;
   bool counts = false, alpha = false, force = false;
   long frames = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--planes") && i + 1 < argc) {
-      planesPath = argv[++i];
+      planes_path = argv[++i];
     } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
       uint64_t n = 0;
       if (!tools::ParseUnsigned(argv[++i], 0, 0x7FFFFFFF, &n)) return Fail(tools::BadNumber("--frames", argv[i], 0, 0x7FFFFFFF));
@@ -66,7 +66,7 @@ int RunDecode(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!file || counts == (planesPath != nullptr)) return Usage();
+  if (!file || counts == (planes_path != nullptr)) return Usage();
 
   veldtool::ToolMovie opened;
   if (!opened.Open(file, VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL | (alpha ? VELD_OPEN_WITH_ALPHA : 0u)))
@@ -80,9 +80,9 @@ int RunDecode(int argc, char** argv) {
     return 0;
   }
   FILE* out = nullptr;
-  if (planesPath) {
+  if (planes_path) {
     std::string problem;
-    out = veldtool::OpenRawOutput(planesPath, file, force, &problem);
+    out = veldtool::OpenRawOutput(planes_path, file, force, &problem);
     if (!out) return Fail(problem);
   }
   const int32_t w = static_cast<int32_t>(movie->FileWidth), h = static_cast<int32_t>(movie->FileHeight);

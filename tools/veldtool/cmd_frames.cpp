@@ -51,14 +51,14 @@ int FormatByName(const char* name) {
 
 int RunDecodeFrames(int argc, char** argv) {
   const char* file = nullptr;
-  const char* rgbPath = nullptr;
+  const char* rgb_path = nullptr;
   const char* pngDir = nullptr;
   int format = -1;
   bool alpha = false, force = false;
   long frames = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rgb") && i + 1 < argc) {
-      rgbPath = argv[++i];
+      rgb_path = argv[++i];
     } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
       pngDir = argv[++i];
     } else if (!std::strcmp(argv[i], "--format") && i + 1 < argc) {
@@ -81,7 +81,7 @@ int RunDecodeFrames(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!file || (rgbPath != nullptr) == (pngDir != nullptr) || (rgbPath && format < 0) || (pngDir && format >= 0))
+  if (!file || (rgb_path != nullptr) == (pngDir != nullptr) || (rgb_path && format < 0) || (pngDir && format >= 0))
     return Usage();
 
   veldtool::ToolMovie opened;
@@ -106,9 +106,9 @@ int RunDecodeFrames(int argc, char** argv) {
     }
   }
   FILE* out = nullptr;
-  if (rgbPath) {
+  if (rgb_path) {
     std::string problem;
-    out = veldtool::OpenRawOutput(rgbPath, file, force, &problem);
+    out = veldtool::OpenRawOutput(rgb_path, file, force, &problem);
     if (!out) return Fail(problem);
   }
   int rc = 0;
@@ -131,7 +131,7 @@ int RunDecodeFrames(int argc, char** argv) {
   }
   if (out && out != stdout && std::fclose(out) != 0 && rc == 0) rc = Fail("write failed");
   if (rc == 0 && out != stdout)
-    std::printf("%s: %u frame%s of %dx%d%s%s\n", out ? rgbPath : pngDir, total, total == 1 ? "" : "s",
+    std::printf("%s: %u frame%s of %dx%d%s%s\n", out ? rgb_path : pngDir, total, total == 1 ? "" : "s",
                 movie->OutWidth, movie->OutHeight, out ? " " : "", out ? kFormatNames[format] : "");
   return rc;
 }

@@ -13,8 +13,8 @@ void FreeAudioDecoder(VeldAudioDecoder* decoder);
 
 // Decodes the block that starts at the 32-bit word `block`. Bits at or past `end` read as
 // zeros. Returns the decoded 16-bit PCM block, the number of bytes it may deliver in
-// *deliverBytes and the first word after the bits the block used in *next.
+// *deliver_bytes and the first word after the bits the block used in *next.
 const int16_t* DecodeAudioBlock(VeldAudioDecoder* decoder, const uint8_t* block, const uint8_t* end,
-                                uint32_t* deliverBytes, const uint8_t** next);
+                                uint32_t* deliver_bytes, const uint8_t** next);
 
 }

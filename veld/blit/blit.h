@@ -108,10 +108,10 @@ const char* BlitStyleName(const BlitSurface* surface);
 const char* BlitGetError(void);
 
 // The destination format (0..15) for an SDL pixel format, or -1.
-int32_t BlitSurfaceFormat(uint32_t sdlPixelFormat);
+int32_t BlitSurfaceFormat(uint32_t sdl_pixel_format);
 
-// The display mode the next BlitOpen with BLIT_REQ_CHANGE_MODE switches to. depthCode: 8, 16,
+// The display mode the next BlitOpen with BLIT_REQ_CHANGE_MODE switches to. depth_code: 8, 16,
 // 24 or 32 for that depth only, 1 for 16, 32, 24; 2 for 32, 24, 16; 3 for 32, 24.
-void BlitRequestDisplayMode(int32_t width, int32_t height, int32_t depthCode);
+void BlitRequestDisplayMode(int32_t width, int32_t height, int32_t depth_code);
 
 }  // extern "C"

@@ -17,12 +17,12 @@ inline uint32_t AlphaBits(const VeldRowFormat* f, const uint8_t* a, int32_t x) {
 }  // namespace
 
 void LaneRowScalar(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                   const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+                   const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   const int32_t bpp = f->BytesPerPixel;
   const int sr = 12 - f->Bits[0], sg = 12 - f->Bits[1], sb = 12 - f->Bits[2];
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = x0 + i;
-    const int idx = rowParity * 2 + (x & 1);
+    const int idx = row_parity * 2 + (x & 1);
     const int16_t bias[3] = {f->LaneBias[0][idx], f->LaneBias[1][idx], f->LaneBias[2][idx]};
     int32_t c[3];
     LanePixel(y[x], u[x >> 1], v[x >> 1], bias, c);
@@ -38,13 +38,13 @@ namespace {
 // One table-driven pixel pair shares its chroma differences.
 template <int kBpp>
 void TableRowBpp(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                 const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+                 const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   const TableArith& t = Tables();
   const int sr = 8 - f->Bits[0], sg = 8 - f->Bits[1], sb = 8 - f->Bits[2];
   const int pr = f->Pos[0], pg = f->Pos[1], pb = f->Pos[2];
-  const uint8_t* dr = f->TableDither[0] + rowParity * 2;
-  const uint8_t* dg = f->TableDither[1] + rowParity * 2;
-  const uint8_t* db = f->TableDither[2] + rowParity * 2;
+  const uint8_t* dr = f->TableDither[0] + row_parity * 2;
+  const uint8_t* dg = f->TableDither[1] + row_parity * 2;
+  const uint8_t* db = f->TableDither[2] + row_parity * 2;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = x0 + i;
     const int col = x & 1;
@@ -62,12 +62,12 @@ void TableRowBpp(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, con
 }  // namespace
 
 void TableRow(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-              const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+              const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   switch (f->BytesPerPixel) {
-    case 1: TableRowBpp<1>(f, y, u, v, a, x0, n, rowParity, dst); break;
-    case 2: TableRowBpp<2>(f, y, u, v, a, x0, n, rowParity, dst); break;
-    case 3: TableRowBpp<3>(f, y, u, v, a, x0, n, rowParity, dst); break;
-    default: TableRowBpp<4>(f, y, u, v, a, x0, n, rowParity, dst); break;
+    case 1: TableRowBpp<1>(f, y, u, v, a, x0, n, row_parity, dst); break;
+    case 2: TableRowBpp<2>(f, y, u, v, a, x0, n, row_parity, dst); break;
+    case 3: TableRowBpp<3>(f, y, u, v, a, x0, n, row_parity, dst); break;
+    default: TableRowBpp<4>(f, y, u, v, a, x0, n, row_parity, dst); break;
   }
 }
 

@@ -184,12 +184,12 @@ void WriteResidue(Out& out, const int32_t residue[64], int32_t decoded[64], EncR
   SigList l;
   for (uint8_t x : kResidueStart) l.e[l.tail++] = x;
   uint8_t nonzero[64];
-  int nonzeroCount = 0;
+  int nonzero_count = 0;
   uint32_t ops = 0;
   const uint32_t limit = v + 1;
   for (int level = e; level >= 0; --level) {
     const int32_t mask = 1 << level;
-    for (int i = 0; i < nonzeroCount; ++i) {
+    for (int i = 0; i < nonzero_count; ++i) {
       int k = nonzero[i];
       uint32_t m = static_cast<uint32_t>(residue[k] < 0 ? -residue[k] : residue[k]);
       uint32_t bit = (m >> level) & 1u;
@@ -203,7 +203,7 @@ void WriteResidue(Out& out, const int32_t residue[64], int32_t decoded[64], EncR
       uint32_t sign = residue[k] < 0 ? 1u : 0u;
       out.PutBit(sign);
       decoded[k] = sign ? -mask : mask;
-      nonzero[nonzeroCount++] = static_cast<uint8_t>(k);
+      nonzero[nonzero_count++] = static_cast<uint8_t>(k);
       return ++ops < limit;
     });
     if (!go) return;

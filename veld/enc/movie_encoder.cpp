@@ -21,12 +21,12 @@ veld::MovieSpec ContainerSpec(const EncMovieSpec& s) {
 }  // namespace
 
 EncMovie::EncMovie(const EncMovieSpec& spec) : spec_(spec), writer_(ContainerSpec(spec)) {
-  const bool alpha = (spec.videoFlags & VELD_HEADER_ALPHA) && spec.decodeAlpha;
+  const bool alpha = (spec.videoFlags & VELD_HEADER_ALPHA) && spec.decode_alpha;
   movieFlags_ = 0;
   veld::RevisionFlags(spec.revision, &movieFlags_);
   if (spec.videoFlags & VELD_HEADER_GRAYSCALE) movieFlags_ |= VELD_OPEN_LUMA_ONLY;
   if (alpha) movieFlags_ |= VELD_OPEN_WITH_ALPHA;
-  ok_ = veld::video::PlaneSetAlloc(&model_, spec.width, spec.height, spec.allKeyframes ? 1 : 2, alpha);
+  ok_ = veld::video::PlaneSetAlloc(&model_, spec.width, spec.height, spec.all_keyframes ? 1 : 2, alpha);
   blockColumns_ = (spec.width + 15) / 16;
   map_.assign(static_cast<size_t>(blockColumns_) * static_cast<size_t>((model_.LumaHeight + 15) / 16), 0);
   veld::video::StreamBufferSizes(spec.width, sizes_);
@@ -36,7 +36,7 @@ EncMovie::~EncMovie() { veld::video::PlaneSetFree(&model_); }
 
 bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count,
                         std::vector<std::vector<uint8_t>> packets) {
-  if (!ok_ || (spec_.allKeyframes && !key)) return false;
+  if (!ok_ || (spec_.all_keyframes && !key)) return false;
   std::vector<uint8_t> video;
   EncPlaneOptions opt;
   opt.seed = spec_.seed ? spec_.seed + frames_ * 977u : 0u;

@@ -63,10 +63,10 @@ void MovieWriter::Index(std::vector<uint32_t>* index, uint32_t* maxFrame) const 
   *maxFrame = static_cast<uint32_t>(largest);
 }
 
-std::vector<uint8_t> MovieWriter::Header(uint32_t sizeField, uint32_t maxFrame) const {
+std::vector<uint8_t> MovieWriter::Header(uint32_t size_field, uint32_t maxFrame) const {
   std::vector<uint8_t> h;
   AppendLE32(h, kMagicLetters | uint32_t{static_cast<uint8_t>(spec_.Revision)} << 24);
-  AppendLE32(h, spec_.SizeField.value_or(sizeField));
+  AppendLE32(h, spec_.SizeField.value_or(size_field));
   AppendLE32(h, spec_.FrameCount.value_or(static_cast<uint32_t>(frames_.size())));
   AppendLE32(h, spec_.MaxFrameBytes.value_or(maxFrame));
   AppendLE32(h, spec_.IndexCount.value_or(static_cast<uint32_t>(frames_.size())));
@@ -119,9 +119,9 @@ std::vector<uint8_t> VideoData(char revision, bool withAlpha, const std::vector<
     Append(&v, alpha);
   }
   // Revisions before i have no luma length word.
-  uint32_t revisionFlags = VELD_REV_OLDCODES;
-  RevisionFlags(revision, &revisionFlags);
-  if (!(revisionFlags & VELD_REV_OLDCODES)) AppendLE32(v, static_cast<uint32_t>(luma.size() + 4));
+  uint32_t revision_flags = VELD_REV_OLDCODES;
+  RevisionFlags(revision, &revision_flags);
+  if (!(revision_flags & VELD_REV_OLDCODES)) AppendLE32(v, static_cast<uint32_t>(luma.size() + 4));
   Append(&v, luma);
   Append(&v, chroma);
   return v;

@@ -59,7 +59,7 @@ class MovieWriter {
 
  private:
   void Index(std::vector<uint32_t>* index, uint32_t* maxFrame) const;
-  std::vector<uint8_t> Header(uint32_t sizeField, uint32_t maxFrame) const;
+  std::vector<uint8_t> Header(uint32_t size_field, uint32_t maxFrame) const;
 
   MovieSpec spec_;
   std::vector<WriterFrame> frames_;

@@ -49,12 +49,12 @@ extern "C" void VeldSeekFrame(VeldMovie* m, int32_t n, uint32_t flags) {
   }
 
   const int32_t k = (flags & VELD_SEEK_FROM_TARGET) ? n : VeldFindKeyframe(m, n, VELD_KEY_PREVIOUS);
-  bool videoOff = k > p;  // the pre-roll starts before the keyframe: sound only until then
-  if (!videoOff) p = k;
+  bool video_off = k > p;  // the pre-roll starts before the keyframe: sound only until then
+  if (!video_off) p = k;
   const bool reload = cur < 1 || n < cur || p > cur;
   // Continuing from a current frame at or past the keyframe: its picture is already right,
   // so the frames up to the target need their video.
-  if (!reload && cur >= k) videoOff = false;
+  if (!reload && cur >= k) video_off = false;
   if (reload) {
     VeldLoadFrameData(m, p);
     if (p == n) {
@@ -64,10 +64,10 @@ extern "C" void VeldSeekFrame(VeldMovie* m, int32_t n, uint32_t flags) {
   }
 
   veld::sound::LockClient(&m->SoundClient);
-  const bool soundWasOn = m->SoundStarted != 0;
-  if (soundWasOn) VeldEnableSound(m, 0);
-  const int32_t videoWas = m->VideoEnabled;
-  if (videoOff) m->VideoEnabled = 0;
+  const bool sound_was_on = m->SoundStarted != 0;
+  if (sound_was_on) VeldEnableSound(m, 0);
+  const int32_t video_was = m->VideoEnabled;
+  if (video_off) m->VideoEnabled = 0;
 
   bool ok = true;
   if (m->CurrentFrame != m->DecodedFrame) ok = DecodeStep(m);
@@ -75,9 +75,9 @@ extern "C" void VeldSeekFrame(VeldMovie* m, int32_t n, uint32_t flags) {
     VeldAdvanceFrame(m);
     veld::io::SetBusy(&m->Reader, 1);
     if (m->CurrentFrame == n) break;
-    if (videoOff && m->CurrentFrame == k) {
-      m->VideoEnabled = videoWas;
-      videoOff = false;
+    if (video_off && m->CurrentFrame == k) {
+      m->VideoEnabled = video_was;
+      video_off = false;
     }
     ok = DecodeStep(m);
   }
@@ -85,8 +85,8 @@ extern "C" void VeldSeekFrame(VeldMovie* m, int32_t n, uint32_t flags) {
 
   m->TimingBase = 0;
   m->BaseFrame = 0;
-  if (videoOff) m->VideoEnabled = videoWas;
+  if (video_off) m->VideoEnabled = video_was;
   veld::sound::UnlockClient(&m->SoundClient);
-  if (soundWasOn) VeldEnableSound(m, 1);
+  if (sound_was_on) VeldEnableSound(m, 1);
   veld::io::SetBusy(&m->Reader, 0);
 }

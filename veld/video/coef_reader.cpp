@@ -79,7 +79,7 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
   const uint32_t len = bits + 1, low = (1u << bits) - 1u;
   const int32_t top = 1 << bits;
   // Signed value of the bits after the flag bit in x.
-  auto valueAfterFlag = [&](uint32_t x) {
+  auto value_after_flag = [&](uint32_t x) {
     const uint32_t y = x >> 1;
     const int32_t m = static_cast<int32_t>(y & low) + top;
     return static_cast<int16_t>(((y >> bits) & 1u) ? -m : m);
@@ -92,7 +92,7 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
       const uint32_t x = static_cast<uint32_t>(r.buf);
       const uint32_t deferred = x & 1u;
       int16_t& c = coef[kCoefScan[k]];
-      c = deferred ? c : valueAfterFlag(x);
+      c = deferred ? c : value_after_flag(x);
       const int push = static_cast<int>(deferred) & (l.head > 0);
       l.e[push ? l.head - 1 : 128] = SigEntry(k, kSigValue);
       l.head -= push;
@@ -110,7 +110,7 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
       // The common cases without a branch on the flag: a 0 keeps the entry; a 1 on a
       // single coefficient is followed by its value and drops the entry.
       int16_t& c = coef[kCoefScan[e >> 2]];
-      c = flag ? valueAfterFlag(x) : c;
+      c = flag ? value_after_flag(x) : c;
       l.e[keep] = static_cast<uint8_t>(e);
       keep += 1 - static_cast<int>(flag);
       SkipBits(r, flag ? 1u + len : 1u);
@@ -154,17 +154,17 @@ bool TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
 
 namespace {
 
-inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) {
+inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t value_count) {
   uint32_t e = ReadBits(r, 3);
   int32_t mask = 1 << e;
   SigList l;
   for (uint8_t v : kResidueStart) l.e[l.tail++] = v;
   uint8_t nonzero[64];
-  int nonzeroCount = 0;
+  int nonzero_count = 0;
   uint32_t ops = 0;
-  const uint32_t limit = valueCount + 1;
+  const uint32_t limit = value_count + 1;
   for (; mask >= 1; mask >>= 1) {
-    for (int k = 0; k < nonzeroCount; ++k) {
+    for (int k = 0; k < nonzero_count; ++k) {
       if (ReadBit(r)) {
         int32_t& v = residue[nonzero[k]];
         v += v >= 0 ? mask : -mask;
@@ -173,7 +173,7 @@ inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) 
     }
     bool go = ListPass(r, l, [&](int s) {
       residue[s] = ReadBit(r) ? -mask : mask;
-      if (nonzeroCount < 64) nonzero[nonzeroCount++] = static_cast<uint8_t>(s);
+      if (nonzero_count < 64) nonzero[nonzero_count++] = static_cast<uint8_t>(s);
       return ++ops < limit;
     });
     if (!go) return;
@@ -182,8 +182,8 @@ inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) 
 
 }  // namespace
 
-void TransformReadResidue(BitReader& in, int32_t residue[64], uint32_t valueCount) {
+void TransformReadResidue(BitReader& in, int32_t residue[64], uint32_t value_count) {
   BitReader r = in;  // reader state in locals while the block is read
-  ReadResidue(r, residue, valueCount);
+  ReadResidue(r, residue, value_count);
   in = r;
 }

@@ -19,7 +19,7 @@ void TransformIntraPut(const int16_t coef[64], const uint32_t* table, uint8_t* d
 
 // dst = src + result, modulo 256.
 void TransformInterAdd(const int16_t coef[64], const uint32_t* table, uint8_t* dst, int32_t pitch,
-                       const uint8_t* src, int32_t srcPitch);
+                       const uint8_t* src, int32_t src_pitch);
 
 // dst = src + residue, modulo 256; the residue is given by scan index.
 void TransformResidueAdd(const int32_t residue[64], uint8_t* dst, const uint8_t* src, int32_t pitch);

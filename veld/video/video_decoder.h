@@ -24,19 +24,19 @@
 extern "C" {
 
 // Decodes alpha (when the header has it and the movie wants it), luma and the two chroma
-// planes into the set that becomes current. The block map has blockColumns cells per
+// planes into the set that becomes current. The block map has block_columns cells per
 // row and ceil(LumaHeight / 16) rows. Returns the count of unchanged areas.
-uint32_t DecodeVideoPayload(VeldPlaneSet* planes, uint8_t* blockMap, int32_t blockColumns,
-                            const uint8_t* payload, const uint8_t* payloadEnd, int32_t keyframe,
-                            VeldStreamBuffers* streams, uint32_t movieFlags, uint32_t headerFlags);
+uint32_t DecodeVideoPayload(VeldPlaneSet* planes, uint8_t* block_map, int32_t block_columns,
+                            const uint8_t* payload, const uint8_t* payload_end, int32_t keyframe,
+                            VeldStreamBuffers* streams, uint32_t movie_flags, uint32_t header_flags);
 
 // Decodes one plane (width and height multiples of 8, pitch >= width). `ref` may equal
-// `dst`. cellStep is 1 for luma and alpha, 2 for chroma. Returns the end position of the
-// plane's bits (never past payloadEnd) and stores the count of skipped unmarked blocks.
-const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payloadEnd, uint8_t* dst,
+// `dst`. cell_step is 1 for luma and alpha, 2 for chroma. Returns the end position of the
+// plane's bits (never past payload_end) and stores the count of skipped unmarked blocks.
+const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payload_end, uint8_t* dst,
                            const uint8_t* ref, int32_t width, int32_t height, int32_t pitch,
-                           uint8_t* blockMap, int32_t mapStride, int32_t cellStep,
-                           VeldStreamBuffers* streams, uint32_t movieFlags, uint32_t* outCount);
+                           uint8_t* block_map, int32_t map_stride, int32_t cell_step,
+                           VeldStreamBuffers* streams, uint32_t movie_flags, uint32_t* out_count);
 
 }
 
