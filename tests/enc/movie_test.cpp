@@ -29,7 +29,7 @@ struct Case {
   char revision;
   int32_t w, h;
   uint32_t videoFlags;
-  bool allKey, alpha;
+  bool all_key, alpha;
 };
 
 class MovieRoundTrip : public ::testing::TestWithParam<Case> {};
@@ -41,7 +41,7 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   spec.width = c.w;
   spec.height = c.h;
   spec.videoFlags = c.videoFlags;
-  spec.all_keyframes = c.allKey;
+  spec.all_keyframes = c.all_key;
   spec.decode_alpha = c.alpha;
   spec.seed = c.revision == 'h' ? 5 : 0;
   veld::enc::EncMovie movie(spec);
@@ -54,7 +54,7 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   veld::enc::EncRng rng(static_cast<uint64_t>(c.w * 31 + c.h + c.revision));
   const int frames = 6;
   for (int i = 0; i < frames; ++i) {
-    bool key = c.allKey || i % 3 == 0;
+    bool key = c.all_key || i % 3 == 0;
     const auto& mix = key ? enctest::kKeyframe : enctest::kRealistic;
     auto l = enctest::RandomPlane(rng, m.LumaWidth, m.LumaHeight, mix, false, false);
     auto a = enctest::RandomPlane(rng, m.LumaWidth, m.LumaHeight, mix, false, false);

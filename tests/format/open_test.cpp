@@ -237,18 +237,18 @@ TEST(Open, DisplayOptionsAndGrayscale) {
 }
 
 TEST(Open, PlaneSetsFollowTheKeyframes) {
-  for (bool allKey : {true, false}) {
+  for (bool all_key : {true, false}) {
     for (bool alpha : {false, true}) {
-      MovieWriter w = SimpleMovie(3, 8, 30, allKey);
+      MovieWriter w = SimpleMovie(3, 8, 30, all_key);
       w.Spec().Width = 33;
       w.Spec().Height = 17;
       if (alpha) w.Spec().VideoFlags = VELD_HEADER_ALPHA;
       VeldMovie* m = OpenBytes(w.Build(), VELD_OPEN_WITH_ALPHA);
       ASSERT_NE(m, nullptr);
-      EXPECT_EQ(m->AllKeyframes, allKey ? 1 : 0);
+      EXPECT_EQ(m->AllKeyframes, all_key ? 1 : 0);
       VeldPlaneSet* ps = m->PlaneSet;
       ASSERT_NE(ps, nullptr);
-      EXPECT_EQ(ps->SetCount, allKey ? 1 : 2);
+      EXPECT_EQ(ps->SetCount, all_key ? 1 : 2);
       EXPECT_EQ(ps->LumaWidth, 40);
       EXPECT_EQ(ps->LumaHeight, 24);
       EXPECT_EQ(ps->ChromaWidth, 24);

@@ -21,15 +21,15 @@ namespace {
 
 constexpr uint32_t kRate = 22050, kFps = 30, kFrames = 90;
 
-// Three seconds of a tone at 30 frames a second, the sound packed with `leadMs`.
-std::vector<uint8_t> ToneMovie(uint32_t leadMs) {
+// Three seconds of a tone at 30 frames a second, the sound packed with `lead_ms`.
+std::vector<uint8_t> ToneMovie(uint32_t lead_ms) {
   veld::output::WaveSound sound;
   sound.sampleRate = kRate;
   sound.channels = 1;
   for (uint32_t i = 0; i < kRate * kFrames / kFps; ++i)
     sound.samples.push_back(static_cast<int16_t>(6000 * std::sin(2 * M_PI * 440.0 * i / kRate)));
   veld::output::EncodedAudioTrack track;
-  if (!veld::output::EncodeAudioTrack(sound, 20, true, kFps, 1, track, leadMs)) return {};
+  if (!veld::output::EncodeAudioTrack(sound, 20, true, kFps, 1, track, lead_ms)) return {};
   veld::MovieSpec spec;
   spec.Width = 16;
   spec.Height = 16;
@@ -53,9 +53,9 @@ bool Playing(VeldSoundProvider p, const VeldSoundTrack* t) {
 
 // Plays the movie through the player's loop (decode, show, advance, wait) on a simulated
 // device and fake clock, 1 ms at a time.
-Lag Measure(VeldSoundProvider provider, uint32_t leadMs) {
+Lag Measure(VeldSoundProvider provider, uint32_t lead_ms) {
   Lag lag;
-  const std::vector<uint8_t> bytes = ToneMovie(leadMs);
+  const std::vector<uint8_t> bytes = ToneMovie(lead_ms);
   testsupport::UseFakeClock(1000);
   veld::platform::AudioSimulate(true);
   veld::sound::ResetSoundOutputForTests();

@@ -286,7 +286,7 @@ TEST_F(Veldenc, DisplayOption) {
   ASSERT_FALSE(plain.empty());
   struct Case {
     uint32_t option;
-    int32_t outW, outH;
+    int32_t out_w, out_h;
   } cases[] = {{1, w, 2 * h}, {2, w, 2 * h}, {3, 2 * w, h}, {4, 2 * w, 2 * h}, {5, 2 * w, 2 * h}, {6, w, h}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -296,8 +296,8 @@ TEST_F(Veldenc, DisplayOption) {
     VeldMovie* m = VeldOpen(movie.c_str(), VELD_OPEN_NO_BG_READ);
     ASSERT_NE(m, nullptr) << VeldLastError();
     EXPECT_EQ(m->EffectiveFlags & VELD_OPEN_DOUBLING, c.option << 28);
-    EXPECT_EQ(m->OutWidth, c.outW);
-    EXPECT_EQ(m->OutHeight, c.outH);
+    EXPECT_EQ(m->OutWidth, c.out_w);
+    EXPECT_EQ(m->OutHeight, c.out_h);
     VeldClose(m);
     // Asking for none at the open (7) keeps the file's size.
     m = VeldOpen(movie.c_str(), VELD_OPEN_NO_BG_READ | 0x70000000u);

@@ -80,7 +80,7 @@ struct Track {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, outPath;
+  std::string input, out_path;
   uint32_t rateNum = 0, rateDen = 0;
   veld::enc::EncVideoSettings vs;
   long max_frames = -1;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     } else if (a == "-o") {
       const char* v = value();
       if (!v || !*v) return BadValue("-o: needs the output file name");
-      outPath = v;
+      out_path = v;
     } else if (a == "--rate") {
       const char* v = value();
       if (!v || !tools::ParseRate(v, &rateNum, &rateDen))
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
       input = a;
     }
   }
-  if (input.empty() || outPath.empty()) return Usage();
+  if (input.empty() || out_path.empty()) return Usage();
 
   // Every file is checked before the long work starts: inputs can be read, and the output
   // neither is one of them nor replaces a file unasked.
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     }
   }
   {
-    const std::string problem = tools::CheckOutputFile(outPath, inputs, force);
+    const std::string problem = tools::CheckOutputFile(out_path, inputs, force);
     if (!problem.empty()) {
       std::fprintf(stderr, "veldenc: %s\n", problem.c_str());
       return 1;
@@ -336,20 +336,20 @@ int main(int argc, char** argv) {
   }
 
   // Written beside the target and renamed, so that a failure leaves nothing half-written.
-  const std::string tmp = outPath + ".part" + std::to_string(getpid());
+  const std::string tmp = out_path + ".part" + std::to_string(getpid());
   if (!movie.WriteFile(tmp)) {
     std::remove(tmp.c_str());
-    std::fprintf(stderr, "veldenc: cannot write %s\n", outPath.c_str());
+    std::fprintf(stderr, "veldenc: cannot write %s\n", out_path.c_str());
     return 1;
   }
   std::error_code ec;
-  std::filesystem::rename(tmp, outPath, ec);
+  std::filesystem::rename(tmp, out_path, ec);
   if (ec) {
     std::remove(tmp.c_str());
-    std::fprintf(stderr, "veldenc: cannot write %s: %s\n", outPath.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "veldenc: cannot write %s: %s\n", out_path.c_str(), ec.message().c_str());
     return 1;
   }
-  const uint64_t size = std::filesystem::file_size(outPath, ec);
+  const uint64_t size = std::filesystem::file_size(out_path, ec);
   const double duration = static_cast<double>(frames) * rateDen / rateNum;
   auto psnr = [](uint64_t e, uint64_t n) {
     return e ? 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / static_cast<double>(e)) : 99.0;
@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "%s%s: %u frames (%u key) %dx%d at %u/%u, %llu bytes, %.1f kbit/s, %.3f bits/pixel, %s, "
                  "%.1f fps encoding\n",
-                 line_open ? "\n" : "", outPath.c_str(), frames, keys, in->width, in->height, rateNum, rateDen,
+                 line_open ? "\n" : "", out_path.c_str(), frames, keys, in->width, in->height, rateNum, rateDen,
                  static_cast<unsigned long long>(size), size * 8.0 / duration / 1000.0,
                  size * 8.0 / (static_cast<double>(frames) * in->width * in->height), psnr_text,
                  frames / std::max(secs, 1e-9));

@@ -123,16 +123,16 @@ int RunAudio(int argc, char** argv) {
   uint32_t identifier = 0, level = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "-o" && hasValue) {
+    const bool has_value = i + 1 < argc;
+    if (a == "-o" && has_value) {
       output = argv[++i];
-    } else if (a == "--track" && hasValue) {
+    } else if (a == "--track" && has_value) {
       if (!ParseNumber(argv[++i], 0xFFFFFFFFu, &identifier))
         return Fail(tools::BadNumber("--track", argv[i], 0, 0xFFFFFFFFu));
       any_track = false;
-    } else if (a == "--encode" && hasValue) {
+    } else if (a == "--encode" && has_value) {
       encode_input = argv[++i];
-    } else if (a == "--level" && hasValue) {
+    } else if (a == "--level" && has_value) {
       if (!ParseNumber(argv[++i], 99, &level)) return Fail(tools::BadNumber("--level", argv[i], 0, 99));
       have_level = true;
     } else if (a == "--dct") {

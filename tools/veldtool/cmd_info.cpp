@@ -37,8 +37,8 @@ std::vector<double> SoundSeconds(VeldMovie* m) {
   std::vector<double> seconds;
   for (uint32_t t = 0; t < m->TrackCount; ++t) {
     const uint32_t d = m->TrackDescs[t];
-    const double perSecond = double(veld::TrackRate(d)) * veld::TrackChannels(d) * (veld::TrackBits(d) / 8);
-    seconds.push_back(perSecond > 0 ? double(bytes[t]) / perSecond : 0.0);
+    const double per_second = double(veld::TrackRate(d)) * veld::TrackChannels(d) * (veld::TrackBits(d) / 8);
+    seconds.push_back(per_second > 0 ? double(bytes[t]) / per_second : 0.0);
   }
   return seconds;
 }

@@ -20,7 +20,7 @@ struct Job {
   int32_t alpha_pitch;
   const uint8_t* u;
   const uint8_t* v;
-  int32_t chromaPitch;  // 0 for the grey row
+  int32_t chroma_pitch;  // 0 for the grey row
   // Rectangle in frame coordinates and its place in the destination.
   int32_t fx, fy;
   int32_t dx, dy;
@@ -50,8 +50,8 @@ void Yv12Chroma(const Job& j, int64_t k, int32_t r, int32_t c0, int32_t c1, int6
   const int64_t cpitch = j.abs_pitch / 2;
   uint8_t* vd = j.yv12_v + crow * cpitch + dcol / 2;
   uint8_t* ud = j.yv12_u + crow * cpitch + dcol / 2;
-  const uint8_t* vs = j.v + int64_t(r / 2) * j.chromaPitch;
-  const uint8_t* us = j.u + int64_t(r / 2) * j.chromaPitch;
+  const uint8_t* vs = j.v + int64_t(r / 2) * j.chroma_pitch;
+  const uint8_t* us = j.u + int64_t(r / 2) * j.chroma_pitch;
   if (j.hscale == 2) {
     for (int32_t c = c0; c < c1; ++c) {
       *vd++ = vs[c >> 1];
@@ -74,12 +74,12 @@ void ConvertPiece(const Job& j, int32_t r, int32_t c0, int32_t c1) {
   const int32_t n = c1 - c0;
   const int64_t dcol = int64_t(j.dx) + int64_t(c0 - j.fx) * j.hscale;
   const int32_t bpp = j.fmt.BytesPerPixel;
-  const size_t rowBytes = size_t(n) * size_t(j.hscale) * size_t(bpp);
+  const size_t row_bytes = size_t(n) * size_t(j.hscale) * size_t(bpp);
   if (target) {
     const uint8_t* y = j.luma + int64_t(r) * j.luma_pitch;
     const uint8_t* a = j.alpha ? j.alpha + int64_t(r) * j.alpha_pitch : nullptr;
-    const uint8_t* u = j.u + int64_t(r / 2) * j.chromaPitch;
-    const uint8_t* v = j.v + int64_t(r / 2) * j.chromaPitch;
+    const uint8_t* u = j.u + int64_t(r / 2) * j.chroma_pitch;
+    const uint8_t* v = j.v + int64_t(r / 2) * j.chroma_pitch;
     uint8_t* out = target + dcol * bpp;
     if (j.hscale == 1) {
       j.fmt.Row(&j.fmt, y, u, v, a, c0, n, r & 1, out);
@@ -89,7 +89,7 @@ void ConvertPiece(const Job& j, int32_t r, int32_t c0, int32_t c1) {
       j.fmt.Row(&j.fmt, y, u, v, a, c0, n, r & 1, j.temp);
       j.fmt.Double(j.temp, n, out);
     }
-    if (first && second) std::memcpy(second + dcol * bpp, out, rowBytes);
+    if (first && second) std::memcpy(second + dcol * bpp, out, row_bytes);
   }
   if (j.fmt.Type == Yv12) {
     if (first) Yv12Chroma(j, k, r, c0, c1, dcol);
@@ -112,8 +112,8 @@ void ConvertRows(const Job& j, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
         const uint8_t* a0 = j.alpha ? j.alpha + int64_t(r) * j.alpha_pitch : nullptr;
         const uint8_t* a1 = j.alpha ? a0 + j.alpha_pitch : nullptr;
         j.fmt.RowPair(&j.fmt, j.luma + int64_t(r) * j.luma_pitch,
-                      j.luma + int64_t(r + 1) * j.luma_pitch, j.u + int64_t(r / 2) * j.chromaPitch,
-                      j.v + int64_t(r / 2) * j.chromaPitch, a0, a1, c0, c1 - c0, d0 + dcol * bpp,
+                      j.luma + int64_t(r + 1) * j.luma_pitch, j.u + int64_t(r / 2) * j.chroma_pitch,
+                      j.v + int64_t(r / 2) * j.chroma_pitch, a0, a1, c0, c1 - c0, d0 + dcol * bpp,
                       d1 + dcol * bpp);
         r += 2;
         continue;
@@ -197,12 +197,12 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
   if ((flags & VELD_COPY_GRAYSCALE) || !chroma_ok) {
     grey.assign(size_t(cw) + 16, 128);
     j.u = j.v = grey.data();
-    j.chromaPitch = 0;
+    j.chroma_pitch = 0;
   } else {
     const bool swap = flags & VELD_COPY_SWAPUV;
     j.v = (swap ? slot3 : slot2).Data;
     j.u = (swap ? slot2 : slot3).Data;
-    j.chromaPitch = slot2.Pitch;
+    j.chroma_pitch = slot2.Pitch;
     if (slot3.Pitch != slot2.Pitch) return 0;
   }
 

@@ -27,7 +27,7 @@ const char kHeaderError[] = "Error reading Veld header.";
 const char kNoMemory[] = "Out of memory.";
 
 struct Header {
-  uint32_t magic, size_field, frameCount, maxFrame, index_count, width, height, rateNum, rateDen, flags, tracks;
+  uint32_t magic, size_field, frameCount, max_frame, index_count, width, height, rateNum, rateDen, flags, tracks;
 };
 
 Header ParseHeader(const uint8_t* h) {
@@ -35,7 +35,7 @@ Header ParseHeader(const uint8_t* h) {
   x.magic = LoadLE32(h + kHeaderMagic);
   x.size_field = LoadLE32(h + kHeaderSizeField);
   x.frameCount = LoadLE32(h + kHeaderFrameCount);
-  x.maxFrame = LoadLE32(h + kHeaderMaxFrame);
+  x.max_frame = LoadLE32(h + kHeaderMaxFrame);
   x.index_count = LoadLE32(h + kHeaderIndexCount);
   x.width = LoadLE32(h + kHeaderWidth);
   x.height = LoadLE32(h + kHeaderHeight);
@@ -170,10 +170,10 @@ void OpenTracks(VeldMovie* m, uint32_t listed) {
     std::memset(t, 0, sizeof *t);
     if (!TrackPlayable(desc) || !open) continue;
     uint32_t rate = TrackRate(desc);
-    uint32_t outRate = OutputRate(m, rate);
+    uint32_t out_rate = OutputRate(m, rate);
     uint32_t bits = TrackBits(desc);
     uint32_t channels = TrackChannels(desc);
-    if (!open(t, outRate, bits, channels, m->EffectiveFlags, m)) {
+    if (!open(t, out_rate, bits, channels, m->EffectiveFlags, m)) {
       std::memset(t, 0, sizeof *t);
       continue;
     }
@@ -195,7 +195,7 @@ void OpenTracks(VeldMovie* m, uint32_t listed) {
     t->RingStart = t->WritePos = t->ReadPos = buffer;
     t->RingEnd = buffer + ring;
     t->Fill = 0;
-    uint64_t prebuffer = (uint64_t{channels} * outRate * 2) * 750 / 1000;
+    uint64_t prebuffer = (uint64_t{channels} * out_rate * 2) * 750 / 1000;
     prebuffer &= ~uint64_t{3};
     if (prebuffer > ring) prebuffer = ring;
     t->PrebufferAmount = static_cast<uint32_t>(prebuffer);
@@ -267,7 +267,7 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
   VeldMovie* m = &tmpl;
   m->Revision = static_cast<char>(h.magic >> 24);
   m->FrameCount = h.frameCount;
-  m->MaxFrameBytes = h.maxFrame;
+  m->MaxFrameBytes = h.max_frame;
   m->IndexCount = h.index_count;
   m->FileWidth = h.width;
   m->FileHeight = h.height;
@@ -419,14 +419,14 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
     uint32_t data_ring = r->RoundBufferSize(r, static_cast<uint32_t>(data_end < 0xFFFF0000u ? data_end : 0xFFFF0000u));
     if (ring > data_ring) ring = data_ring;
     if (m->EffectiveFlags & VELD_OPEN_WHOLE_FILE) {
-      uint64_t dataBytes = data_end > firstFrame ? data_end - firstFrame : 0;
-      auto* all = static_cast<uint8_t*>(dataBytes + 64 <= kHeapBlockLimit ? VeldHeapAlloc(dataBytes + 64, 0) : nullptr);
+      uint64_t data_bytes = data_end > firstFrame ? data_end - firstFrame : 0;
+      auto* all = static_cast<uint8_t*>(data_bytes + 64 <= kHeapBlockLimit ? VeldHeapAlloc(data_bytes + 64, 0) : nullptr);
       if (!all) return FailMovie(m, kNoMemory);
       m->PreloadBlock = all;
-      m->MemoryUsed += static_cast<uint32_t>(dataBytes + 64);
+      m->MemoryUsed += static_cast<uint32_t>(data_bytes + 64);
       r->AttachBuffer(r, nullptr, 0, movie_end, 0);
-      uint32_t got = r->ReadBuffered(r, static_cast<int64_t>(firstFrame), all, static_cast<uint32_t>(dataBytes));
-      std::memset(all + got, 0, static_cast<size_t>(dataBytes - got + 64));
+      uint32_t got = r->ReadBuffered(r, static_cast<int64_t>(firstFrame), all, static_cast<uint32_t>(data_bytes));
+      std::memset(all + got, 0, static_cast<size_t>(data_bytes - got + 64));
       // A truncated file keeps what it has; frames past the end fail when they are loaded.
       r->ErrorFlag = 0;
       m->Preload = all;
@@ -435,8 +435,8 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
       r->ForegroundReadMs = 0;
     } else {
       uint64_t frameBuffer = m->MaxFrameBytes;
-      uint64_t dataBytes = data_end > firstFrame ? data_end - firstFrame : 0;
-      if (frameBuffer > dataBytes) frameBuffer = dataBytes;
+      uint64_t data_bytes = data_end > firstFrame ? data_end - firstFrame : 0;
+      if (frameBuffer > data_bytes) frameBuffer = data_bytes;
       HeapGroup ring_group;
       ring_group.Add(&m->FrameBuffer, frameBuffer + 64);
       uint64_t ring_bytes = 0;
