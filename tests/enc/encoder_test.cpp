@@ -78,8 +78,8 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   veld::enc::EncMovieSpec spec;
   spec.width = c.w;
   spec.height = c.h;
-  if (c.gray) spec.videoFlags = VELD_HEADER_GRAYSCALE;
-  if (c.alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
+  if (c.gray) spec.video_flags = VELD_HEADER_GRAYSCALE;
+  if (c.alpha) spec.video_flags |= VELD_HEADER_ALPHA;
   veld::enc::EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
   veld::enc::EncVideoSettings set;

@@ -28,7 +28,7 @@ void AppendCropped(std::vector<uint8_t>& out, const VeldPlane& p, int32_t w, int
 struct Case {
   char revision;
   int32_t w, h;
-  uint32_t videoFlags;
+  uint32_t video_flags;
   bool all_key, alpha;
 };
 
@@ -40,14 +40,14 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   spec.revision = c.revision;
   spec.width = c.w;
   spec.height = c.h;
-  spec.videoFlags = c.videoFlags;
+  spec.video_flags = c.video_flags;
   spec.all_keyframes = c.all_key;
   spec.decode_alpha = c.alpha;
   spec.seed = c.revision == 'h' ? 5 : 0;
   veld::enc::EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
   const VeldPlaneSet& m = movie.Model();
-  const bool gray = (c.videoFlags & VELD_HEADER_GRAYSCALE) != 0;
+  const bool gray = (c.video_flags & VELD_HEADER_GRAYSCALE) != 0;
   const bool swap = c.revision == 'f' || c.revision == 'g';
   std::vector<uint8_t> planes;
   std::string counts;
@@ -74,7 +74,7 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
       AppendCropped(planes, set[swap ? VELD_PLANE_SLOT2 : VELD_PLANE_SLOT3], (c.w + 1) / 2, (c.h + 1) / 2);
       AppendCropped(planes, set[swap ? VELD_PLANE_SLOT3 : VELD_PLANE_SLOT2], (c.w + 1) / 2, (c.h + 1) / 2);
     }
-    if (c.alpha && (c.videoFlags & VELD_HEADER_ALPHA)) AppendCropped(planes, set[VELD_PLANE_ALPHA], c.w, c.h);
+    if (c.alpha && (c.video_flags & VELD_HEADER_ALPHA)) AppendCropped(planes, set[VELD_PLANE_ALPHA], c.w, c.h);
   }
   const std::string dir = TempDir();
   ASSERT_FALSE(dir.empty());

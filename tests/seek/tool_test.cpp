@@ -62,8 +62,8 @@ TEST_F(ToolOutputs, SeekPictureEqualsTheDecodedFrameAndPngHoldsTheRgbPixels) {
   ASSERT_EQ(Tool("decode " + movie + " --png " + frames), 0);
   ASSERT_EQ(Tool("decode " + movie + " --rgb " + rgb + " --format rgb24"), 0);
   const auto raw = ReadAll(rgb);
-  const size_t frameBytes = size_t(seektest::kW) * seektest::kH * 3;
-  ASSERT_EQ(raw.size(), frameBytes * seektest::kFrames);
+  const size_t frame_bytes = size_t(seektest::kW) * seektest::kH * 3;
+  ASSERT_EQ(raw.size(), frame_bytes * seektest::kFrames);
   for (int n : {20, 1, 40, 17}) {
     const fs::path seek_png = dir / ("seek" + std::to_string(n) + ".png");
     ASSERT_EQ(Tool("seek " + movie + " " + std::to_string(n) + " --png " + seek_png.string()), 0);
@@ -74,7 +74,7 @@ TEST_F(ToolOutputs, SeekPictureEqualsTheDecodedFrameAndPngHoldsTheRgbPixels) {
     EXPECT_EQ(w, uint32_t(seektest::kW));
     EXPECT_EQ(h, uint32_t(seektest::kH));
     EXPECT_EQ(from_seek, PngPixels(fs::path(frames) / name, &w, &h)) << "frame " << n;
-    EXPECT_TRUE(std::equal(from_seek.begin(), from_seek.end(), raw.begin() + long(frameBytes) * (n - 1))) << n;
+    EXPECT_TRUE(std::equal(from_seek.begin(), from_seek.end(), raw.begin() + long(frame_bytes) * (n - 1))) << n;
   }
   // Past the end: the last frame, said on stderr.
   ASSERT_EQ(Tool("seek " + movie + " 99 --png " + (dir / "last.png").string()), 0);

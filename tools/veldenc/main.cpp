@@ -224,9 +224,9 @@ int main(int argc, char** argv) {
   spec.height = in->height;
   spec.rateNum = rateNum;
   spec.rateDen = rateDen;
-  if (gray) spec.videoFlags |= VELD_HEADER_GRAYSCALE;
-  if (alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
-  spec.videoFlags |= (display << 28) & VELD_HEADER_DISPLAY;
+  if (gray) spec.video_flags |= VELD_HEADER_GRAYSCALE;
+  if (alpha) spec.video_flags |= VELD_HEADER_ALPHA;
+  spec.video_flags |= (display << 28) & VELD_HEADER_DISPLAY;
   veld::enc::EncMovie movie(spec);
   if (!movie.ok()) {
     std::fprintf(stderr, "veldenc: cannot make a %dx%d movie\n", in->width, in->height);

@@ -90,6 +90,6 @@ VeldKernels KernelsForFeatures(uint32_t features);
 int32_t BytesPerPixel(uint32_t type);
 
 // Runs the ordered list of format handlers; returns 0 when none accepts.
-int SelectRowFormat(uint32_t flags, int hasAlpha, VeldKernels kernels, VeldRowFormat* out);
+int SelectRowFormat(uint32_t flags, int has_alpha, VeldKernels kernels, VeldRowFormat* out);
 
 }  // namespace veld::convert

@@ -152,9 +152,9 @@ bool FrameRect(const VeldConvertContext* ctx, int32_t rx, int32_t ry, int32_t rw
 uint32_t CombineFlags(const VeldConvertContext* ctx, uint32_t flags) {
   flags |= ctx->EffectiveFlags & (VELD_COPY_DISPLAY | VELD_COPY_SWAPUV | VELD_COPY_GRAYSCALE);
   const VeldPlaneSet* ps = ctx->PlaneSet;
-  const bool hasAlpha = ps && ps->Current >= 0 && ps->Current < ps->SetCount &&
+  const bool has_alpha = ps && ps->Current >= 0 && ps->Current < ps->SetCount &&
                         PlaneUsable(ps->Sets[ps->Current][VELD_PLANE_ALPHA], 1);
-  if (!hasAlpha) flags &= ~VELD_COPY_SHOW_ALPHA;
+  if (!has_alpha) flags &= ~VELD_COPY_SHOW_ALPHA;
   return flags;
 }
 
@@ -174,16 +174,16 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
   const int64_t x = rect[0], y = rect[1], w = rect[2], h = rect[3];
 
   flags = CombineFlags(ctx, flags);
-  const bool hasAlpha = PlaneUsable(planes[VELD_PLANE_ALPHA], fw) && ps->LumaHeight >= fh;
+  const bool has_alpha = PlaneUsable(planes[VELD_PLANE_ALPHA], fw) && ps->LumaHeight >= fh;
   Job j{};
-  if (!SelectRowFormat(flags, hasAlpha ? 1 : 0, kernels, &j.fmt)) return 0;
+  if (!SelectRowFormat(flags, has_alpha ? 1 : 0, kernels, &j.fmt)) return 0;
   if (j.fmt.Type == Yv12 && pitch < 0) return 0;  // planar output is top-down only
 
-  const bool show_alpha = (flags & VELD_COPY_SHOW_ALPHA) && hasAlpha;
+  const bool show_alpha = (flags & VELD_COPY_SHOW_ALPHA) && has_alpha;
   const VeldPlane& luma_plane = planes[show_alpha ? VELD_PLANE_ALPHA : VELD_PLANE_LUMA];
   j.luma = luma_plane.Data;
   j.luma_pitch = luma_plane.Pitch;
-  if (hasAlpha) {
+  if (has_alpha) {
     const VeldPlane& a = planes[show_alpha ? VELD_PLANE_LUMA : VELD_PLANE_ALPHA];
     j.alpha = a.Data;
     j.alpha_pitch = a.Pitch;

@@ -14,17 +14,17 @@ veld::MovieSpec ContainerSpec(const EncMovieSpec& s) {
   m.Height = static_cast<uint32_t>(s.height);
   m.RateNum = s.rateNum;
   m.RateDen = s.rateDen;
-  m.VideoFlags = s.videoFlags;
+  m.VideoFlags = s.video_flags;
   return m;
 }
 
 }  // namespace
 
 EncMovie::EncMovie(const EncMovieSpec& spec) : spec_(spec), writer_(ContainerSpec(spec)) {
-  const bool alpha = (spec.videoFlags & VELD_HEADER_ALPHA) && spec.decode_alpha;
+  const bool alpha = (spec.video_flags & VELD_HEADER_ALPHA) && spec.decode_alpha;
   movieFlags_ = 0;
   veld::RevisionFlags(spec.revision, &movieFlags_);
-  if (spec.videoFlags & VELD_HEADER_GRAYSCALE) movieFlags_ |= VELD_OPEN_LUMA_ONLY;
+  if (spec.video_flags & VELD_HEADER_GRAYSCALE) movieFlags_ |= VELD_OPEN_LUMA_ONLY;
   if (alpha) movieFlags_ |= VELD_OPEN_WITH_ALPHA;
   ok_ = veld::video::PlaneSetAlloc(&model_, spec.width, spec.height, spec.all_keyframes ? 1 : 2, alpha);
   blockColumns_ = (spec.width + 15) / 16;
@@ -41,7 +41,7 @@ bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count,
   EncPlaneOptions opt;
   opt.seed = spec_.seed ? spec_.seed + frames_ * 977u : 0u;
   uint32_t c = 0;
-  if (!EncWriteVideoPayload(video, &model_, map_.data(), blockColumns_, frame, sizes_, movieFlags_, spec_.videoFlags,
+  if (!EncWriteVideoPayload(video, &model_, map_.data(), blockColumns_, frame, sizes_, movieFlags_, spec_.video_flags,
                             opt, &c))
     return false;
   lastVideoBytes_ = video.size();

@@ -15,7 +15,7 @@ struct EncMovieSpec {
   char revision = 'i';          // f, g, h or i
   int32_t width = 16, height = 16;
   uint32_t rateNum = 30, rateDen = 1;
-  uint32_t videoFlags = 0;      // VELD_HEADER_GRAYSCALE, VELD_HEADER_ALPHA, display option
+  uint32_t video_flags = 0;      // VELD_HEADER_GRAYSCALE, VELD_HEADER_ALPHA, display option
   bool all_keyframes = false;    // every frame a key frame: the decoder keeps one plane set
   bool decode_alpha = true;      // the model follows a decoder that decodes alpha
   uint32_t seed = 0;            // writer choices (0: cheapest)

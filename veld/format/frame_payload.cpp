@@ -32,24 +32,24 @@ extern "C" int32_t VeldFrameNextPacket(const uint8_t** cursor, const uint8_t* fr
   return 1;
 }
 
-extern "C" int32_t VeldFrameSoundPacket(const uint8_t* frame, uint32_t frameBytes, uint32_t trackCount, uint32_t track,
+extern "C" int32_t VeldFrameSoundPacket(const uint8_t* frame, uint32_t frame_bytes, uint32_t track_count, uint32_t track,
                                         VeldSoundPacket* packet) {
-  if (!frame || track >= trackCount) return 0;
+  if (!frame || track >= track_count) return 0;
   const uint8_t* cursor = frame;
-  const uint8_t* end = frame + frameBytes;
+  const uint8_t* end = frame + frame_bytes;
   for (uint32_t t = 0; t <= track; ++t)
     if (!VeldFrameNextPacket(&cursor, end, packet)) return 0;
   return 1;
 }
 
-extern "C" int32_t VeldFrameVideo(const uint8_t* frame, uint32_t frameBytes, uint32_t trackCount, uint32_t header_flags,
+extern "C" int32_t VeldFrameVideo(const uint8_t* frame, uint32_t frame_bytes, uint32_t track_count, uint32_t header_flags,
                                   int32_t old_codes, VeldVideoSections* v) {
   std::memset(v, 0, sizeof *v);
   if (!frame) return 0;
-  const uint8_t* end = frame + frameBytes;
+  const uint8_t* end = frame + frame_bytes;
   const uint8_t* p = frame;
   VeldSoundPacket packet;
-  for (uint32_t t = 0; t < trackCount; ++t)
+  for (uint32_t t = 0; t < track_count; ++t)
     if (!VeldFrameNextPacket(&p, end, &packet)) return 0;
   v->Start = p;
   v->End = end;

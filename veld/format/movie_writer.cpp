@@ -111,10 +111,10 @@ std::vector<uint8_t> SoundPacket(uint32_t decoded_bytes, const std::vector<uint8
   return p;
 }
 
-std::vector<uint8_t> VideoData(char revision, bool withAlpha, const std::vector<uint8_t>& alpha,
+std::vector<uint8_t> VideoData(char revision, bool with_alpha, const std::vector<uint8_t>& alpha,
                                const std::vector<uint8_t>& luma, const std::vector<uint8_t>& chroma) {
   std::vector<uint8_t> v;
-  if (withAlpha) {
+  if (with_alpha) {
     AppendLE32(v, static_cast<uint32_t>(alpha.size() + 4));
     Append(&v, alpha);
   }

@@ -69,9 +69,9 @@ class MovieWriter {
 std::vector<uint8_t> SoundPacket(uint32_t decoded_bytes, const std::vector<uint8_t>& bits);
 
 // Video data of one frame from its sections: the alpha section (written with its length
-// word when `withAlpha`), the luma section (with its length word for revision 'i') and
+// word when `with_alpha`), the luma section (with its length word for revision 'i') and
 // the chroma data.
-std::vector<uint8_t> VideoData(char revision, bool withAlpha, const std::vector<uint8_t>& alpha,
+std::vector<uint8_t> VideoData(char revision, bool with_alpha, const std::vector<uint8_t>& alpha,
                                const std::vector<uint8_t>& luma, const std::vector<uint8_t>& chroma);
 
 }  // namespace veld

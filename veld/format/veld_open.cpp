@@ -27,14 +27,14 @@ const char kHeaderError[] = "Error reading Veld header.";
 const char kNoMemory[] = "Out of memory.";
 
 struct Header {
-  uint32_t magic, size_field, frameCount, max_frame, index_count, width, height, rateNum, rateDen, flags, tracks;
+  uint32_t magic, size_field, frame_count, max_frame, index_count, width, height, rateNum, rateDen, flags, tracks;
 };
 
 Header ParseHeader(const uint8_t* h) {
   Header x;
   x.magic = LoadLE32(h + kHeaderMagic);
   x.size_field = LoadLE32(h + kHeaderSizeField);
-  x.frameCount = LoadLE32(h + kHeaderFrameCount);
+  x.frame_count = LoadLE32(h + kHeaderFrameCount);
   x.max_frame = LoadLE32(h + kHeaderMaxFrame);
   x.index_count = LoadLE32(h + kHeaderIndexCount);
   x.width = LoadLE32(h + kHeaderWidth);
@@ -252,7 +252,7 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
   Header h = ParseHeader(head);
   uint32_t revision = 0;
   if (!RevisionBits(h.magic, &revision) || tmpl.Reader.ErrorFlag) return FailEarly(&tmpl.Reader, memory, kNotVeld);
-  if (!h.frameCount) return FailEarly(&tmpl.Reader, memory, kNoFrames);
+  if (!h.frame_count) return FailEarly(&tmpl.Reader, memory, kNoFrames);
   if (h.width > kMaxDimension || h.height > kMaxDimension) return FailEarly(&tmpl.Reader, memory, kNotVeld);
 
   // The tables must fit inside the movie and inside the bytes that are really there, and
@@ -262,11 +262,11 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
   uint64_t available = memory ? (source_bytes ? source_bytes : movie_end) : ReaderAvailableBytes(&tmpl.Reader, movie_end);
   uint64_t data_end = available < movie_end ? available : movie_end;
   uint64_t tables_end = kHeaderBytes + uint64_t{h.tracks} * 12 + (uint64_t{h.index_count} + 1) * 4;
-  if (h.index_count < h.frameCount || tables_end > data_end) return FailEarly(&tmpl.Reader, memory, kHeaderError);
+  if (h.index_count < h.frame_count || tables_end > data_end) return FailEarly(&tmpl.Reader, memory, kHeaderError);
 
   VeldMovie* m = &tmpl;
   m->Revision = static_cast<char>(h.magic >> 24);
-  m->FrameCount = h.frameCount;
+  m->FrameCount = h.frame_count;
   m->MaxFrameBytes = h.max_frame;
   m->IndexCount = h.index_count;
   m->FileWidth = h.width;
@@ -407,11 +407,11 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
   if ((flags & VELD_OPEN_BUFFER_SIZE) && TakePendingReadBuffer(&pending)) requested = pending;
   if ((flags & VELD_OPEN_READ_SPEED) && TakePendingReadSpeed(&pending)) speed = pending;
 
-  uint64_t firstFrame = IndexOffset(m->FrameIndex[0]);
+  uint64_t first_frame = IndexOffset(m->FrameIndex[0]);
   VeldReader* r = &m->Reader;
   if (memory) {
-    m->Preload = bytes + firstFrame;
-    m->PreloadBytes = data_end > firstFrame ? data_end - firstFrame : 0;
+    m->Preload = bytes + first_frame;
+    m->PreloadBytes = data_end > first_frame ? data_end - first_frame : 0;
   } else {
     uint32_t ring = r->RoundBufferSize(r, requested);
     if (uint64_t{ring} * 10 >= uint64_t{h.size_field} * 9) m->EffectiveFlags |= VELD_OPEN_WHOLE_FILE;
@@ -419,13 +419,13 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
     uint32_t data_ring = r->RoundBufferSize(r, static_cast<uint32_t>(data_end < 0xFFFF0000u ? data_end : 0xFFFF0000u));
     if (ring > data_ring) ring = data_ring;
     if (m->EffectiveFlags & VELD_OPEN_WHOLE_FILE) {
-      uint64_t data_bytes = data_end > firstFrame ? data_end - firstFrame : 0;
+      uint64_t data_bytes = data_end > first_frame ? data_end - first_frame : 0;
       auto* all = static_cast<uint8_t*>(data_bytes + 64 <= kHeapBlockLimit ? VeldHeapAlloc(data_bytes + 64, 0) : nullptr);
       if (!all) return FailMovie(m, kNoMemory);
       m->PreloadBlock = all;
       m->MemoryUsed += static_cast<uint32_t>(data_bytes + 64);
       r->AttachBuffer(r, nullptr, 0, movie_end, 0);
-      uint32_t got = r->ReadBuffered(r, static_cast<int64_t>(firstFrame), all, static_cast<uint32_t>(data_bytes));
+      uint32_t got = r->ReadBuffered(r, static_cast<int64_t>(first_frame), all, static_cast<uint32_t>(data_bytes));
       std::memset(all + got, 0, static_cast<size_t>(data_bytes - got + 64));
       // A truncated file keeps what it has; frames past the end fail when they are loaded.
       r->ErrorFlag = 0;
@@ -434,16 +434,16 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
       r->ReleaseFile(r);
       r->ForegroundReadMs = 0;
     } else {
-      uint64_t frameBuffer = m->MaxFrameBytes;
-      uint64_t data_bytes = data_end > firstFrame ? data_end - firstFrame : 0;
-      if (frameBuffer > data_bytes) frameBuffer = data_bytes;
+      uint64_t frame_buffer = m->MaxFrameBytes;
+      uint64_t data_bytes = data_end > first_frame ? data_end - first_frame : 0;
+      if (frame_buffer > data_bytes) frame_buffer = data_bytes;
       HeapGroup ring_group;
-      ring_group.Add(&m->FrameBuffer, frameBuffer + 64);
+      ring_group.Add(&m->FrameBuffer, frame_buffer + 64);
       uint64_t ring_bytes = 0;
       void* block = ring_group.Allocate(ring, &ring_bytes);
       if (!block) return FailMovie(m, kNoMemory);
       m->ReadBlock = block;
-      m->FrameBufferSize = static_cast<uint32_t>(frameBuffer);
+      m->FrameBufferSize = static_cast<uint32_t>(frame_buffer);
       m->ReadBuffer = ring ? static_cast<uint8_t*>(block) : nullptr;
       m->ReadBufferSize = ring;
       m->MemoryUsed += static_cast<uint32_t>(ring_bytes);

@@ -161,7 +161,7 @@ uint32_t RoundBufferSize(VeldReader*, uint32_t requested) {
   return static_cast<uint32_t>(rounded);
 }
 
-void AttachBuffer(VeldReader* r, uint8_t* buffer, uint32_t size, uint64_t fileSize, uint32_t speed) {
+void AttachBuffer(VeldReader* r, uint8_t* buffer, uint32_t size, uint64_t file_size, uint32_t speed) {
   DoLock(r);
   uint32_t ring = buffer ? size & ~(VELD_READ_CHUNK - 1) : 0;
   r->RingStart = r->ReadPointer = r->WritePointer = buffer;
@@ -169,7 +169,7 @@ void AttachBuffer(VeldReader* r, uint8_t* buffer, uint32_t size, uint64_t fileSi
   r->RingEnd = buffer ? buffer + ring : nullptr;
   AtomicStore(r->Free, ring);
   AtomicStore(r->Fill, 0u);
-  r->FileSize = fileSize;
+  r->FileSize = file_size;
   r->SimulatedSpeed = speed;
   r->ThrottleDebt = 0;
   SetTargetFill(r, r->LogicalPosition);

@@ -17,7 +17,7 @@ struct VeldReader {
   uint32_t (*ReadDirect)(VeldReader* reader, int64_t position, void* destination, uint32_t bytes);
   uint32_t (*ReadBuffered)(VeldReader* reader, int64_t position, void* destination, uint32_t bytes);
   uint32_t (*RoundBufferSize)(VeldReader* reader, uint32_t requested);
-  void (*AttachBuffer)(VeldReader* reader, uint8_t* buffer, uint32_t size, uint64_t fileSize, uint32_t speed);
+  void (*AttachBuffer)(VeldReader* reader, uint8_t* buffer, uint32_t size, uint64_t file_size, uint32_t speed);
   int32_t (*FillStep)(VeldReader* reader);
   void (*ReleaseFile)(VeldReader* reader);
 

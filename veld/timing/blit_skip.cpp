@@ -4,7 +4,7 @@
 #include "veld/timing/timing.h"
 #include "veld/timing/timing_internal.h"
 
-extern "C" int32_t VeldBlitSkipCheck(VeldMovie* m, uint32_t copyFlags) {
+extern "C" int32_t VeldBlitSkipCheck(VeldMovie* m, uint32_t copy_flags) {
   using namespace veld::timing;
   if (!m) return VELD_BLIT_DRAW;
   if (m->SkipThisBlit) return VELD_BLIT_SKIP;
@@ -19,7 +19,7 @@ extern "C" int32_t VeldBlitSkipCheck(VeldMovie* m, uint32_t copyFlags) {
       m->BlitSkipState = 0;
       return VELD_BLIT_DRAW;
     }
-    if ((copyFlags | m->EffectiveFlags) & VELD_OPEN_DRAW_LATE) {
+    if ((copy_flags | m->EffectiveFlags) & VELD_OPEN_DRAW_LATE) {
       m->BlitSkipState = 0;
       return VELD_BLIT_DRAW_LATE;
     }

@@ -73,7 +73,7 @@ void VeldFillPlaybackStats(VeldPlaybackStats* stats, VeldMovie* movie);
 
 // Called by the copy step before any pixel is copied, with its copy flags: decides whether
 // a late frame's blit is skipped (every fourth late frame is drawn).
-int32_t VeldBlitSkipCheck(VeldMovie* movie, uint32_t copyFlags);
+int32_t VeldBlitSkipCheck(VeldMovie* movie, uint32_t copy_flags);
 
 }
 

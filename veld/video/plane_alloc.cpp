@@ -45,9 +45,9 @@ void PlaneSetFree(VeldPlaneSet* set) {
     }
 }
 
-bool StreamBuffersAlloc(VeldStreamBuffers* buffers, int32_t outWidth) {
+bool StreamBuffersAlloc(VeldStreamBuffers* buffers, int32_t out_width) {
   std::memset(buffers, 0, sizeof(*buffers));
-  StreamBufferSizes(outWidth, buffers->Size);
+  StreamBufferSizes(out_width, buffers->Size);
   for (int i = 0; i < VELD_STREAM_COUNT; ++i) {
     buffers->Buffer[i] = static_cast<uint8_t*>(std::calloc(buffers->Size[i], 1));
     if (!buffers->Buffer[i]) {

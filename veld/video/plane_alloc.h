@@ -11,7 +11,7 @@ namespace veld::video {
 bool PlaneSetAlloc(VeldPlaneSet* set, int32_t width, int32_t height, int32_t set_count, bool alpha);
 void PlaneSetFree(VeldPlaneSet* set);
 
-bool StreamBuffersAlloc(VeldStreamBuffers* buffers, int32_t outWidth);
+bool StreamBuffersAlloc(VeldStreamBuffers* buffers, int32_t out_width);
 void StreamBuffersFree(VeldStreamBuffers* buffers);
 
 }  // namespace veld::video

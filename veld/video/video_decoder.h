@@ -43,7 +43,7 @@ const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payload_end, u
 namespace veld::video {
 
 // Sizes of the nine stream buffers for a movie of the given output width.
-void StreamBufferSizes(int32_t outWidth, uint32_t sizes[VELD_STREAM_COUNT]);
+void StreamBufferSizes(int32_t out_width, uint32_t sizes[VELD_STREAM_COUNT]);
 
 // Count-field width of stream `index` (0 to 8) for a plane of width w.
 int CountFieldWidth(int index, int32_t w);
