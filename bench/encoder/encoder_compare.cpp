@@ -167,9 +167,9 @@ int main(int argc, char** argv) {
     std::printf("%s, %dx%d, %d frames\n", name.c_str(), W, H, frames);
     std::printf("  %-14s %8s %10s %8s\n", "coder", "bpp", "PSNR-Y dB", "fps");
     for (int quality : {30, 50, 75, 90}) {
-      veld::enc::EncMovieSpec spec;
-      spec.width = W;
-      spec.height = H;
+      veld::MovieSpec spec;
+      spec.Width = W;
+      spec.Height = H;
       veld::enc::EncMovie movie(spec);
       veld::enc::EncVideoSettings set;
       set.quality = quality;
@@ -196,9 +196,9 @@ int main(int argc, char** argv) {
     // Bit-rate targets: the rate obtained over the clip and over its costliest second.
     std::printf("  %-14s %10s %10s %10s\n", "target kbit/s", "obtained", "peak 1 s", "PSNR-Y dB");
     for (uint32_t kbits : {250u, 1000u, 4000u}) {
-      veld::enc::EncMovieSpec spec;
-      spec.width = W;
-      spec.height = H;
+      veld::MovieSpec spec;
+      spec.Width = W;
+      spec.Height = H;
       veld::enc::EncMovie movie(spec);
       veld::enc::EncVideoSettings set;
       set.bitrate = kbits * 1000;

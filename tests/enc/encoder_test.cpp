@@ -75,11 +75,11 @@ class EncoderRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   const Case c = GetParam();
-  veld::enc::EncMovieSpec spec;
-  spec.width = c.w;
-  spec.height = c.h;
-  if (c.gray) spec.video_flags = VELD_HEADER_GRAYSCALE;
-  if (c.alpha) spec.video_flags |= VELD_HEADER_ALPHA;
+  veld::MovieSpec spec;
+  spec.Width = c.w;
+  spec.Height = c.h;
+  if (c.gray) spec.VideoFlags = VELD_HEADER_GRAYSCALE;
+  if (c.alpha) spec.VideoFlags |= VELD_HEADER_ALPHA;
   veld::enc::EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
   veld::enc::EncVideoSettings set;
@@ -172,9 +172,9 @@ TEST(EncoderQuality, SmoothPictureAndRateOrder) {
       y[yy * w + x] = static_cast<uint8_t>(128 + 90 * std::sin(x * 0.15 + yy * 0.07));
   size_t last = 0;
   for (int quality : {10, 50, 90}) {
-    veld::enc::EncMovieSpec spec;
-    spec.width = w;
-    spec.height = h;
+    veld::MovieSpec spec;
+    spec.Width = w;
+    spec.Height = h;
     veld::enc::EncMovie movie(spec);
     veld::enc::EncVideoSettings set;
     set.quality = quality;
@@ -196,9 +196,9 @@ TEST(EncoderThreads, SameMovieForAnyThreadCount) {
   Clip clip{w, h, {}, {}, {}, {}};
   std::vector<uint8_t> movies[3];
   for (int threads = 1; threads <= 3; ++threads) {
-    veld::enc::EncMovieSpec spec;
-    spec.width = w;
-    spec.height = h;
+    veld::MovieSpec spec;
+    spec.Width = w;
+    spec.Height = h;
     veld::enc::EncMovie movie(spec);
     veld::enc::EncVideoSettings set;
     set.threads = threads;
@@ -226,9 +226,9 @@ TEST(EncoderRate, QuantiserFollowsTheTarget) {
   size_t size[2];
   const uint32_t targets[2] = {20000, 4000000};
   for (int t = 0; t < 2; ++t) {
-    veld::enc::EncMovieSpec spec;
-    spec.width = w;
-    spec.height = h;
+    veld::MovieSpec spec;
+    spec.Width = w;
+    spec.Height = h;
     veld::enc::EncMovie movie(spec);
     veld::enc::EncVideoSettings set;
     set.quality = 50;
@@ -253,9 +253,9 @@ TEST(EncoderRate, MeetsAReachableTarget) {
   const int w = 96, h = 64, frames = 90;
   Clip clip{w, h, {}, {}, {}, {}};
   auto encode = [&](uint32_t bitrate, std::vector<double>* frame_bits) {
-    veld::enc::EncMovieSpec spec;
-    spec.width = w;
-    spec.height = h;
+    veld::MovieSpec spec;
+    spec.Width = w;
+    spec.Height = h;
     veld::enc::EncMovie movie(spec);
     veld::enc::EncVideoSettings set;
     set.quality = 90;

@@ -36,15 +36,16 @@ class MovieRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   const Case c = GetParam();
-  veld::enc::EncMovieSpec spec;
-  spec.revision = c.revision;
-  spec.width = c.w;
-  spec.height = c.h;
-  spec.video_flags = c.video_flags;
-  spec.all_keyframes = c.all_key;
-  spec.decode_alpha = c.alpha;
-  spec.seed = c.revision == 'h' ? 5 : 0;
-  veld::enc::EncMovie movie(spec);
+  veld::MovieSpec spec;
+  spec.Revision = c.revision;
+  spec.Width = c.w;
+  spec.Height = c.h;
+  spec.VideoFlags = c.video_flags;
+  veld::enc::EncOptions options;
+  options.all_keyframes = c.all_key;
+  options.decode_alpha = c.alpha;
+  options.seed = c.revision == 'h' ? 5 : 0;
+  veld::enc::EncMovie movie(spec, options);
   ASSERT_TRUE(movie.ok());
   const VeldPlaneSet& m = movie.Model();
   const bool gray = (c.video_flags & VELD_HEADER_GRAYSCALE) != 0;

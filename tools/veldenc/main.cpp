@@ -81,7 +81,7 @@ struct Track {
 
 int main(int argc, char** argv) {
   std::string input, out_path;
-  uint32_t rateNum = 0, rateDen = 0;
+  uint32_t rate_num = 0, rate_den = 0;
   veld::enc::EncVideoSettings vs;
   long max_frames = -1;
   uint32_t audio_level = 20;
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
       out_path = v;
     } else if (a == "--rate") {
       const char* v = value();
-      if (!v || !tools::ParseRate(v, &rateNum, &rateDen))
+      if (!v || !tools::ParseRate(v, &rate_num, &rate_den))
         return BadValue(std::string("--rate: '") + (v ? v : "") + "' is not a rate N/D of whole numbers from 1");
     } else if (a == "--quality") {
       if (!NumberValue("--quality", value(), 0, 100, &n, &rc)) return rc;
@@ -214,19 +214,19 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!rateNum) {
-    rateNum = in->rateNum ? in->rateNum : 30;
-    rateDen = in->rateNum ? in->rateDen : 1;
+  if (!rate_num) {
+    rate_num = in->rateNum ? in->rateNum : 30;
+    rate_den = in->rateNum ? in->rateDen : 1;
   }
 
-  veld::enc::EncMovieSpec spec;
-  spec.width = in->width;
-  spec.height = in->height;
-  spec.rateNum = rateNum;
-  spec.rateDen = rateDen;
-  if (gray) spec.video_flags |= VELD_HEADER_GRAYSCALE;
-  if (alpha) spec.video_flags |= VELD_HEADER_ALPHA;
-  spec.video_flags |= (display << 28) & VELD_HEADER_DISPLAY;
+  veld::MovieSpec spec;
+  spec.Width = in->width;
+  spec.Height = in->height;
+  spec.RateNum = rate_num;
+  spec.RateDen = rate_den;
+  if (gray) spec.VideoFlags |= VELD_HEADER_GRAYSCALE;
+  if (alpha) spec.VideoFlags |= VELD_HEADER_ALPHA;
+  spec.VideoFlags |= (display << 28) & VELD_HEADER_DISPLAY;
   veld::enc::EncMovie movie(spec);
   if (!movie.ok()) {
     std::fprintf(stderr, "veldenc: cannot make a %dx%d movie\n", in->width, in->height);
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     if (sound.truncated)
       std::fprintf(stderr, "veldenc: warning: %s ends inside its sound data; using the %.3f s that are there\n",
                    t.path.c_str(), t.seconds);
-    if (!veld::output::EncodeAudioTrack(sound, audio_level, !fft, rateNum, rateDen, t.enc, veld::output::kSoundLeadMs)) {
+    if (!veld::output::EncodeAudioTrack(sound, audio_level, !fft, rate_num, rate_den, t.enc, veld::output::kSoundLeadMs)) {
       std::fprintf(stderr, "veldenc: %s: the sound cannot be coded (rate %u, %u channels)\n", t.path.c_str(),
                    sound.sampleRate, sound.channels);
       return 1;
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{t.enc.largestPacketBytes, t.enc.descriptor, t.id});
   }
 
-  vs.fps = static_cast<double>(rateNum) / rateDen;
+  vs.fps = static_cast<double>(rate_num) / rate_den;
   veld::enc::EncVideoEncoder enc(movie, in->width, in->height, vs);
   const bool tty = !quiet && isatty(2);
   uint64_t total = tty ? in->CountFrames() : 0;
@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
       char text[256];
       std::snprintf(text, sizeof text, "the sound lasts %.3f s; the movie keeps %.3f s of it (its %u frames and the %u ms lead)",
                     t.seconds,
-                    std::min(t.seconds, static_cast<double>(frames) * rateDen / rateNum + veld::output::kSoundLeadMs / 1000.0),
+                    std::min(t.seconds, static_cast<double>(frames) * rate_den / rate_num + veld::output::kSoundLeadMs / 1000.0),
                     frames, veld::output::kSoundLeadMs);
       note(t.path + ": " + text);
     }
@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const uint64_t size = std::filesystem::file_size(out_path, ec);
-  const double duration = static_cast<double>(frames) * rateDen / rateNum;
+  const double duration = static_cast<double>(frames) * rate_den / rate_num;
   auto psnr = [](uint64_t e, uint64_t n) {
     return e ? 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / static_cast<double>(e)) : 99.0;
   };
@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "%s%s: %u frames (%u key) %dx%d at %u/%u, %llu bytes, %.1f kbit/s, %.3f bits/pixel, %s, "
                  "%.1f fps encoding\n",
-                 line_open ? "\n" : "", out_path.c_str(), frames, keys, in->width, in->height, rateNum, rateDen,
+                 line_open ? "\n" : "", out_path.c_str(), frames, keys, in->width, in->height, rate_num, rate_den,
                  static_cast<unsigned long long>(size), size * 8.0 / duration / 1000.0,
                  size * 8.0 / (static_cast<double>(frames) * in->width * in->height), psnr_text,
                  frames / std::max(secs, 1e-9));

@@ -25,10 +25,10 @@ struct VeldAudioDecoder {
   bool first_block;
 };
 
-extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sampleRate, uint32_t channels, uint32_t dct) {
+extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sample_rate, uint32_t channels, uint32_t dct) {
   try {
     auto* d = new VeldAudioDecoder();
-    d->layout = veld::audio::MakeBlockLayout(sampleRate, channels, dct != 0);
+    d->layout = veld::audio::MakeBlockLayout(sample_rate, channels, dct != 0);
     const uint32_t n = d->layout.length;
     d->scale = static_cast<float>(2.0 / std::sqrt(static_cast<double>(n)));
     d->tables = veld::audio::TransformTablesFor(n);

@@ -8,7 +8,7 @@ extern "C" {
 
 // A decoder for one track: sample rate in Hz, 1 or 2 channels, dct non-zero for the DCT
 // variant (else the FFT variant). Null when memory runs out.
-VeldAudioDecoder* CreateAudioDecoder(uint32_t sampleRate, uint32_t channels, uint32_t dct);
+VeldAudioDecoder* CreateAudioDecoder(uint32_t sample_rate, uint32_t channels, uint32_t dct);
 void FreeAudioDecoder(VeldAudioDecoder* decoder);
 
 // Decodes the block that starts at the 32-bit word `block`. Bits at or past `end` read as

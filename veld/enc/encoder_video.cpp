@@ -55,10 +55,10 @@ int EncVideoEncoder::PickRateStep(bool key, double sound_bits) const {
   constexpr double kStepRatio = 1.35;  // bits shrink about this much per step
   const double cap = settings_.bitrate;
   const double per_frame = cap / std::max(settings_.fps, 1e-3);
-  double target = per_frame - sound_bits - (bufferBits_ - 0.1 * cap) / 8;
-  if (key) target = std::max(target, 0.0) + std::max(0.0, 0.6 * cap - bufferBits_) / 2;
+  double target = per_frame - sound_bits - (buffer_bits_ - 0.1 * cap) / 8;
+  if (key) target = std::max(target, 0.0) + std::max(0.0, 0.6 * cap - buffer_bits_) / 2;
   target = std::max(target, 0.1 * per_frame);
-  const RateModel& m = key ? keyModel_ : interModel_;
+  const RateModel& m = key ? key_model_ : inter_model_;
   if (!m.valid) {
     // The first frame: a step from the bits a pixel the target allows, as detailed
     // pictures need them.
@@ -121,7 +121,7 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     PadPlane(alpha_in, alpha_pitch, width_, height_, src_[3], pw[0], ph[0]);
     blocks_[3].resize(blocks_[0].size());
   }
-  bool key = frame_ == 0 || sinceKey_ + 1 >= static_cast<uint32_t>(std::max(1, settings_.keyint)) || m.SetCount < 2;
+  bool key = frame_ == 0 || since_key_ + 1 >= static_cast<uint32_t>(std::max(1, settings_.keyint)) || m.SetCount < 2;
   uint64_t sound_bytes = 0;
   for (const auto& packet : packets) sound_bytes += packet.size();
   if (settings_.bitrate) SetRateStep(PickRateStep(key, static_cast<double>(sound_bytes) * 8));
@@ -174,14 +174,14 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   f.alpha = alpha ? blocks_[3].data() : nullptr;
   if (!movie_.AddFrame(f, key, nullptr, std::move(packets))) return false;
   ++frame_;
-  sinceKey_ = key ? 0 : sinceKey_ + 1;
+  since_key_ = key ? 0 : since_key_ + 1;
   if (settings_.bitrate) {
     const double bits = static_cast<double>(movie_.LastVideoBytes() + sound_bytes) * 8.0;
-    bufferBits_ = std::max(0.0, bufferBits_ + bits - settings_.bitrate / std::max(settings_.fps, 1e-3));
-    RateModel& model = key ? keyModel_ : interModel_;
+    buffer_bits_ = std::max(0.0, buffer_bits_ + bits - settings_.bitrate / std::max(settings_.fps, 1e-3));
+    RateModel& model = key ? key_model_ : inter_model_;
     model = {static_cast<double>(movie_.LastVideoBytes()) * 8.0, step_, true};
     // Until an inter frame has been coded, assume one costs a quarter of a key frame.
-    if (key && !interModel_.valid) interModel_ = {model.bits / 4, step_, true};
+    if (key && !inter_model_.valid) inter_model_ = {model.bits / 4, step_, true};
   }
   if (stats) {
     *stats = EncFrameStats{};

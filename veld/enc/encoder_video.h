@@ -66,16 +66,16 @@ class EncVideoEncoder {
     int step = 0;     // at this rate step
     bool valid = false;
   };
-  RateModel keyModel_, interModel_;
+  RateModel key_model_, inter_model_;
   uint32_t DecidePlanes(const EncPlaneJob* jobs, const int* planes, int count);
 
   std::unique_ptr<EncWorkers> workers_;
   int step_ = 4;
   int q_ = 4;
   double lambda_ = 1.0;
-  double bufferBits_ = 0;  // bits beyond the target so far, for the bit rate
+  double buffer_bits_ = 0;  // bits beyond the target so far, for the bit rate
   uint32_t frame_ = 0;
-  uint32_t sinceKey_ = 0;
+  uint32_t since_key_ = 0;
   std::vector<uint8_t> src_[4];  // the picture padded to the model's plane sizes
   std::vector<EncBlock> blocks_[4];
   std::vector<uint8_t> opaque_;  // alpha for pictures without one

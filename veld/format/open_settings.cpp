@@ -12,7 +12,7 @@ namespace {
 thread_local char t_error[64] = "";
 
 struct Pending {
-  int64_t rateNum = -1, rateDen = -1;
+  int64_t rate_num = -1, rate_den = -1;
   int64_t read_buffer = -1;
   int64_t read_speed = -1;
   uint32_t track_count = 1;
@@ -33,10 +33,10 @@ void ClearError() { t_error[0] = 0; }
 
 bool TakePendingRate(uint32_t* numerator, uint32_t* denominator) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
-  if (g_pending.rateNum < 0) return false;
-  *numerator = static_cast<uint32_t>(g_pending.rateNum);
-  *denominator = static_cast<uint32_t>(g_pending.rateDen);
-  g_pending.rateNum = -1;
+  if (g_pending.rate_num < 0) return false;
+  *numerator = static_cast<uint32_t>(g_pending.rate_num);
+  *denominator = static_cast<uint32_t>(g_pending.rate_den);
+  g_pending.rate_num = -1;
   return true;
 }
 
@@ -77,14 +77,14 @@ extern "C" const char* VeldLastError(void) { return t_error; }
 extern "C" void VeldPresetFrameRate(int32_t numerator, int32_t denominator) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
   if (numerator < 0 || denominator < 0) {
-    g_pending.rateNum = g_pending.rateDen = -1;
+    g_pending.rate_num = g_pending.rate_den = -1;
   } else if (denominator == 0) {
     // A zero denominator plays as fast as possible, as for a header.
-    g_pending.rateNum = 0;
-    g_pending.rateDen = 1;
+    g_pending.rate_num = 0;
+    g_pending.rate_den = 1;
   } else {
-    g_pending.rateNum = numerator;
-    g_pending.rateDen = denominator;
+    g_pending.rate_num = numerator;
+    g_pending.rate_den = denominator;
   }
 }
 

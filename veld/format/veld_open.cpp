@@ -27,7 +27,7 @@ const char kHeaderError[] = "Error reading Veld header.";
 const char kNoMemory[] = "Out of memory.";
 
 struct Header {
-  uint32_t magic, size_field, frame_count, max_frame, index_count, width, height, rateNum, rateDen, flags, tracks;
+  uint32_t magic, size_field, frame_count, max_frame, index_count, width, height, rate_num, rate_den, flags, tracks;
 };
 
 Header ParseHeader(const uint8_t* h) {
@@ -39,8 +39,8 @@ Header ParseHeader(const uint8_t* h) {
   x.index_count = LoadLE32(h + kHeaderIndexCount);
   x.width = LoadLE32(h + kHeaderWidth);
   x.height = LoadLE32(h + kHeaderHeight);
-  x.rateNum = LoadLE32(h + kHeaderRateNum);
-  x.rateDen = LoadLE32(h + kHeaderRateDen);
+  x.rate_num = LoadLE32(h + kHeaderRateNum);
+  x.rate_den = LoadLE32(h + kHeaderRateDen);
   x.flags = LoadLE32(h + kHeaderFlags);
   x.tracks = LoadLE32(h + kHeaderTracks);
   return x;
@@ -295,20 +295,20 @@ VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
   m->OutHeight = static_cast<int32_t>(h.height * (double_height ? 2 : 1));
 
   // Rate: a zero denominator plays as fast as possible (0/1).
-  if (!h.rateDen) {
-    h.rateNum = 0;
-    h.rateDen = 1;
+  if (!h.rate_den) {
+    h.rate_num = 0;
+    h.rate_den = 1;
   }
-  m->FileRateNum = h.rateNum;
-  m->FileRateDen = h.rateDen;
-  m->RateNum = h.rateNum;
-  m->RateDen = h.rateDen;
+  m->FileRateNum = h.rate_num;
+  m->FileRateDen = h.rate_den;
+  m->RateNum = h.rate_num;
+  m->RateDen = h.rate_den;
   uint32_t num, den;
   if ((flags & VELD_OPEN_RATE_OVERRIDE) && TakePendingRate(&num, &den)) {
     m->RateNum = num;
     m->RateDen = den ? den : 1;
   }
-  uint64_t history = (uint64_t{h.rateNum} + h.rateDen / 2) / h.rateDen;
+  uint64_t history = (uint64_t{h.rate_num} + h.rate_den / 2) / h.rate_den;
   if (!history) history = 1;
   if (history > 0xFFFFFFFFu) history = 0xFFFFFFFFu;
   m->HistoryLength = static_cast<uint32_t>(history);
