@@ -7,6 +7,9 @@
 #include "veld/enc/bit_writer.h"
 #include "veld/enc/tree_writer.h"
 
+using veld::bits::CodeTable;
+using veld::bits::CodeTableGet;
+
 namespace {
 
 TEST(CodeTables, EveryTableIsACompletePrefixCodeWithItsLongestLength) {

@@ -7,6 +7,8 @@
 #include "veld/enc/payload_writer.h"
 #include "veld/video/scan_tables.h"
 
+using veld::video::kRunScan;
+
 namespace {
 
 using namespace vtest;

@@ -11,6 +11,16 @@
 #include "veld/video/scan_tables.h"
 #include "veld/video/transform.h"
 
+using veld::video::QuantIntraTable;
+using veld::video::QuantInterTable;
+using veld::video::kCoefScan;
+using veld::video::TransformBlock;
+using veld::video::TransformIntraPut;
+using veld::video::TransformInterAdd;
+using veld::video::TransformResidueAdd;
+using veld::video::TransformReadCoefficients;
+using veld::video::TransformReadResidue;
+
 namespace {
 
 // Reference transform: every column and row through the full 8-point transform, in

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace veld::dsp {
+
 struct DspFunctions {
   // Dequantises (coef x table >> 11) and inverse-transforms an 8x8 block of coefficients
   // (row-major) into 64 samples, row-major, in wrapping 32-bit arithmetic.
@@ -29,3 +31,5 @@ void DspInitItxSse2(DspFunctions* dsp);
 void DspInitItxAvx2(DspFunctions* dsp);
 void DspInitSad(DspFunctions* dsp);
 void DspInitSadSse2(DspFunctions* dsp);
+
+}  // namespace veld::dsp

@@ -13,6 +13,14 @@
 #include "veld/video/transform.h"
 #include "veld/video/video_levels.h"
 
+using veld::dsp::DspFunctions;
+using veld::dsp::DspGet;
+using veld::video::QuantIntraTable;
+using veld::video::QuantInterTable;
+using veld::video::kCoefScan;
+using veld::video::kRunScan;
+using veld::video::TransformBlock;
+
 namespace veld::enc {
 
 namespace {

@@ -12,6 +12,14 @@
 #include "veld/video/video_decoder.h"
 #include "veld/video/video_levels.h"
 
+using veld::video::QuantIntraTable;
+using veld::video::QuantInterTable;
+using veld::video::kCoefScan;
+using veld::video::kRunScan;
+using veld::video::TransformBlock;
+using veld::video::TransformIntraPut;
+using veld::video::PutDoubled;
+
 namespace veld::enc {
 
 namespace {

@@ -5,6 +5,9 @@
 
 #include "veld/bits/code_tables.h"
 
+using veld::bits::CodeTable;
+using veld::bits::CodeTableGet;
+
 namespace veld::enc {
 
 namespace {

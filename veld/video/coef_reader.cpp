@@ -3,6 +3,8 @@
 #include "veld/video/scan_tables.h"
 #include "veld/video/significance.h"
 
+using veld::video::kCoefScan;
+
 namespace {
 
 using namespace veld::video;
@@ -138,7 +140,7 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
 
 }  // namespace
 
-bool TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
+bool veld::video::TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
   BitReader r = in;  // reader state in locals while the block is read
   uint32_t b = ReadBits(r, 4);
   if (b == 0) {
@@ -182,7 +184,7 @@ inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t value_count)
 
 }  // namespace
 
-void TransformReadResidue(BitReader& in, int32_t residue[64], uint32_t value_count) {
+void veld::video::TransformReadResidue(BitReader& in, int32_t residue[64], uint32_t value_count) {
   BitReader r = in;  // reader state in locals while the block is read
   ReadResidue(r, residue, value_count);
   in = r;

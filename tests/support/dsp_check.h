@@ -13,6 +13,8 @@
 
 namespace dspcheck {
 
+using veld::dsp::DspFunctions;
+
 // The feature levels to check: plain first, then each level the processor has.
 struct Level {
   const char* name;
