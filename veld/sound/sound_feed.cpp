@@ -86,6 +86,17 @@ void FeedTracks(const TrackSet& set, int32_t current_frame) {
   UnlockClient(set.client);
 }
 
+bool TakeUnderruns(const TrackSet& set, int32_t current_frame) {
+  bool counted = false;
+  for (uint32_t i = 0; i < set.count; ++i) {
+    VeldSoundTrack* t = &set.tracks[i];
+    if (std::atomic_ref<int32_t>(t->Underrun).exchange(0, std::memory_order_acq_rel) && current_frame > 1 &&
+        current_frame <= t->LastSyncFrame)
+      counted = true;
+  }
+  return counted;
+}
+
 uint32_t PrefillSilence(VeldSoundTrack* t) {
   if (!t->RingStart) return 0;
   const uint32_t fill = RingFill(t);

@@ -17,6 +17,10 @@ void FeedTrack(VeldSoundTrack* track, bool final_stretch);
 // thread holds the set's client (that thread is feeding).
 void FeedTracks(const TrackSet& tracks, int32_t current_frame);
 
+// Clears every track's underrun flag (set by its driver); true when one counts: it ran dry
+// after the movie's first frame and before its last three quarters of a second.
+bool TakeUnderruns(const TrackSet& tracks, int32_t current_frame);
+
 // Tops the ring up with silence to the track's prebuffer amount; returns the length of the
 // silence in milliseconds.
 uint32_t PrefillSilence(VeldSoundTrack* track);

@@ -21,7 +21,7 @@ void DecodeVideo(VeldMovie* m) {
   if (!m->VideoEnabled || !m->PlaneSet || !m->BlockMap) return;
   // A skipped blit lets the changed blocks accumulate into the next one.
   if (!m->BlitSkipState) std::memset(m->BlockMap, 0, m->Blocks);
-  ReadTopUp(m);
+  if (!m->Preload) ReadTopUp(&m->Reader, m->PeakSpan);
   VeldVideoSections video{};
   if (!VeldMovieVideo(m, &video)) return;
   const int32_t key = veld::IndexIsKey(m->FrameIndex[m->CurrentFrame - 1]) ? 1 : 0;
@@ -46,12 +46,9 @@ void StoreHistory(VeldMovie* m, uint32_t start) {
 
 }  // namespace
 
-void ReadTopUp(VeldMovie* m) {
-  VeldReader* r = &m->Reader;
-  if (m->Preload || !r->FillStep || AtomicLoad(r->ReadingNow)) return;
-  uint32_t limit = AtomicLoad(r->TargetFill);
-  if (m->PeakSpan < limit) limit = m->PeakSpan;
-  if (AtomicLoad(r->Fill) < uint64_t(limit) * 3 / 4) r->FillStep(r);  // gives way if the lock is taken
+void ReadTopUp(VeldReader* r, uint32_t peak_span) {
+  if (!r->FillStep || AtomicLoad(r->ReadingNow)) return;
+  if (AtomicLoad(r->Fill) < uint64_t(PlaybackFillLimit(r, peak_span)) * 3 / 4) r->FillStep(r);  // gives way if the lock is taken
 }
 
 }  // namespace veld::timing

@@ -42,8 +42,7 @@ extern "C" int32_t VeldTooEarly(VeldMovie* m) {
   if (m->Preload) return 1;
   VeldReader* r = &m->Reader;
   if (!r->FillStep) return 1;
-  uint32_t limit = AtomicLoad(r->TargetFill);
-  if (m->PeakSpan < limit) limit = m->PeakSpan;
+  const uint32_t limit = PlaybackFillLimit(r, m->PeakSpan);
   const bool background = !(m->EffectiveFlags & VELD_OPEN_NO_BG_READ);
   if (background && AtomicLoad(r->Fill) >= limit / 2) return 1;
   r->FillStep(r);  // one chunk if the read client is free at once
