@@ -7,7 +7,7 @@
 #include "veld/enc/payload_writer.h"
 #include "veld/video/scan_tables.h"
 
-using veld::video::kRunScan;
+using namespace veld::video;
 
 namespace {
 

@@ -11,15 +11,7 @@
 #include "veld/video/scan_tables.h"
 #include "veld/video/transform.h"
 
-using veld::video::QuantIntraTable;
-using veld::video::QuantInterTable;
-using veld::video::kCoefScan;
-using veld::video::TransformBlock;
-using veld::video::TransformIntraPut;
-using veld::video::TransformInterAdd;
-using veld::video::TransformResidueAdd;
-using veld::video::TransformReadCoefficients;
-using veld::video::TransformReadResidue;
+using namespace veld::video;
 
 namespace {
 

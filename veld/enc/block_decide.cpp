@@ -15,17 +15,11 @@
 
 using veld::dsp::DspFunctions;
 using veld::dsp::DspGet;
-using veld::video::QuantIntraTable;
-using veld::video::QuantInterTable;
-using veld::video::kCoefScan;
-using veld::video::kRunScan;
-using veld::video::TransformBlock;
+using namespace veld::video;
 
 namespace veld::enc {
 
 namespace {
-
-using namespace veld::video;
 
 // Estimated bits of the symbols around a block (the trees are chosen per plane later).
 constexpr double kTypeBits = 2.5, kSkipBits = 1.0, kSubTypeBits = 2.0, kColourBits = 7.0, kIntraDcBits = 6.0,

@@ -12,19 +12,11 @@
 #include "veld/video/video_decoder.h"
 #include "veld/video/video_levels.h"
 
-using veld::video::QuantIntraTable;
-using veld::video::QuantInterTable;
-using veld::video::kCoefScan;
-using veld::video::kRunScan;
-using veld::video::TransformBlock;
-using veld::video::TransformIntraPut;
-using veld::video::PutDoubled;
+using namespace veld::video;
 
 namespace veld::enc {
 
 namespace {
-
-using namespace veld::video;
 
 uint8_t CodedColour(uint8_t shown, bool old) {
   if (!old) return shown;

@@ -3,11 +3,9 @@
 #include "veld/video/scan_tables.h"
 #include "veld/video/significance.h"
 
-using veld::video::kCoefScan;
+using namespace veld::video;
 
 namespace {
-
-using namespace veld::video;
 
 // The significance list (see significance.h). New mode-3
 // entries go in front, new mode-2 entries at the back. Entries are only ever created by

@@ -8,19 +8,9 @@
 #include "veld/video/video_decoder.h"
 #include "veld/video/video_levels.h"
 
-using veld::video::QuantIntraTable;
-using veld::video::QuantInterTable;
-using veld::video::kRunScan;
-using veld::video::TransformBlock;
-using veld::video::TransformDcSample;
-using veld::video::TransformResidueAdd;
-using veld::video::PutDoubled;
-using veld::video::TransformReadCoefficients;
-using veld::video::TransformReadResidue;
+using namespace veld::video;
 
 namespace {
-
-using namespace veld::video;
 
 struct Stream {
   uint8_t* buf;
