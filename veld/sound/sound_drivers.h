@@ -41,6 +41,16 @@ inline void InstallTrackOps(VeldSoundTrack* track, const TrackOps& ops) {
   track->Shutdown = ops.shutdown;
 }
 
+// Whether a track can play this output format: a rate, 8 or 16 bits, 1 or 2 channels.
+constexpr bool PlayableFormat(uint32_t rate, uint32_t bits, uint32_t channels) {
+  return rate != 0 && (bits == 8 || bits == 16) && channels >= 1 && channels <= 2;
+}
+
+// Bytes a second of output in that format.
+constexpr uint32_t OutputBytesPerSecond(uint32_t rate, uint32_t bits, uint32_t channels) {
+  return rate * bits / 8 * channels;
+}
+
 // Ring bytes that fill `device_bytes` of output: the ring holds 16-bit samples, so 8-bit
 // output takes twice its size from it.
 constexpr uint32_t RingBytesFor(uint32_t device_bytes, uint32_t bits) {

@@ -19,6 +19,11 @@ inline SoundLength SoundLengthOf(const VeldMovie* movie) {
   return movie ? SoundLength{movie->FrameCount, movie->RateNum, movie->RateDen} : SoundLength{};
 }
 
+// The bytes of the movie's whole sound in an output format, for a driver's track open.
+inline uint32_t WholeMovieSoundBytes(const VeldMovie* movie, uint32_t rate, uint32_t bits, uint32_t channels) {
+  return WholeSoundBytes(SoundLengthOf(movie), OutputBytesPerSecond(rate, bits, channels));
+}
+
 // Moves ring data to every playing track's device. Skips at once when another thread holds
 // the movie's sound client (that thread is feeding).
 void FeedMovie(VeldMovie* movie);
