@@ -48,10 +48,9 @@ void TableRowBpp(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, con
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = x0 + i;
     const int col = x & 1;
-    const int32_t yy = t.Y[y[x]], uu = t.C[u[x >> 1]], vv = t.C[v[x >> 1]];
-    const int32_t r = Clamp255(yy + 4 * vv) + dr[col];
-    const int32_t g = Clamp255(yy - uu - 2 * vv) + dg[col];
-    const int32_t b = Clamp255(yy + 5 * uu) + db[col];
+    int32_t rgb[3];
+    TablePixel(t, y[x], u[x >> 1], v[x >> 1], rgb);
+    const int32_t r = rgb[0] + dr[col], g = rgb[1] + dg[col], b = rgb[2] + db[col];
     const uint32_t value = (uint32_t((r > 255 ? 255 : r) >> sr) << pr) |
                            (uint32_t((g > 255 ? 255 : g) >> sg) << pg) |
                            (uint32_t((b > 255 ? 255 : b) >> sb) << pb) | AlphaBits(f, a, x);

@@ -34,7 +34,6 @@ class HeapGroup {
   // registered pointer; null on failure (pointers untouched). The list is emptied either
   // way. *block_bytes receives the block's size.
   void* Allocate(uint64_t primary_bytes, uint64_t* block_bytes);
-  uint64_t RegisteredBytes() const { return total_; }
 
  private:
   struct Entry {
