@@ -7,20 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/seek/seek_movies.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::vector<uint8_t> ReadAll(const fs::path& path) { return testsupport::ReadAll(path.string()); }
 
 int Tool(const std::string& args) {
   return std::system((std::string(VELDTOOL_PATH) + " " + args + " >/dev/null 2>&1").c_str());
@@ -40,21 +37,18 @@ std::vector<uint8_t> PngPixels(const fs::path& path, uint32_t* w, uint32_t* h) {
 }
 
 struct ToolOutputs : ::testing::Test {
+  testsupport::TempDir temp{"seek_tool"};
   fs::path dir;
   std::string movie;
   void SetUp() override {
-    const char* base = std::getenv("VELD_TEST_TMP");
-    fs::create_directories(base ? base : "/tmp");
-    std::string tmpl = std::string(base ? base : "/tmp") + "/seek_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    ASSERT_FALSE(temp.path().empty());
+    dir = temp.path();
     const auto bytes = seektest::VideoMovie(10, true);
     ASSERT_FALSE(bytes.empty());
     movie = (dir / "m.vel").string();
     std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
   }
-  void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(ToolOutputs, SeekPictureEqualsTheDecodedFrameAndPngHoldsTheRgbPixels) {
