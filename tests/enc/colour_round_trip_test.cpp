@@ -2,7 +2,6 @@
 // conversion: flat colours come back as near as the player's arithmetic allows (exactly for
 // black, white, the primaries and the secondaries), and a photograph-like picture keeps its
 // mean colour.
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_files.h"
 #include "tests/support/temp_files.h"
 #include "veld/convert/convert_arith.h"
 #include "veld/convert/veld_convert.h"
@@ -122,22 +122,12 @@ TEST(ColourConversion, SquaresTakeTheirBestNearbyChroma) {
   EXPECT_LE(chosen_total, nearby_total * 101 / 100);
 }
 
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
-  png_image img;
-  std::memset(&img, 0, sizeof(img));
-  img.version = PNG_IMAGE_VERSION;
-  img.width = static_cast<png_uint_32>(w);
-  img.height = static_cast<png_uint_32>(h);
-  img.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
 // Encodes the picture with the command-line encoder at quality 100 and returns the first
 // frame as the player converts it (R, G, B per pixel).
 std::vector<uint8_t> ThroughTheMovie(const std::string& dir, int w, int h, const std::vector<uint8_t>& rgb) {
   std::vector<uint8_t> out;
   const std::string png = dir + "/pic.png", movie = dir + "/pic.veld";
-  EXPECT_TRUE(WritePng(png, w, h, rgb));
+  EXPECT_TRUE(testsupport::WritePng(png, w, h, rgb));
   const std::string cmd = std::string(VELDENC_PATH) + " -q --quality 100 " + png + " -o " + movie + " 2>/dev/null";
   EXPECT_EQ(0, std::system(cmd.c_str()));
   const std::vector<uint8_t> bytes = testsupport::ReadAll(movie);
