@@ -287,7 +287,7 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
   wr.rng = EncRng(options.seed);
   wr.old = (movie_flags & VELD_REV_OLDCODES) != 0;
   const int32_t cols = width / 8, rows = height / 8;
-  const int32_t cells = (cols * cell_step + 1) / 2;
+  const int32_t cells = MapCells(cols, cell_step);
   const bool same_set = dst == ref;
   std::vector<size_t> row_end[VELD_STREAM_COUNT];
   wr.row_bits.resize(static_cast<size_t>(rows));
@@ -303,7 +303,7 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
     for (int32_t c = 0; c < cols;) {
       const EncBlock b = Shown(blocks[row * cols + c], movie_flags);
       const int32_t x = c * 8;
-      const int32_t cell = (c * cell_step) / 2;
+      const int32_t cell = MapCell(c, cell_step);
       uint8_t* d = dst + static_cast<intptr_t>(y) * pitch + x;
       uint8_t tmp[64];
       int16_t coef[64];
@@ -334,9 +334,7 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
             }
             if (draws) PutDoubled(tmp, d, pitch, std::min(16, width - x), std::min(16, height - y));
           }
-          map_row[cell] = 1;
-          int32_t cell2 = ((c + 1) * cell_step) / 2;
-          if (cell2 < cells) map_row[cell2] = 1;
+          MarkScaledBlock(map_row, c, cell_step, cells);
           c += 2;
           continue;
         }
@@ -411,7 +409,7 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
       ++c;
     }
     for (int s = 0; s < VELD_STREAM_COUNT; ++s) row_end[s].push_back(wr.vals[s].size());
-    if (cell_step == 2 || (row & 1)) map_row += map_stride;
+    if (MapRowDone(row, cell_step)) map_row += map_stride;
   }
   if (out_count) *out_count = count;
 

@@ -260,7 +260,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
   const bool same_set = dst == ref;
   uint32_t count = 0;
   uint8_t* map_row = block_map;
-  int32_t cells = (cols * cell_step + 1) / 2;
+  const int32_t cells = MapCells(cols, cell_step);
   alignas(16) int16_t coef[64];
   alignas(16) uint8_t tmp[64];
 
@@ -281,7 +281,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
       const uint32_t type = Take(p, kStreamTypes);
       if (p.bad) break;
       const int32_t x = c * 8;
-      const int32_t cell = (c * cell_step) / 2;
+      const int32_t cell = MapCell(c, cell_step);
       uint8_t* d = drow + x;
       switch (type) {
         case kBlockSkip:
@@ -304,9 +304,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
             if (p.bad) break;
             if (IsScaledSubType(sub)) PutDoubled(tmp, d, pitch, w, h);
           }
-          map_row[cell] = 1;
-          const int32_t cell2 = ((c + 1) * cell_step) / 2;
-          if (cell2 < cells) map_row[cell2] = 1;
+          MarkScaledBlock(map_row, c, cell_step, cells);
           c += 2;
           continue;
         }
@@ -376,7 +374,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
       if (p.bad) break;
       ++c;
     }
-    if (cell_step == 2 || (row & 1)) map_row += map_stride;
+    if (MapRowDone(row, cell_step)) map_row += map_stride;
   }
   if (out_count) *out_count = count;
   return BitReaderEnd(p.r);

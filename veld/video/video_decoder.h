@@ -48,6 +48,22 @@ void StreamBufferSizes(int32_t out_width, uint32_t sizes[VELD_STREAM_COUNT]);
 // Count-field width of stream `index` (0 to 8) for a plane of width w.
 int CountFieldWidth(int index, int32_t w);
 
+// The block map as a plane's 8x8 blocks mark it: one map cell covers 16x16 luma pixels, so
+// two block columns and two block rows of luma or alpha (cell_step 1) and one of chroma
+// (cell_step 2) share a cell.
+inline int32_t MapCell(int32_t column, int32_t cell_step) { return (column * cell_step) / 2; }
+// The map cells a row of `columns` blocks reaches.
+inline int32_t MapCells(int32_t columns, int32_t cell_step) { return (columns * cell_step + 1) / 2; }
+// A scaled block covers block columns `column` and `column` + 1: it marks both their cells,
+// the second only where it exists.
+inline void MarkScaledBlock(uint8_t* map_row, int32_t column, int32_t cell_step, int32_t cells) {
+  map_row[MapCell(column, cell_step)] = 1;
+  const int32_t second = MapCell(column + 1, cell_step);
+  if (second < cells) map_row[second] = 1;
+}
+// True when the map row moves on after block row `row`.
+inline bool MapRowDone(int32_t row, int32_t cell_step) { return cell_step == 2 || (row & 1); }
+
 // Colour value mapping of the older revisions.
 inline uint8_t MapOldColour(uint32_t v) {
   return static_cast<uint8_t>(v < 128 ? v + 128 : (v == 128 ? 128 : 256 - v));
