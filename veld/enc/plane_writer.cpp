@@ -1,6 +1,7 @@
 #include "veld/enc/plane_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -68,15 +69,6 @@ void EmitOffset(Sink& k, int tree, int32_t v, bool symbol) {
   else
     k.Bits(m, 4);
   if (m) k.Bits(v < 0 ? 1 : 0, 1);
-}
-
-uint32_t BitLen(uint32_t m) {
-  uint32_t n = 0;
-  while (m) {
-    ++n;
-    m >>= 1;
-  }
-  return n;
 }
 
 void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32_t width,
@@ -157,7 +149,7 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
         uint32_t end = std::min(n, i + 8);
         uint32_t len = 0;
         for (uint32_t j = i; j < end; ++j)
-          len = std::max(len, BitLen(SignedOffset(static_cast<int16_t>(a[j] - a[j - 1]))));
+          len = std::max(len, uint32_t(std::bit_width(SignedOffset(static_cast<int16_t>(a[j] - a[j - 1])))));
         k.Bits(len, 4);
         for (uint32_t j = i; j < end; ++j) {
           if (!len) continue;
