@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "veld/format/veld_movie.h"
 #include "veld/sound/sound_output.h"
 
 extern "C" {
@@ -65,6 +66,15 @@ struct SoundLength {
 // Bytes of output sound for the whole length at `bytes_per_second` (one second's worth when
 // the rate numerator is 0).
 uint32_t WholeSoundBytes(const SoundLength& length, uint32_t bytes_per_second);
+
+// The length of a movie's sound (none for a null movie), and its bytes in an output format:
+// what a driver's track open, which is handed the movie, starts from.
+inline SoundLength SoundLengthOf(const VeldMovie* movie) {
+  return movie ? SoundLength{movie->FrameCount, movie->RateNum, movie->RateDen} : SoundLength{};
+}
+inline uint32_t WholeMovieSoundBytes(const VeldMovie* movie, uint32_t rate, uint32_t bits, uint32_t channels) {
+  return WholeSoundBytes(SoundLengthOf(movie), OutputBytesPerSecond(rate, bits, channels));
+}
 
 // The track opens with the movie's whole sound length given directly (used by the
 // providers' track-open functions and by tests).

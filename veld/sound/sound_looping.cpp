@@ -13,7 +13,6 @@
 #include "platform/audio_sdl.h"
 #include "platform/clock.h"
 #include "veld/sound/sound_drivers.h"
-#include "veld/sound/sound_movie.h"
 
 namespace veld::sound {
 namespace {

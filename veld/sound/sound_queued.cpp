@@ -9,7 +9,6 @@
 
 #include "platform/audio_sdl.h"
 #include "veld/sound/sound_drivers.h"
-#include "veld/sound/sound_movie.h"
 
 namespace veld::sound {
 namespace {
