@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "util/endian.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/small_movies.h"
 #include "veld/audio/audio_decoder.h"
@@ -21,7 +22,7 @@ using veldtest::TempDir;
 namespace {
 
 
-void Put32(std::vector<uint8_t>* v, size_t at, uint32_t x) { std::memcpy(v->data() + at, &x, 4); }
+void Put32(std::vector<uint8_t>* v, size_t at, uint32_t x) { veld::StoreLE32(v->data() + at, x); }
 
 VeldMovie* OpenBytes(const std::vector<uint8_t>& bytes, uint32_t flags = 0) {
   return VeldOpenMemory(bytes.data(), bytes.size(), flags);
@@ -112,46 +113,46 @@ TEST(Open, RevisionLettersSetTheRevisionBits) {
 
 TEST(Open, FailureTable) {
   auto good = SimpleMovie(5, 20).Build();
-  ExpectFailure(std::vector<uint8_t>(good.begin(), good.begin() + 43), "Not a Veld file.", "short header");
+  ExpectFailure(std::vector<uint8_t>(good.begin(), good.begin() + veld::kHeaderBytes - 1), "Not a Veld file.", "short header");
   auto magic = good;
   magic[0] = 'X';
   ExpectFailure(magic, "Not a Veld file.", "magic");
   auto empty = good;
-  Put32(&empty, 8, 0);
+  Put32(&empty, veld::kHeaderFrameCount, 0);
   ExpectFailure(empty, "The file doesn't contain any compressed frames yet.", "no frames");
   // The tables do not fit the size field, or the block.
   auto small = good;
-  Put32(&small, 4, 40);
+  Put32(&small, veld::kHeaderSizeField, 40);
   ExpectFailure(small, "Error reading Veld header.", "size field smaller than the tables");
   auto cut = std::vector<uint8_t>(good.begin(), good.begin() + 60);
   ExpectFailure(cut, "Error reading Veld header.", "tables cut short");
   // Counts whose byte sizes overflow 32 bits.
   auto tracks = good;
-  Put32(&tracks, 40, 0x40000000u);
+  Put32(&tracks, veld::kHeaderTracks, 0x40000000u);
   ExpectFailure(tracks, "Error reading Veld header.", "track count");
   auto index = good;
-  Put32(&index, 16, 0xFFFFFFFFu);
+  Put32(&index, veld::kHeaderIndexCount, 0xFFFFFFFFu);
   ExpectFailure(index, "Error reading Veld header.", "index count");
   auto frames = good;
-  Put32(&frames, 8, 6);  // more frames than index entries
+  Put32(&frames, veld::kHeaderFrameCount, 6);  // more frames than index entries
   ExpectFailure(frames, "Error reading Veld header.", "frame count above index count");
   // Index entries going backwards, before the tables or past the movie's end.
   MovieWriter back = SimpleMovie(5, 20);
   back.Spec().IndexPatches = {{3, back.FirstFramePosition() + 1}};
   ExpectFailure(back.Build(), "Error reading Veld header.", "decreasing entry");
   MovieWriter early = SimpleMovie(5, 20);
-  early.Spec().IndexPatches = {{0, 44 + 1}};
+  early.Spec().IndexPatches = {{0, veld::kHeaderBytes + 1}};
   ExpectFailure(early.Build(), "Error reading Veld header.", "entry inside the tables");
   MovieWriter past = SimpleMovie(5, 20);
   past.Spec().IndexPatches = {{5, 100000}};
   ExpectFailure(past.Build(), "Error reading Veld header.", "entry past the end");
   // Absurd dimensions.
   auto wide = good;
-  Put32(&wide, 20, 0x80000000u);
+  Put32(&wide, veld::kHeaderWidth, 0x80000000u);
   ExpectFailure(wide, "Not a Veld file.", "width");
   // A frame rate so high that its one-second history cannot be held.
   auto fast = good;
-  Put32(&fast, 28, 0xFFFFFFFFu);
+  Put32(&fast, veld::kHeaderRateNum, 0xFFFFFFFFu);
   ExpectFailure(fast, "Out of memory.", "history");
 
   EXPECT_EQ(VeldOpen("/nonexistent/movie.veld", 0), nullptr);
