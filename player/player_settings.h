@@ -60,7 +60,7 @@ struct PlayerSettings {
   bool no_focus_pause = false;     // /J
   bool black_background = false;   // /R
   bool hide_cursor = false;        // /C
-  bool use_waveout = false;        // /Z
+  bool use_queued_sound = false;   // /Z
   uint32_t open_flags = 0;         // for VeldOpen
   uint32_t surface_flags = 0;      // for the blit layer
   uint32_t copy_flags = 0;         // for VeldConvertFrame

@@ -103,7 +103,7 @@ void ParseSwitches(SwitchText* text, bool saver, const std::function<std::string
 
   s->sound_track = SwitchNumber(t, 'T', 0);
   if (s->sound_track != 0) s->open_flags |= VELD_OPEN_TRACK_LIST;
-  if (SwitchFlag(t, 'Z')) s->use_waveout = true;
+  if (SwitchFlag(t, 'Z')) s->use_queued_sound = true;
   if (SwitchFlag(t, 'S')) s->summary = true;
   s->pos_x = SwitchNumber(t, 'X', kPositionCentre);
   s->pos_y = SwitchNumber(t, 'Y', kPositionCentre);

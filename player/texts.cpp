@@ -5,7 +5,7 @@ namespace veldplay {
 const char kWindowTitle[] = "Veld Video Player";
 const char kHelpTitle[] = "Veld Video Player Help";
 const char kErrorTitle[] = "Veld Error";
-const char kWindowsTitle[] = "Windows";
+const char kWindowSystemTitle[] = "SDL window";
 const char kSummaryTitle[] = "Veld Playback Summary";
 const char kVersionCheckTitle[] = "New version check...";
 

@@ -6,7 +6,7 @@ namespace veldplay {
 extern const char kWindowTitle[];         // "Veld Video Player"
 extern const char kHelpTitle[];           // "Veld Video Player Help"
 extern const char kErrorTitle[];          // "Veld Error"
-extern const char kWindowsTitle[];        // "Windows"
+extern const char kWindowSystemTitle[];   // "SDL window"
 extern const char kSummaryTitle[];        // "Veld Playback Summary"
 extern const char kVersionCheckTitle[];   // "New version check..."
 extern const char kHelpText[];

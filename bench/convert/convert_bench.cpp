@@ -79,9 +79,9 @@ void Compare(benchmark::State& state, uint32_t type) {
   std::vector<uint8_t> a(size_t(kW) * kH * bpp), b(a.size());
   // Thread CPU time: the machine may be busy with other work while this runs.
   int64_t ours = 0, theirs = 0;
-  bool oursFirst = true;
+  bool ours_first = true;
   for (auto _ : state) {
-    if (oursFirst) {
+    if (ours_first) {
       const int64_t t0 = ThreadNanos();
       OursFrame(p, a.data(), kW * bpp, type);
       const int64_t t1 = ThreadNanos();
@@ -96,7 +96,7 @@ void Compare(benchmark::State& state, uint32_t type) {
       theirs += t1 - t0;
       ours += ThreadNanos() - t1;
     }
-    oursFirst = !oursFirst;
+    ours_first = !ours_first;
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
   }

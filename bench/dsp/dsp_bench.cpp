@@ -1,14 +1,14 @@
 // Speed of every kernel at every feature level the processor has, on the inputs of the
-// equality test (tests/dsp/dsp_check.h).
+// equality test (tests/support/dsp_check.h).
 #include <benchmark/benchmark.h>
 
-#include "tests/dsp/dsp_check.h"
+#include "tests/support/dsp_check.h"
 
 namespace {
 
 void Run(benchmark::State& state, uint32_t features, const dspcheck::Kernel* k) {
-  DspFunctions d{};
-  DspInit(&d, features);
+  veld::dsp::DspFunctions d{};
+  veld::dsp::DspInit(&d, features);
   std::mt19937 rng(3);
   std::vector<dspcheck::Input> inputs(16);
   for (size_t i = 0; i < inputs.size(); ++i) inputs[i].Fill(rng, static_cast<int>(i));

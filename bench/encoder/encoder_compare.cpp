@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/photo_view.h"
 #include "veld/enc/encoder_video.h"
 
 // The JPEG header needs size_t and FILE declared first.
@@ -67,35 +68,10 @@ Pic Make(int clip, int i) {
   return p;
 }
 
-// A photograph as YCbCr samples, three bytes a pixel.
-struct Photo {
-  int w = 0, h = 0;
-  std::vector<uint8_t> ycc;
-};
+using benchsupport::Photo;
 
-bool LoadPhoto(const char* path, Photo* out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  jpeg_decompress_struct d;
-  jpeg_error_mgr err;
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_stdio_src(&d, f);
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_YCbCr;
-  jpeg_start_decompress(&d);
-  out->w = static_cast<int>(d.output_width);
-  out->h = static_cast<int>(d.output_height);
-  out->ycc.resize(static_cast<size_t>(out->w) * out->h * 3);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW r = &out->ycc[static_cast<size_t>(d.output_scanline) * out->w * 3];
-    jpeg_read_scanlines(&d, &r, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  std::fclose(f);
-  return out->w >= W && out->h >= H;
-}
+// A photograph that holds a whole frame.
+bool LoadFramePhoto(const char* path, Photo* out) { return benchsupport::LoadPhoto(path, out) && out->w >= W && out->h >= H; }
 
 // Frame i of a slow pan and zoom across the photograph: the view starts at 1.5 times the
 // frame size, shrinks by 0.2 % a frame and drifts right and down, sampled bilinearly.
@@ -106,21 +82,7 @@ Pic PhotoFrame(const Photo& ph, int i) {
   p.cr.resize(W * H / 4);
   const double scale = std::fmin(1.5, std::fmin(ph.w / (W + 4.0 * i), ph.h / (H + 4.0 * i))) * (1.0 - 0.002 * i);
   const double ox = std::fmin(ph.w - W * scale - 1, 1.2 * i), oy = std::fmin(ph.h - H * scale - 1, 0.6 * i);
-  auto sample = [&](double x, double y, int c) {
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const double fx = x - x0, fy = y - y0;
-    auto at = [&](int xx, int yy) { return ph.ycc[(static_cast<size_t>(yy) * ph.w + xx) * 3 + c]; };
-    const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-                     fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
-    return static_cast<uint8_t>(std::lround(v));
-  };
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) p.y[y * W + x] = sample(ox + x * scale, oy + y * scale, 0);
-  for (int y = 0; y < H / 2; ++y)
-    for (int x = 0; x < W / 2; ++x) {
-      p.cb[y * W / 2 + x] = sample(ox + (2 * x + 0.5) * scale, oy + (2 * y + 0.5) * scale, 1);
-      p.cr[y * W / 2 + x] = sample(ox + (2 * x + 0.5) * scale, oy + (2 * y + 0.5) * scale, 2);
-    }
+  benchsupport::ViewPlanes(ph, ox, oy, scale, W, H, p.y.data(), p.cb.data(), p.cr.data());
   return p;
 }
 
@@ -193,7 +155,7 @@ int main(int argc, char** argv) {
     std::string name = clip == 0 ? "pan and zoom" : "moving objects";
     if (clip >= 2) {
       Photo ph;
-      if (!LoadPhoto(argv[clip], &ph)) {
+      if (!LoadFramePhoto(argv[clip], &ph)) {
         std::fprintf(stderr, "%s: not a JPEG photograph of at least %dx%d\n", argv[clip], W, H);
         return 1;
       }
@@ -205,9 +167,9 @@ int main(int argc, char** argv) {
     std::printf("%s, %dx%d, %d frames\n", name.c_str(), W, H, frames);
     std::printf("  %-14s %8s %10s %8s\n", "coder", "bpp", "PSNR-Y dB", "fps");
     for (int quality : {30, 50, 75, 90}) {
-      veld::enc::EncMovieSpec spec;
-      spec.width = W;
-      spec.height = H;
+      veld::MovieSpec spec;
+      spec.Width = W;
+      spec.Height = H;
       veld::enc::EncMovie movie(spec);
       veld::enc::EncVideoSettings set;
       set.quality = quality;
@@ -234,27 +196,27 @@ int main(int argc, char** argv) {
     // Bit-rate targets: the rate obtained over the clip and over its costliest second.
     std::printf("  %-14s %10s %10s %10s\n", "target kbit/s", "obtained", "peak 1 s", "PSNR-Y dB");
     for (uint32_t kbits : {250u, 1000u, 4000u}) {
-      veld::enc::EncMovieSpec spec;
-      spec.width = W;
-      spec.height = H;
+      veld::MovieSpec spec;
+      spec.Width = W;
+      spec.Height = H;
       veld::enc::EncMovie movie(spec);
       veld::enc::EncVideoSettings set;
       set.bitrate = kbits * 1000;
       set.fps = 30;
       veld::enc::EncVideoEncoder enc(movie, W, H, set);
       double sse = 0;
-      std::vector<double> frameBits;
+      std::vector<double> frame_bits;
       for (const Pic& p : pics) {
         veld::enc::EncFrameStats st;
         if (!enc.Encode({p.y.data(), p.cb.data(), p.cr.data(), W, W / 2}, {}, &st)) return 1;
         sse += static_cast<double>(st.sse[0]);
-        frameBits.push_back(static_cast<double>(movie.LastVideoBytes()) * 8);
+        frame_bits.push_back(static_cast<double>(movie.LastVideoBytes()) * 8);
       }
       double total = 0, peak = 0, window = 0;
-      for (size_t i = 0; i < frameBits.size(); ++i) {
-        total += frameBits[i];
-        window += frameBits[i] - (i >= 30 ? frameBits[i - 30] : 0);
-        if (i + 1 >= std::min<size_t>(30, frameBits.size())) peak = std::max(peak, window);
+      for (size_t i = 0; i < frame_bits.size(); ++i) {
+        total += frame_bits[i];
+        window += frame_bits[i] - (i >= 30 ? frame_bits[i - 30] : 0);
+        if (i + 1 >= std::min<size_t>(30, frame_bits.size())) peak = std::max(peak, window);
       }
       std::printf("  %-14u %10.0f %10.0f %10.2f\n", kbits, total * 30 / 1000 / frames,
                   peak * 30 / 1000 / std::min(30, frames), Psnr(sse, double(W) * H * frames));

@@ -42,10 +42,10 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
 }
 
 // Plain read() of the frame data in frame-sized pieces.
-double PlainRead(const std::string& path, uint32_t firstFrame, std::vector<uint8_t>* buf) {
+double PlainRead(const std::string& path, uint32_t first_frame, std::vector<uint8_t>* buf) {
   auto t0 = std::chrono::steady_clock::now();
   int fd = ::open(path.c_str(), O_RDONLY);
-  ::lseek(fd, firstFrame, SEEK_SET);
+  ::lseek(fd, first_frame, SEEK_SET);
   for (uint32_t i = 0; i < kFrames; ++i) {
     size_t done = 0;
     while (done < kFrameBytes) {

@@ -4,46 +4,13 @@
 //
 //   pan_clip PHOTO.jpg WIDTH HEIGHT FRAMES OUT.y4m
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
+#include "bench/support/photo_view.h"
 
-namespace {
-
-struct Photo {
-  int w = 0, h = 0;
-  std::vector<uint8_t> ycc;  // three bytes a pixel
-};
-
-bool LoadPhoto(const char* path, Photo* out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  jpeg_decompress_struct d;
-  jpeg_error_mgr err;
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_stdio_src(&d, f);
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_YCbCr;
-  jpeg_start_decompress(&d);
-  out->w = static_cast<int>(d.output_width);
-  out->h = static_cast<int>(d.output_height);
-  out->ycc.resize(static_cast<size_t>(out->w) * out->h * 3);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW r = &out->ycc[static_cast<size_t>(d.output_scanline) * out->w * 3];
-    jpeg_read_scanlines(&d, &r, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  std::fclose(f);
-  return true;
-}
-
-}  // namespace
+using benchsupport::Photo;
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -52,7 +19,7 @@ int main(int argc, char** argv) {
   }
   const int W = std::atoi(argv[2]), H = std::atoi(argv[3]), frames = std::atoi(argv[4]);
   Photo ph;
-  if (W <= 0 || H <= 0 || (W | H) & 1 || frames <= 0 || !LoadPhoto(argv[1], &ph) || ph.w < W + 2 ||
+  if (W <= 0 || H <= 0 || (W | H) & 1 || frames <= 0 || !benchsupport::LoadPhoto(argv[1], &ph) || ph.w < W + 2 ||
       ph.h < H + 2) {
     std::fprintf(stderr, "pan_clip: cannot make a %dx%d clip from %s\n", W, H, argv[1]);
     return 1;
@@ -69,22 +36,7 @@ int main(int argc, char** argv) {
         std::fmin(1.5, std::fmin((ph.w - 2) / (W + 4.0 * i), (ph.h - 2) / (H + 4.0 * i))) * (1.0 - 0.002 * i);
     const double ox = std::fmax(0, std::fmin(ph.w - W * scale - 2, 1.2 * i));
     const double oy = std::fmax(0, std::fmin(ph.h - H * scale - 2, 0.6 * i));
-    auto sample = [&](double x, double yy, int c) {
-      const int x0 = static_cast<int>(x), y0 = static_cast<int>(yy);
-      const double fx = x - x0, fy = yy - y0;
-      auto at = [&](int xa, int ya) { return ph.ycc[(static_cast<size_t>(ya) * ph.w + xa) * 3 + c]; };
-      const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
-                       fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
-      return static_cast<uint8_t>(std::lround(v));
-    };
-    for (int r = 0; r < H; ++r)
-      for (int x = 0; x < W; ++x) y[static_cast<size_t>(r) * W + x] = sample(ox + x * scale, oy + r * scale, 0);
-    for (int r = 0; r < H / 2; ++r)
-      for (int x = 0; x < W / 2; ++x) {
-        const double sx = ox + (2 * x + 0.5) * scale, sy = oy + (2 * r + 0.5) * scale;
-        cb[static_cast<size_t>(r) * (W / 2) + x] = sample(sx, sy, 1);
-        cr[static_cast<size_t>(r) * (W / 2) + x] = sample(sx, sy, 2);
-      }
+    benchsupport::ViewPlanes(ph, ox, oy, scale, W, H, y.data(), cb.data(), cr.data());
     std::fputs("FRAME\n", out);
     std::fwrite(y.data(), 1, y.size(), out);
     std::fwrite(cb.data(), 1, cb.size(), out);

@@ -57,18 +57,18 @@ void BM_Decode(benchmark::State& state) {
   veld::video::PlaneSetAlloc(&set, w, h, 2, false);
   veld::video::StreamBuffersAlloc(&sb, w);
   std::vector<uint8_t> map(static_cast<size_t>(m.cols * ((set.LumaHeight + 15) / 16)));
-  const size_t planeBytes = static_cast<size_t>(set.LumaWidth * set.LumaHeight + 2 * set.ChromaWidth * set.ChromaHeight);
+  const size_t plane_bytes = static_cast<size_t>(set.LumaWidth * set.LumaHeight + 2 * set.ChromaWidth * set.ChromaHeight);
 
   // memcpy of the same plane bytes, as the physical bound.
-  std::vector<uint8_t> a(planeBytes, 1), b(planeBytes);
+  std::vector<uint8_t> a(plane_bytes, 1), b(plane_bytes);
   auto t0 = std::chrono::steady_clock::now();
   const int copies = 400;
   for (int i = 0; i < copies; ++i) {
-    std::memcpy(b.data(), a.data(), planeBytes);
+    std::memcpy(b.data(), a.data(), plane_bytes);
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  double memcpyPerFrame =
+  double memcpy_per_frame =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / copies;
 
   size_t i = 0;
@@ -82,13 +82,13 @@ void BM_Decode(benchmark::State& state) {
     i = (i + 1) % m.frames.size();
     ++decoded;
   }
-  double decodePerFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - d0).count() /
+  double decode_per_frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - d0).count() /
                           static_cast<double>(decoded ? decoded : 1);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate);
   state.counters["MP/s"] =
       benchmark::Counter(static_cast<double>(decoded) * w * h / 1e6, benchmark::Counter::kIsRate);
-  state.counters["memcpy_fps"] = 1.0 / memcpyPerFrame;
-  state.counters["decode/memcpy"] = decodePerFrame / memcpyPerFrame;
+  state.counters["memcpy_fps"] = 1.0 / memcpy_per_frame;
+  state.counters["decode/memcpy"] = decode_per_frame / memcpy_per_frame;
   state.counters["KB/frame"] = static_cast<double>(m.bytes) / static_cast<double>(m.frames.size()) / 1024.0;
   veld::video::PlaneSetFree(&set);
   veld::video::StreamBuffersFree(&sb);

@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t den = Word(data, size, 32);
   if (pixels > (1u << 22) || (den && Word(data, size, 28) / den > 100000)) return 0;
   uint32_t flags = VELD_OPEN_NO_BG_READ | VELD_OPEN_WITH_ALPHA;
-  bool viaFile = size && (data[size - 1] & 3) == 0;
+  bool via_file = size && (data[size - 1] & 3) == 0;
   VeldMovie* m = nullptr;
-  if (viaFile) {
+  if (via_file) {
     int fd = ::memfd_create("movie", 0);
     if (fd < 0) return 0;
     if (::write(fd, data, size) == static_cast<ssize_t>(size) && ::lseek(fd, 0, SEEK_SET) == 0) {

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const videofuzz::Setup s = videofuzz::SetupFromHeader(data);
   VeldPlaneSet set;
   VeldStreamBuffers sb;
-  if (!veld::video::PlaneSetAlloc(&set, s.width, s.height, s.sets, (s.movieFlags & VELD_OPEN_WITH_ALPHA) != 0)) return 0;
+  if (!veld::video::PlaneSetAlloc(&set, s.width, s.height, s.sets, (s.movie_flags & VELD_OPEN_WITH_ALPHA) != 0)) return 0;
   if (!veld::video::StreamBuffersAlloc(&sb, s.width)) {
     veld::video::PlaneSetFree(&set);
     return 0;
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int frame = 0; frame < 2; ++frame) {
     std::fill(map.begin(), map.end(), 0);
     DecodeVideoPayload(&set, map.data(), cols, payload.data(), payload.data() + payload.size(), frame == 0, &sb,
-                       s.movieFlags, s.headerFlags);
+                       s.movie_flags, s.header_flags);
   }
   veld::video::StreamBuffersFree(&sb);
   veld::video::PlaneSetFree(&set);

@@ -10,6 +10,8 @@
 
 namespace veldplay {
 
+static_assert(sizeof(BlitRect) == sizeof(int32_t[4]), "a dirty rectangle of the movie is a BlitRect");
+
 void ShowNextFrame(PlayerApp& app) {
   VeldMovie* m = app.movie;
   app.black_fill = true;

@@ -154,10 +154,10 @@ int PlayerMain(const PlayerLaunch& launch) {
   app.preview = app.settings.saver_mode > 3;
   app.statistics = app.settings.statistics;
   if (!CreatePlayerWindow(app)) {
-    veld::platform::MessageBoxShow(nullptr, kWindowsTitle, kErrorCreatingWindow, veld::platform::BoxIcon::kError);
+    veld::platform::MessageBoxShow(nullptr, kWindowSystemTitle, kErrorCreatingWindow, veld::platform::BoxIcon::kError);
     return 1;
   }
-  VeldInstallSoundOutput(app.settings.use_waveout ? VeldQueuedSoundProvider : VeldLoopingSoundProvider,
+  VeldInstallSoundOutput(app.settings.use_queued_sound ? VeldQueuedSoundProvider : VeldLoopingSoundProvider,
                          nullptr);
 
   app.full_list = start.movies;

@@ -54,7 +54,6 @@ struct PlayerApp {
   int32_t frame_x = 0, frame_y = 0;  // where the frame goes inside the surface's buffer
 
   int32_t mouse_x = -1, mouse_y = -1, mouse_moves = 0;
-  bool password_verified = false;
 
   bool summary_taken = false;
   SummaryStats summary{};

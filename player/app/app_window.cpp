@@ -10,6 +10,8 @@
 namespace veldplay {
 namespace {
 
+// A screen saver ends on a key, a click, mouse movement or losing the focus. There is no
+// screen-saver password on this platform, so the full saver mode ends as the plain one does.
 bool IsSaver(const PlayerApp& app) {
   return app.settings.saver_mode == kSaverPlain || app.settings.saver_mode == kSaverFull;
 }
@@ -18,16 +20,10 @@ void SetPause(PlayerApp& app, bool pause) {
   if (app.movie) VeldSetPause(app.movie, pause ? 1 : 0);
 }
 
-// The screen-saver password: this platform has no such service, so it counts as accepted.
-bool VerifyPassword(PlayerApp& app) {
-  app.password_verified = true;
-  return true;
-}
-
 // A key or button pressed: a screen saver ends; otherwise playback goes on as it was.
 void KeyOrButtonDown(PlayerApp& app) {
   SetPause(app, true);
-  if (IsSaver(app) && (app.settings.saver_mode != kSaverFull || VerifyPassword(app))) {
+  if (IsSaver(app)) {
     Quit(app);
     return;
   }
@@ -78,11 +74,7 @@ void MouseMoved(PlayerApp& app, int32_t x, int32_t y) {
   if (++app.mouse_moves <= 5) return;
   app.mouse_moves = 0;
   SetPause(app, true);
-  if (app.settings.saver_mode != kSaverFull || VerifyPassword(app)) {
-    Quit(app);
-  } else {
-    SetPause(app, app.user_paused);
-  }
+  Quit(app);
 }
 
 void WindowEvent(PlayerApp& app, const SDL_WindowEvent& w) {
@@ -98,7 +90,7 @@ void WindowEvent(PlayerApp& app, const SDL_WindowEvent& w) {
       if (!app.settings.no_focus_pause) SetPause(app, true);
       app.has_focus = false;
       // A screen saver that loses the focus is being put away.
-      if (IsSaver(app) && (app.settings.saver_mode != kSaverFull || VerifyPassword(app))) Quit(app);
+      if (IsSaver(app)) Quit(app);
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       PaintWindow(app);

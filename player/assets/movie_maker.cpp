@@ -145,11 +145,11 @@ Sound MakeSound(const MovieRecipe& r, std::vector<veld::WriterTrack>& tracks) {
 }
 
 std::vector<uint8_t> EncodeMovie(const MovieRecipe& r) {
-  veld::enc::EncMovieSpec spec;
-  spec.width = r.width;
-  spec.height = r.height;
-  spec.rateNum = r.rate_num;
-  spec.rateDen = r.rate_den;
+  veld::MovieSpec spec;
+  spec.Width = r.width;
+  spec.Height = r.height;
+  spec.RateNum = r.rate_num;
+  spec.RateDen = r.rate_den;
   veld::enc::EncMovie movie(spec);
   if (!movie.ok()) return {};
   const Sound sound = MakeSound(r, movie.Writer().Spec().Tracks);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "player/assets/picture.h"
+#include "player/assets/drawn_picture.h"
 
 namespace veldplay {
 

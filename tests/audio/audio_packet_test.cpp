@@ -8,6 +8,7 @@
 #include "output/audio_track_encoder.h"
 #include "tests/audio/audio_codec_harness.h"
 #include "veld/audio/audio_packet.h"
+#include "veld/format/veld_file.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST(AudioPacket, TrackPacketsDecodeToTheWholeSound) {
     veld::output::EncodedAudioTrack track;
     ASSERT_TRUE(veld::output::EncodeAudioTrack(sound, 0, dct, 1, 1, track, 0));
     EXPECT_EQ(track.packets.size(), 3u);
-    EXPECT_EQ(track.descriptor, 22050u | 0x40000000u | 0x20000000u | (dct ? 0x10000000u : 0x80000000u));
+    EXPECT_EQ(track.descriptor, 22050u | veld::kTrack16Bit | veld::kTrackStereo | (dct ? veld::kTrackDct : veld::kTrackFft));
     VeldAudioDecoder* d = CreateAudioDecoder(22050, 2, dct);
     std::vector<int16_t> out;
     for (const auto& p : track.packets)

@@ -7,6 +7,9 @@
 #include "veld/enc/bit_writer.h"
 #include "veld/enc/tree_writer.h"
 
+using veld::bits::CodeTable;
+using veld::bits::CodeTableGet;
+
 namespace {
 
 TEST(CodeTables, EveryTableIsACompletePrefixCodeWithItsLongestLength) {
@@ -29,11 +32,11 @@ TEST(CodeTables, EveryTableIsACompletePrefixCodeWithItsLongestLength) {
   EXPECT_EQ(CodeTableGet(1).length[2], 5);
 }
 
-std::vector<uint8_t> Bits(const std::vector<std::pair<uint32_t, uint32_t>>& fields, veld::enc::BitWriter* wOut = nullptr) {
+std::vector<uint8_t> Bits(const std::vector<std::pair<uint32_t, uint32_t>>& fields, veld::enc::BitWriter* w_out = nullptr) {
   veld::enc::BitWriter w;
   for (auto [v, n] : fields) w.Put(v, n);
   w.Put(0, 32);
-  if (wOut) *wOut = w;
+  if (w_out) *w_out = w;
   return w.Bytes();
 }
 

@@ -66,12 +66,12 @@ TEST_F(BlitWindowTest, AutomaticChoiceOrder) {
   // No stretching: the window surface.
   BlitSurface* s = BlitOpen(window_, 320, 240, 0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Style, BLIT_STYLE_PRIMARY);
+  EXPECT_EQ(s->Style, BLIT_STYLE_WINDOW_SURFACE);
   BlitClose(s);
   // Stretching rules out the window surface: the memory section, marked as stretched.
   s = BlitOpen(window_, 320, 240, BLIT_W_ENLARGE_INT | BLIT_H_ENLARGE_INT);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Style, BLIT_STYLE_DIB);
+  EXPECT_EQ(s->Style, BLIT_STYLE_SECTION);
   EXPECT_EQ(s->Flags & ~BLIT_FLAG_REDRAW, 3u | BLIT_FLAG_STRETCHED);
   BlitClose(s);
 
@@ -142,7 +142,7 @@ TEST_F(BlitWindowTest, ErrorTexts) {
   veld::blit::SetDeviceOverride(&o);
   BlitSurface* s = BlitOpen(window_, 320, 240, 0);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->Style, BLIT_STYLE_DIB);
+  EXPECT_EQ(s->Style, BLIT_STYLE_SECTION);
   EXPECT_EQ(s->StartedDevice, 0);
   BlitClose(s);
   // Nonsense sizes and a missing window.
@@ -167,7 +167,7 @@ TEST_F(BlitWindowTest, DestinationSizeFollowsTheStyleCapabilities) {
   BlitClose(s);
 
   // The section stretches any way; 0 means the screen's size.
-  s = BlitOpen(window_, 320, 240, BLIT_STYLE_DIB);
+  s = BlitOpen(window_, 320, 240, BLIT_STYLE_SECTION);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(BlitSetDestSize(s, 0, 0), 1);
   EXPECT_EQ(s->DestWidth, 1024);
@@ -177,7 +177,7 @@ TEST_F(BlitWindowTest, DestinationSizeFollowsTheStyleCapabilities) {
   BlitClose(s);
 
   // The window surface only draws one to one.
-  s = BlitOpen(window_, 320, 240, BLIT_STYLE_PRIMARY);
+  s = BlitOpen(window_, 320, 240, BLIT_STYLE_WINDOW_SURFACE);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->StretchCaps, 0u);
   EXPECT_EQ(BlitSetDestSize(s, 640, 240), 0);
@@ -217,8 +217,8 @@ TEST_F(BlitWindowTest, DisplayModeChangesTryTheDepthsAndAreUndone) {
       {1, 24, BLIT_STYLE_OFFSCREEN_SYSTEM, {16, 32, 24}, true},
       {1, 0, BLIT_STYLE_OFFSCREEN_SYSTEM, {16, 32, 24}, false},
       // The section's path ends with one try at any depth.
-      {1, 0, BLIT_STYLE_DIB, {16, 32, 24, 0}, false},
-      {16, 24, BLIT_STYLE_DIB, {16, 0}, true},
+      {1, 0, BLIT_STYLE_SECTION, {16, 32, 24, 0}, false},
+      {16, 24, BLIT_STYLE_SECTION, {16, 0}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);

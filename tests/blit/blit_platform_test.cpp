@@ -27,7 +27,7 @@ TEST_F(BlitWindowTest, PictureStaysOnTopWithEitherKindOfSurface) {
   veld::platform::WindowSetPicture(window_, 0, 0, 200, 10, line.data(), 200 * 4);
 
   // Window surface: the movie sits below the picture; both reach the framebuffer.
-  BlitSurface* s = BlitOpen(window_, 64, 64, BLIT_STYLE_PRIMARY);
+  BlitSurface* s = BlitOpen(window_, 64, 64, BLIT_STYLE_WINDOW_SURFACE);
   ASSERT_NE(s, nullptr);
   BlitMove(s, 0, 10);
   BlitClear(s);
@@ -42,7 +42,7 @@ TEST_F(BlitWindowTest, PictureStaysOnTopWithEitherKindOfSurface) {
   BlitClose(s);
 
   // Renderer: drawn again with every present.
-  s = BlitOpen(window_, 64, 64, BLIT_STYLE_DIB);
+  s = BlitOpen(window_, 64, 64, BLIT_STYLE_SECTION);
   ASSERT_NE(s, nullptr);
   BlitMove(s, 0, 10);
   ASSERT_TRUE(BlitPresent(s, nullptr, 0));
@@ -81,7 +81,7 @@ TEST(BlitOtherDriver, OffscreenDriverShowsSurfaces) {
     GTEST_SKIP() << "offscreen driver does not start here: " << SDL_GetError();
   }
   EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
-  for (int32_t style : {BLIT_STYLE_PRIMARY, BLIT_STYLE_DIB, BLIT_STYLE_OFFSCREEN_YV12, BLIT_STYLE_OFFSCREEN_VIDEO}) {
+  for (int32_t style : {BLIT_STYLE_WINDOW_SURFACE, BLIT_STYLE_SECTION, BLIT_STYLE_OFFSCREEN_YV12, BLIT_STYLE_OFFSCREEN_VIDEO}) {
     SCOPED_TRACE(style);
     BlitSurface* s = BlitOpen(w, 96, 64, static_cast<uint32_t>(style));
     ASSERT_NE(s, nullptr) << BlitGetError();
@@ -102,7 +102,7 @@ TEST_F(BlitWindowTest, WindowDestroyedBeforeItsSurfacesAreClosed) {
   ASSERT_TRUE(veld::platform::DisplayGetInfo(w, &info));
   BlitRequestDisplayMode(info.Width, info.Height, 2);
   BlitSurface* a = BlitOpen(w, 64, 64, BLIT_STYLE_OFFSCREEN_SYSTEM | BLIT_REQ_CHANGE_MODE);
-  BlitSurface* b = BlitOpen(w, 64, 64, BLIT_STYLE_DIB);
+  BlitSurface* b = BlitOpen(w, 64, 64, BLIT_STYLE_SECTION);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(a->ChangedMode, 1);
@@ -121,6 +121,6 @@ TEST_F(BlitWindowTest, WindowDestroyedBeforeItsSurfacesAreClosed) {
   // The window on the fixture still works after all this.
   BlitSurface* c = BlitOpen(window_, 64, 64, 0);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->Style, BLIT_STYLE_PRIMARY);
+  EXPECT_EQ(c->Style, BLIT_STYLE_WINDOW_SURFACE);
   BlitClose(c);
 }

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "tests/blit/blit_fixture.h"
-#include "veld/blit/blit_movie.h"
 
 namespace {
 
@@ -67,7 +66,7 @@ TEST_F(BlitWindowTest, ClearGivesBlackOfEachFormat) {
 }
 
 TEST_F(BlitWindowTest, SectionShowsWrittenPixelsScaledAndOnlyPresentedRectangles) {
-  BlitSurface* s = BlitOpen(window_, 64, 32, BLIT_STYLE_DIB | BLIT_W_ENLARGE_INT | BLIT_H_ENLARGE_INT);
+  BlitSurface* s = BlitOpen(window_, 64, 32, BLIT_STYLE_SECTION | BLIT_W_ENLARGE_INT | BLIT_H_ENLARGE_INT);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(BlitSetDestSize(s, 128, 64), 1);
   BlitMove(s, 10, 20);
@@ -170,7 +169,7 @@ TEST_F(BlitWindowTest, OverlayIsShownAfterItsFirstUnlock) {
 }
 
 TEST_F(BlitWindowTest, WindowSurfaceIsWrittenInPlaceAtTheMoviePosition) {
-  BlitSurface* s = BlitOpen(window_, 64, 48, BLIT_STYLE_PRIMARY);
+  BlitSurface* s = BlitOpen(window_, 64, 48, BLIT_STYLE_WINDOW_SURFACE);
   ASSERT_NE(s, nullptr);
   BlitMove(s, 8, 4);
   ASSERT_TRUE(BlitLock(s));
@@ -209,7 +208,7 @@ TEST_F(BlitWindowTest, WindowSurfaceIsWrittenInPlaceAtTheMoviePosition) {
 }
 
 TEST_F(BlitWindowTest, ClampKeepsTheWindowSurfaceMovieOnScreenAndAligned) {
-  BlitSurface* s = BlitOpen(window_, 100, 50, BLIT_STYLE_PRIMARY);
+  BlitSurface* s = BlitOpen(window_, 100, 50, BLIT_STYLE_WINDOW_SURFACE);
   ASSERT_NE(s, nullptr);
   const struct {
     int32_t x, y, cx, cy;
@@ -221,7 +220,7 @@ TEST_F(BlitWindowTest, ClampKeepsTheWindowSurfaceMovieOnScreenAndAligned) {
     EXPECT_EQ(y, c.cy);
   }
   BlitClose(s);
-  s = BlitOpen(window_, 100, 50, BLIT_STYLE_DIB);
+  s = BlitOpen(window_, 100, 50, BLIT_STYLE_SECTION);
   ASSERT_NE(s, nullptr);
   int32_t x = -13, y = 5000;
   BlitClampPosition(s, &x, &y);
@@ -233,18 +232,18 @@ TEST_F(BlitWindowTest, ClampKeepsTheWindowSurfaceMovieOnScreenAndAligned) {
 TEST_F(BlitWindowTest, SurfacesOfBothKindsFollowEachOtherOnOneWindow) {
   // The player keeps one surface while opening the next; a renderer on the window stops
   // the window surface from being used until the renderer's last user is gone.
-  BlitSurface* a = BlitOpen(window_, 64, 64, BLIT_STYLE_DIB);
+  BlitSurface* a = BlitOpen(window_, 64, 64, BLIT_STYLE_SECTION);
   ASSERT_NE(a, nullptr);
   BlitSurface* b = BlitOpen(window_, 64, 64, 0);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->Style, BLIT_STYLE_DIB);
+  EXPECT_EQ(b->Style, BLIT_STYLE_SECTION);
   BlitClose(a);
   BlitClose(b);
   EXPECT_EQ(veld::platform::RendererUsers(window_), 0);
   EXPECT_EQ(SDL_GetRenderer(window_), nullptr);
   BlitSurface* c = BlitOpen(window_, 64, 64, 0);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->Style, BLIT_STYLE_PRIMARY);
+  EXPECT_EQ(c->Style, BLIT_STYLE_WINDOW_SURFACE);
   BlitSurface* d = BlitOpen(window_, 64, 64, BLIT_STYLE_OFFSCREEN_SYSTEM);
   ASSERT_NE(d, nullptr);
   EXPECT_FALSE(BlitLock(c));  // the window is drawn by a renderer now
@@ -255,26 +254,18 @@ TEST_F(BlitWindowTest, SurfacesOfBothKindsFollowEachOtherOnOneWindow) {
   BlitClose(d);
 }
 
-TEST_F(BlitWindowTest, MovieSizedSurfacePresentsTheMoviesDirtyRectangles) {
-  VeldMovie movie{};
-  movie.OutWidth = 48;
-  movie.OutHeight = 40;
-  movie.DirtyRects[0][0] = 16;
-  movie.DirtyRects[0][1] = 0;
-  movie.DirtyRects[0][2] = 16;
-  movie.DirtyRects[0][3] = 40;
-  movie.DirtyRectCount = 1;
-  BlitSurface* s = BlitOpenMovie(window_, &movie, BLIT_STYLE_OFFSCREEN_SYSTEM);
+TEST_F(BlitWindowTest, PresentingChangedRectanglesBringsOverOnlyThose) {
+  BlitSurface* s = BlitOpen(window_, 48, 40, BLIT_STYLE_OFFSCREEN_SYSTEM);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->MovieWidth, 48);
   EXPECT_EQ(s->MovieHeight, 40);
-  ASSERT_TRUE(BlitPresentMovie(s, &movie, 0));
+  ASSERT_TRUE(BlitPresent(s, nullptr, 0));
   ASSERT_TRUE(BlitLock(s));
   FillRgb32(s, 0, 0, 48, 40, 0xFFFFFF);
   BlitUnlock(s);
-  ASSERT_TRUE(BlitPresentMovie(s, &movie, movie.DirtyRectCount));
+  const BlitRect changed{16, 0, 16, 40};
+  ASSERT_TRUE(BlitPresent(s, &changed, 1));
   EXPECT_EQ(Shown(s, 20, 20), 0xFFFFFFu);  // inside the changed rectangle
   EXPECT_EQ(Shown(s, 5, 20), 0u);          // outside: not brought over yet
   BlitClose(s);
-  EXPECT_EQ(BlitOpenMovie(window_, nullptr, 0), nullptr);
 }

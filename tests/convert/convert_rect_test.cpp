@@ -10,9 +10,9 @@ namespace {
 constexpr uint8_t kMarker = 0xA5;
 
 // Converts the whole output of f into a fresh marked buffer.
-TestBuffer Whole(TestFrame& f, uint32_t flags, int32_t extraRows = 0) {
+TestBuffer Whole(TestFrame& f, uint32_t flags, int32_t extra_rows = 0) {
   const int32_t bpp = veld::convert::BytesPerPixel(flags & 15);
-  TestBuffer out(f.ctx.OutWidth * bpp, f.ctx.OutHeight + extraRows, kMarker);
+  TestBuffer out(f.ctx.OutWidth * bpp, f.ctx.OutHeight + extra_rows, kMarker);
   ConvertRect(&f.ctx, out.bytes.data(), out.pitch, f.ctx.OutHeight, 0, 0, 0, 0,
               f.ctx.OutWidth, f.ctx.OutHeight, flags);
   return out;
@@ -76,7 +76,7 @@ TEST(ConvertRect, DisplayModesPlaceRows) {
   TestFrame plain(40, 8, false);
   plain.Randomise(3);
   const TestBuffer base = Whole(plain, Bgrx32);
-  auto frameRow = [&](int32_t r) { return base.bytes.data() + size_t(r) * base.pitch; };
+  auto frame_row = [&](int32_t r) { return base.bytes.data() + size_t(r) * base.pitch; };
   for (uint32_t mode = 1; mode <= 6; ++mode) {
     TestFrame f(40, 8, false, mode);
     f.Randomise(3);
@@ -95,7 +95,7 @@ TEST(ConvertRect, DisplayModesPlaceRows) {
         continue;
       }
       for (int32_t c = 0; c < f.ctx.OutWidth; ++c)
-        EXPECT_EQ(0, memcmp(row + 4 * c, frameRow(source) + 4 * (wide ? c / 2 : c), 4));
+        EXPECT_EQ(0, memcmp(row + 4 * c, frame_row(source) + 4 * (wide ? c / 2 : c), 4));
     }
   }
 }

@@ -8,7 +8,7 @@ using veld::convert::ConvertRect;
 namespace {
 
 struct Variant {
-  uint32_t extraFlags;
+  uint32_t extra_flags;
   bool alpha;
 };
 
@@ -31,22 +31,22 @@ TEST(ConvertSimd, EveryFormatAndModeMatchesThePlainRows) {
         const int32_t bpp = veld::convert::BytesPerPixel(type);
         const int32_t pitch = f.ctx.OutWidth * bpp + 8;
         const int32_t rows = f.ctx.OutHeight;
-        const int32_t scaleX = f.ctx.OutWidth / w, scaleY = f.ctx.OutHeight / h;
-        const uint32_t flags = type | var.extraFlags | VELD_COPY_WHOLE;
+        const int32_t scale_x = f.ctx.OutWidth / w, scale_y = f.ctx.OutHeight / h;
+        const uint32_t flags = type | var.extra_flags | VELD_COPY_WHOLE;
         std::vector<std::vector<uint8_t>> results;
         for (VeldKernels k : kernels) {
           TestBuffer a(pitch, rows * 2);  // room for Yv12 chroma
           ConvertRect(&f.ctx, a.bytes.data(), pitch, rows, 0, 0, 0, 0, f.ctx.OutWidth,
                       f.ctx.OutHeight, flags, k);
           TestBuffer b(pitch, rows * 2);
-          ConvertRect(&f.ctx, b.bytes.data(), pitch, rows, 2, 1, 3 * scaleX, 2 * scaleY,
-                      150 * scaleX, 20 * scaleY, flags, k);
+          ConvertRect(&f.ctx, b.bytes.data(), pitch, rows, 2, 1, 3 * scale_x, 2 * scale_y,
+                      150 * scale_x, 20 * scale_y, flags, k);
           a.bytes.insert(a.bytes.end(), b.bytes.begin(), b.bytes.end());
           results.push_back(std::move(a.bytes));
         }
         for (size_t i = 1; i < results.size(); ++i)
           ASSERT_EQ(results[0], results[i]) << "type " << type << " mode " << mode
-                                            << " flags " << var.extraFlags << " alpha "
+                                            << " flags " << var.extra_flags << " alpha "
                                             << var.alpha << " kernels " << int(kernels[i]);
       }
 }

@@ -114,7 +114,7 @@ TEST(ConvertValues, PaletteIndexIsThreeThreeTwo) {
 
 struct AlphaCase {
   VeldDestFormat type;
-  bool alphaPlane;
+  bool alpha_plane;
   uint32_t mask;       // alpha bits in the pixel
   uint32_t expected;   // their value for an alpha sample of 0xC3
 };
@@ -130,7 +130,7 @@ TEST(ConvertValues, AlphaPlacement) {
   all.push_back(VeldKernels::Table);
   for (const AlphaCase& c : cases)
     for (VeldKernels k : all) {
-      TestFrame f(40, 2, c.alphaPlane);
+      TestFrame f(40, 2, c.alpha_plane);
       f.Fill(255, 128, 128, 0xC3);
       const int bpp = veld::convert::BytesPerPixel(c.type);
       TestBuffer out(40 * bpp, 2);

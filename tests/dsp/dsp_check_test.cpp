@@ -2,16 +2,16 @@
 // kernel gives, on random, extreme, sparse and DC-only inputs.
 #include <gtest/gtest.h>
 
-#include "tests/dsp/dsp_check.h"
+#include "tests/support/dsp_check.h"
 
 namespace {
 
 TEST(Dsp, EveryKernelMatchesThePlainOneAtEveryLevel) {
-  DspFunctions plain{};
-  DspInit(&plain, 0);
+  veld::dsp::DspFunctions plain{};
+  veld::dsp::DspInit(&plain, 0);
   for (const dspcheck::Level& level : dspcheck::Levels()) {
-    DspFunctions simd{};
-    DspInit(&simd, level.features);
+    veld::dsp::DspFunctions simd{};
+    veld::dsp::DspInit(&simd, level.features);
     for (const dspcheck::Kernel& k : dspcheck::Kernels()) {
       std::mt19937 rng(11);
       dspcheck::Input in;
@@ -29,8 +29,8 @@ TEST(Dsp, EveryKernelMatchesThePlainOneAtEveryLevel) {
 // The plain transform against values worked out by hand: a DC alone gives one flat
 // block, and outputs wrap instead of saturating.
 TEST(Dsp, PlainTransformKnownValues) {
-  DspFunctions d{};
-  DspInit(&d, 0);
+  veld::dsp::DspFunctions d{};
+  veld::dsp::DspInit(&d, 0);
   int16_t coef[64] = {};
   uint32_t table[64];
   for (uint32_t& t : table) t = 65536;

@@ -2,7 +2,6 @@
 // conversion: flat colours come back as near as the player's arithmetic allows (exactly for
 // black, white, the primaries and the secondaries), and a photograph-like picture keeps its
 // mean colour.
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_files.h"
 #include "tests/support/temp_files.h"
 #include "veld/convert/convert_arith.h"
 #include "veld/convert/veld_convert.h"
@@ -82,7 +82,7 @@ TEST(ColourConversion, FlatColoursReachTheBestThePlayerShows) {
 TEST(ColourConversion, SquaresTakeTheirBestNearbyChroma) {
   std::mt19937 rng(9);
   int best = 0;
-  long chosenTotal = 0, nearbyTotal = 0;
+  long chosen_total = 0, nearby_total = 0;
   for (int n = 0; n < 300; ++n) {
     uint8_t px[16];
     const int base[3] = {int(rng() % 256), int(rng() % 256), int(rng() % 256)};
@@ -113,23 +113,13 @@ TEST(ColourConversion, SquaresTakeTheirBestNearbyChroma) {
         nearby = std::min(nearby, cost(u + du, v + dv, nullptr));
       }
     // The descent may stop in a small dip of the error surface now and then, at little cost.
-    chosenTotal += chosen;
-    nearbyTotal += nearby;
+    chosen_total += chosen;
+    nearby_total += nearby;
     best += chosen == nearby;
   }
-  std::printf("best nearby chroma in %d of 300 squares, error %ld against %ld\n", best, chosenTotal, nearbyTotal);
+  std::printf("best nearby chroma in %d of 300 squares, error %ld against %ld\n", best, chosen_total, nearby_total);
   EXPECT_GE(best, 260);
-  EXPECT_LE(chosenTotal, nearbyTotal * 101 / 100);
-}
-
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
-  png_image img;
-  std::memset(&img, 0, sizeof(img));
-  img.version = PNG_IMAGE_VERSION;
-  img.width = static_cast<png_uint_32>(w);
-  img.height = static_cast<png_uint_32>(h);
-  img.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  EXPECT_LE(chosen_total, nearby_total * 101 / 100);
 }
 
 // Encodes the picture with the command-line encoder at quality 100 and returns the first
@@ -137,7 +127,7 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
 std::vector<uint8_t> ThroughTheMovie(const std::string& dir, int w, int h, const std::vector<uint8_t>& rgb) {
   std::vector<uint8_t> out;
   const std::string png = dir + "/pic.png", movie = dir + "/pic.veld";
-  EXPECT_TRUE(WritePng(png, w, h, rgb));
+  EXPECT_TRUE(testsupport::WritePng(png, w, h, rgb));
   const std::string cmd = std::string(VELDENC_PATH) + " -q --quality 100 " + png + " -o " + movie + " 2>/dev/null";
   EXPECT_EQ(0, std::system(cmd.c_str()));
   const std::vector<uint8_t> bytes = testsupport::ReadAll(movie);

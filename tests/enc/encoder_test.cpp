@@ -75,11 +75,11 @@ class EncoderRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   const Case c = GetParam();
-  veld::enc::EncMovieSpec spec;
-  spec.width = c.w;
-  spec.height = c.h;
-  if (c.gray) spec.videoFlags = VELD_HEADER_GRAYSCALE;
-  if (c.alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
+  veld::MovieSpec spec;
+  spec.Width = c.w;
+  spec.Height = c.h;
+  if (c.gray) spec.VideoFlags = VELD_HEADER_GRAYSCALE;
+  if (c.alpha) spec.VideoFlags |= VELD_HEADER_ALPHA;
   veld::enc::EncMovie movie(spec);
   ASSERT_TRUE(movie.ok());
   veld::enc::EncVideoSettings set;
@@ -91,14 +91,14 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   std::vector<uint8_t> planes;
   uint32_t types[12] = {};
   std::vector<bool> keys;
-  double sse = 0, samples = 0, alphaSse = 0, alphaSamples = 0;
+  double sse = 0, samples = 0, alpha_sse = 0, alpha_samples = 0;
   for (int i = 0; i < frames; ++i) {
     clip.Make(i, cut);
     veld::enc::EncPicture pic{clip.y.data(), clip.cb.data(), clip.cr.data(), c.w, (c.w + 1) / 2, clip.a.data(), c.w};
     veld::enc::EncFrameStats st;
     ASSERT_TRUE(enc.Encode(pic, {}, &st));
     keys.push_back(st.key);
-    for (int t = 0; t < 12; ++t) types[t] += st.blockTypes[t];
+    for (int t = 0; t < 12; ++t) types[t] += st.block_types[t];
     sse += static_cast<double>(st.sse[0]);
     samples += static_cast<double>(st.samples[0]);
     const VeldPlaneSet& m = movie.Model();
@@ -110,8 +110,8 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
     }
     if (c.alpha) {
       AppendCropped(planes, s[VELD_PLANE_ALPHA], c.w, c.h);
-      alphaSse += static_cast<double>(st.sse[3]);
-      alphaSamples += static_cast<double>(st.samples[3]);
+      alpha_sse += static_cast<double>(st.sse[3]);
+      alpha_samples += static_cast<double>(st.samples[3]);
     }
   }
   EXPECT_TRUE(keys[0]);
@@ -126,7 +126,7 @@ TEST_P(EncoderRoundTrip, DecoderShowsTheReconstruction) {
   const double psnr = 10 * std::log10(255.0 * 255.0 * samples / std::max(sse, 1.0));
   EXPECT_GT(psnr, c.quality >= 75 ? 30.0 : 22.0);
   if (c.alpha) {
-    EXPECT_GT(10 * std::log10(255.0 * 255.0 * alphaSamples / std::max(alphaSse, 1.0)), 30.0) << "alpha";
+    EXPECT_GT(10 * std::log10(255.0 * 255.0 * alpha_samples / std::max(alpha_sse, 1.0)), 30.0) << "alpha";
   }
   EXPECT_GT(types[0], 0u) << "skip";
   EXPECT_GT(types[5] + types[7], 0u) << "transform blocks";
@@ -172,9 +172,9 @@ TEST(EncoderQuality, SmoothPictureAndRateOrder) {
       y[yy * w + x] = static_cast<uint8_t>(128 + 90 * std::sin(x * 0.15 + yy * 0.07));
   size_t last = 0;
   for (int quality : {10, 50, 90}) {
-    veld::enc::EncMovieSpec spec;
-    spec.width = w;
-    spec.height = h;
+    veld::MovieSpec spec;
+    spec.Width = w;
+    spec.Height = h;
     veld::enc::EncMovie movie(spec);
     veld::enc::EncVideoSettings set;
     set.quality = quality;
@@ -196,9 +196,9 @@ TEST(EncoderThreads, SameMovieForAnyThreadCount) {
   Clip clip{w, h, {}, {}, {}, {}};
   std::vector<uint8_t> movies[3];
   for (int threads = 1; threads <= 3; ++threads) {
-    veld::enc::EncMovieSpec spec;
-    spec.width = w;
-    spec.height = h;
+    veld::MovieSpec spec;
+    spec.Width = w;
+    spec.Height = h;
     veld::enc::EncMovie movie(spec);
     veld::enc::EncVideoSettings set;
     set.threads = threads;
@@ -222,13 +222,13 @@ namespace {
 TEST(EncoderRate, QuantiserFollowsTheTarget) {
   const int w = 96, h = 64, frames = 20;
   Clip clip{w, h, {}, {}, {}, {}};
-  int finalQ[2];
+  int final_q[2];
   size_t size[2];
   const uint32_t targets[2] = {20000, 4000000};
   for (int t = 0; t < 2; ++t) {
-    veld::enc::EncMovieSpec spec;
-    spec.width = w;
-    spec.height = h;
+    veld::MovieSpec spec;
+    spec.Width = w;
+    spec.Height = h;
     veld::enc::EncMovie movie(spec);
     veld::enc::EncVideoSettings set;
     set.quality = 50;
@@ -239,12 +239,12 @@ TEST(EncoderRate, QuantiserFollowsTheTarget) {
       clip.Make(i, frames);
       ASSERT_TRUE(enc.Encode({clip.y.data(), clip.cb.data(), clip.cr.data(), w, w / 2}, {}, nullptr));
     }
-    finalQ[t] = enc.Quantiser();
+    final_q[t] = enc.Quantiser();
     size[t] = movie.Build().size();
   }
   const int start = veld::enc::EncQuantiserForQuality(50);
-  EXPECT_GT(finalQ[0], start);
-  EXPECT_LT(finalQ[1], start);
+  EXPECT_GT(final_q[0], start);
+  EXPECT_LT(final_q[1], start);
   EXPECT_LT(size[0], size[1]);
 }
 
@@ -252,10 +252,10 @@ TEST(EncoderRate, QuantiserFollowsTheTarget) {
 TEST(EncoderRate, MeetsAReachableTarget) {
   const int w = 96, h = 64, frames = 90;
   Clip clip{w, h, {}, {}, {}, {}};
-  auto encode = [&](uint32_t bitrate, std::vector<double>* frameBits) {
-    veld::enc::EncMovieSpec spec;
-    spec.width = w;
-    spec.height = h;
+  auto encode = [&](uint32_t bitrate, std::vector<double>* frame_bits) {
+    veld::MovieSpec spec;
+    spec.Width = w;
+    spec.Height = h;
     veld::enc::EncMovie movie(spec);
     veld::enc::EncVideoSettings set;
     set.quality = 90;
@@ -267,7 +267,7 @@ TEST(EncoderRate, MeetsAReachableTarget) {
       clip.Make(i, 45);
       EXPECT_TRUE(enc.Encode({clip.y.data(), clip.cb.data(), clip.cr.data(), w, w / 2}, {}, nullptr));
       const double bits = static_cast<double>(movie.LastVideoBytes()) * 8;
-      if (frameBits) frameBits->push_back(bits);
+      if (frame_bits) frame_bits->push_back(bits);
       total += bits;
     }
     return total * 30 / frames;

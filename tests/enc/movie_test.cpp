@@ -28,33 +28,34 @@ void AppendCropped(std::vector<uint8_t>& out, const VeldPlane& p, int32_t w, int
 struct Case {
   char revision;
   int32_t w, h;
-  uint32_t videoFlags;
-  bool allKey, alpha;
+  uint32_t video_flags;
+  bool all_key, alpha;
 };
 
 class MovieRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
   const Case c = GetParam();
-  veld::enc::EncMovieSpec spec;
-  spec.revision = c.revision;
-  spec.width = c.w;
-  spec.height = c.h;
-  spec.videoFlags = c.videoFlags;
-  spec.allKeyframes = c.allKey;
-  spec.decodeAlpha = c.alpha;
-  spec.seed = c.revision == 'h' ? 5 : 0;
-  veld::enc::EncMovie movie(spec);
+  veld::MovieSpec spec;
+  spec.Revision = c.revision;
+  spec.Width = c.w;
+  spec.Height = c.h;
+  spec.VideoFlags = c.video_flags;
+  veld::enc::EncOptions options;
+  options.all_keyframes = c.all_key;
+  options.decode_alpha = c.alpha;
+  options.seed = c.revision == 'h' ? 5 : 0;
+  veld::enc::EncMovie movie(spec, options);
   ASSERT_TRUE(movie.ok());
   const VeldPlaneSet& m = movie.Model();
-  const bool gray = (c.videoFlags & VELD_HEADER_GRAYSCALE) != 0;
+  const bool gray = (c.video_flags & VELD_HEADER_GRAYSCALE) != 0;
   const bool swap = c.revision == 'f' || c.revision == 'g';
   std::vector<uint8_t> planes;
   std::string counts;
   veld::enc::EncRng rng(static_cast<uint64_t>(c.w * 31 + c.h + c.revision));
   const int frames = 6;
   for (int i = 0; i < frames; ++i) {
-    bool key = c.allKey || i % 3 == 0;
+    bool key = c.all_key || i % 3 == 0;
     const auto& mix = key ? enctest::kKeyframe : enctest::kRealistic;
     auto l = enctest::RandomPlane(rng, m.LumaWidth, m.LumaHeight, mix, false, false);
     auto a = enctest::RandomPlane(rng, m.LumaWidth, m.LumaHeight, mix, false, false);
@@ -74,23 +75,23 @@ TEST_P(MovieRoundTrip, ToolOutputsMatchTheEncoder) {
       AppendCropped(planes, set[swap ? VELD_PLANE_SLOT2 : VELD_PLANE_SLOT3], (c.w + 1) / 2, (c.h + 1) / 2);
       AppendCropped(planes, set[swap ? VELD_PLANE_SLOT3 : VELD_PLANE_SLOT2], (c.w + 1) / 2, (c.h + 1) / 2);
     }
-    if (c.alpha && (c.videoFlags & VELD_HEADER_ALPHA)) AppendCropped(planes, set[VELD_PLANE_ALPHA], c.w, c.h);
+    if (c.alpha && (c.video_flags & VELD_HEADER_ALPHA)) AppendCropped(planes, set[VELD_PLANE_ALPHA], c.w, c.h);
   }
   const std::string dir = TempDir();
   ASSERT_FALSE(dir.empty());
   const std::string file = dir + "/movie.veld";
   ASSERT_TRUE(movie.WriteFile(file));
   const std::string tool = VELDTOOL_PATH;
-  const std::string alphaArg = c.alpha ? " --alpha" : "";
-  ASSERT_EQ(0, std::system((tool + " decode " + file + " --planes " + dir + "/planes.raw" + alphaArg).c_str()));
-  ASSERT_EQ(0, std::system((tool + " decode " + file + " --counts" + alphaArg + " > " + dir + "/counts.txt").c_str()));
+  const std::string alpha_arg = c.alpha ? " --alpha" : "";
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --planes " + dir + "/planes.raw" + alpha_arg).c_str()));
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --counts" + alpha_arg + " > " + dir + "/counts.txt").c_str()));
   std::vector<uint8_t> got = ReadAll(dir + "/planes.raw");
   EXPECT_EQ(got.size(), planes.size());
   EXPECT_TRUE(got == planes);
-  std::vector<uint8_t> gotCounts = ReadAll(dir + "/counts.txt");
-  EXPECT_EQ(std::string(gotCounts.begin(), gotCounts.end()), counts);
+  std::vector<uint8_t> got_counts = ReadAll(dir + "/counts.txt");
+  EXPECT_EQ(std::string(got_counts.begin(), got_counts.end()), counts);
   // --frames limits the output to the first frames.
-  ASSERT_EQ(0, std::system((tool + " decode " + file + " --frames 2 --planes " + dir + "/two.raw" + alphaArg).c_str()));
+  ASSERT_EQ(0, std::system((tool + " decode " + file + " --frames 2 --planes " + dir + "/two.raw" + alpha_arg).c_str()));
   EXPECT_EQ(ReadAll(dir + "/two.raw").size(), planes.size() / frames * 2);
   std::filesystem::remove_all(dir);
 }

@@ -15,19 +15,19 @@ namespace {
 struct Movie {
   VeldPlaneSet dec{}, model{};
   VeldStreamBuffers streams{};
-  std::vector<uint8_t> decMap, modelMap;
-  int32_t blockColumns = 0;
-  uint32_t movieFlags = 0, headerFlags = 0;
+  std::vector<uint8_t> dec_map, model_map;
+  int32_t block_columns = 0;
+  uint32_t movie_flags = 0, header_flags = 0;
 
-  Movie(int32_t w, int32_t h, int32_t sets, uint32_t movie, uint32_t header) : movieFlags(movie), headerFlags(header) {
+  Movie(int32_t w, int32_t h, int32_t sets, uint32_t movie, uint32_t header) : movie_flags(movie), header_flags(header) {
     bool alpha = (movie & VELD_OPEN_WITH_ALPHA) != 0;
     EXPECT_TRUE(veld::video::PlaneSetAlloc(&dec, w, h, sets, alpha));
     EXPECT_TRUE(veld::video::PlaneSetAlloc(&model, w, h, sets, alpha));
     EXPECT_TRUE(veld::video::StreamBuffersAlloc(&streams, w));
-    blockColumns = (w + 15) / 16;
-    size_t cells = static_cast<size_t>(blockColumns) * static_cast<size_t>((dec.LumaHeight + 15) / 16);
-    decMap.assign(cells, 0);
-    modelMap.assign(cells, 0);
+    block_columns = (w + 15) / 16;
+    size_t cells = static_cast<size_t>(block_columns) * static_cast<size_t>((dec.LumaHeight + 15) / 16);
+    dec_map.assign(cells, 0);
+    model_map.assign(cells, 0);
   }
   ~Movie() {
     veld::video::PlaneSetFree(&dec);
@@ -41,16 +41,16 @@ struct Movie {
     uint32_t want = 0;
     veld::enc::EncPlaneOptions opt;
     opt.seed = seed;
-    if (!veld::enc::EncWriteVideoPayload(out, &model, modelMap.data(), blockColumns, f, streams.Size, movieFlags, headerFlags,
+    if (!veld::enc::EncWriteVideoPayload(out, &model, model_map.data(), block_columns, f, streams.Size, movie_flags, header_flags,
                               opt, &want))
       return false;
     if (bytes) *bytes = out.size();
     std::vector<uint8_t> payload(out);  // exactly sized, so any overread is caught
-    std::fill(decMap.begin(), decMap.end(), 0);
-    uint32_t got = DecodeVideoPayload(&dec, decMap.data(), blockColumns, payload.data(),
-                                      payload.data() + payload.size(), 0, &streams, movieFlags, headerFlags);
+    std::fill(dec_map.begin(), dec_map.end(), 0);
+    uint32_t got = DecodeVideoPayload(&dec, dec_map.data(), block_columns, payload.data(),
+                                      payload.data() + payload.size(), 0, &streams, movie_flags, header_flags);
     EXPECT_EQ(got, want);
-    EXPECT_EQ(decMap, modelMap);
+    EXPECT_EQ(dec_map, model_map);
     EXPECT_EQ(dec.Current, model.Current);
     for (int s = 0; s < dec.SetCount; ++s)
       for (int k = 0; k < 4; ++k) {

@@ -12,7 +12,7 @@ namespace {
 struct Pair {
   VeldPlaneSet dec{}, model{};
   VeldStreamBuffers sb{};
-  std::vector<uint8_t> map, decMap;
+  std::vector<uint8_t> map, dec_map;
   int32_t cols;
   Pair(int32_t w, int32_t h) {
     veld::video::PlaneSetAlloc(&dec, w, h, 2, false);
@@ -20,7 +20,7 @@ struct Pair {
     veld::video::StreamBuffersAlloc(&sb, w);
     cols = (w + 15) / 16;
     map.resize(static_cast<size_t>(cols * ((h + 15) / 16)));
-    decMap = map;
+    dec_map = map;
   }
   ~Pair() {
     veld::video::PlaneSetFree(&dec);
@@ -40,7 +40,7 @@ TEST(Writer, AllSkipFrameIsTinyThroughRepeatsAndRunCodes) {
   ASSERT_TRUE(veld::enc::EncWriteVideoPayload(out, &p.model, p.map.data(), p.cols, f, p.sb.Size, 0, 0, {}, &count));
   EXPECT_LT(out.size(), 120u);
   EXPECT_EQ(count, 40u * 30u);
-  EXPECT_EQ(DecodeVideoPayload(&p.dec, p.decMap.data(), p.cols, out.data(), out.data() + out.size(), 0, &p.sb, 0, 0),
+  EXPECT_EQ(DecodeVideoPayload(&p.dec, p.dec_map.data(), p.cols, out.data(), out.data() + out.size(), 0, &p.sb, 0, 0),
             count);
 }
 
@@ -61,8 +61,8 @@ TEST(Writer, RealisticMixRoundTripsWithCheapAndRandomChoices) {
     veld::enc::EncPlaneOptions opt;
     opt.seed = frame % 2 ? 0 : 50u + static_cast<uint32_t>(frame);
     ASSERT_TRUE(veld::enc::EncWriteVideoPayload(out, &p.model, p.map.data(), p.cols, f, p.sb.Size, 0, 0, opt, &count));
-    std::fill(p.decMap.begin(), p.decMap.end(), 0);
-    ASSERT_EQ(DecodeVideoPayload(&p.dec, p.decMap.data(), p.cols, out.data(), out.data() + out.size(), 0, &p.sb, 0, 0),
+    std::fill(p.dec_map.begin(), p.dec_map.end(), 0);
+    ASSERT_EQ(DecodeVideoPayload(&p.dec, p.dec_map.data(), p.cols, out.data(), out.data() + out.size(), 0, &p.sb, 0, 0),
               count);
     for (int k = 0; k < 3; ++k) {
       size_t n = k == 0 ? 176u * 144u : 88u * 72u;
@@ -91,7 +91,7 @@ TEST(Writer, DcValuesThatCannotStartARefillAreRefused) {
   luma[2].dc = static_cast<uint16_t>(-30000);
   luma[3].dc = 100;
   ASSERT_TRUE(veld::enc::EncWriteVideoPayload(out, &q.model, q.map.data(), q.cols, f, q.sb.Size, 0, 0, {}, &count));
-  DecodeVideoPayload(&q.dec, q.decMap.data(), q.cols, out.data(), out.data() + out.size(), 0, &q.sb, 0, 0);
+  DecodeVideoPayload(&q.dec, q.dec_map.data(), q.cols, out.data(), out.data() + out.size(), 0, &q.sb, 0, 0);
   EXPECT_EQ(0, memcmp(q.dec.Sets[1][0].Data, q.model.Sets[1][0].Data, 256));
 }
 

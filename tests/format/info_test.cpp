@@ -42,7 +42,7 @@ TEST(Info, DescribesAMovieAndReportsErrors) {
                            "track 0: id 3, 22050 Hz, stereo, 16-bit, variant dct, buffer 4096 bytes", "memory:"})
     EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
 
-  auto [bad, badCode] = RunTool("info " + dir.File("missing.veld"));
-  EXPECT_EQ(badCode, 1);
+  auto [bad, bad_code] = RunTool("info " + dir.File("missing.veld"));
+  EXPECT_EQ(bad_code, 1);
   EXPECT_NE(bad.find("Error opening file."), std::string::npos) << bad;
 }

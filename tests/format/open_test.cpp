@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "util/endian.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/small_movies.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/io/service_thread.h"
@@ -20,7 +22,7 @@ using veldtest::TempDir;
 namespace {
 
 
-void Put32(std::vector<uint8_t>* v, size_t at, uint32_t x) { std::memcpy(v->data() + at, &x, 4); }
+void Put32(std::vector<uint8_t>* v, size_t at, uint32_t x) { veld::StoreLE32(v->data() + at, x); }
 
 VeldMovie* OpenBytes(const std::vector<uint8_t>& bytes, uint32_t flags = 0) {
   return VeldOpenMemory(bytes.data(), bytes.size(), flags);
@@ -111,46 +113,46 @@ TEST(Open, RevisionLettersSetTheRevisionBits) {
 
 TEST(Open, FailureTable) {
   auto good = SimpleMovie(5, 20).Build();
-  ExpectFailure(std::vector<uint8_t>(good.begin(), good.begin() + 43), "Not a Veld file.", "short header");
+  ExpectFailure(std::vector<uint8_t>(good.begin(), good.begin() + veld::kHeaderBytes - 1), "Not a Veld file.", "short header");
   auto magic = good;
   magic[0] = 'X';
   ExpectFailure(magic, "Not a Veld file.", "magic");
   auto empty = good;
-  Put32(&empty, 8, 0);
+  Put32(&empty, veld::kHeaderFrameCount, 0);
   ExpectFailure(empty, "The file doesn't contain any compressed frames yet.", "no frames");
   // The tables do not fit the size field, or the block.
   auto small = good;
-  Put32(&small, 4, 40);
+  Put32(&small, veld::kHeaderSizeField, 40);
   ExpectFailure(small, "Error reading Veld header.", "size field smaller than the tables");
   auto cut = std::vector<uint8_t>(good.begin(), good.begin() + 60);
   ExpectFailure(cut, "Error reading Veld header.", "tables cut short");
   // Counts whose byte sizes overflow 32 bits.
   auto tracks = good;
-  Put32(&tracks, 40, 0x40000000u);
+  Put32(&tracks, veld::kHeaderTracks, 0x40000000u);
   ExpectFailure(tracks, "Error reading Veld header.", "track count");
   auto index = good;
-  Put32(&index, 16, 0xFFFFFFFFu);
+  Put32(&index, veld::kHeaderIndexCount, 0xFFFFFFFFu);
   ExpectFailure(index, "Error reading Veld header.", "index count");
   auto frames = good;
-  Put32(&frames, 8, 6);  // more frames than index entries
+  Put32(&frames, veld::kHeaderFrameCount, 6);  // more frames than index entries
   ExpectFailure(frames, "Error reading Veld header.", "frame count above index count");
   // Index entries going backwards, before the tables or past the movie's end.
   MovieWriter back = SimpleMovie(5, 20);
   back.Spec().IndexPatches = {{3, back.FirstFramePosition() + 1}};
   ExpectFailure(back.Build(), "Error reading Veld header.", "decreasing entry");
   MovieWriter early = SimpleMovie(5, 20);
-  early.Spec().IndexPatches = {{0, 44 + 1}};
+  early.Spec().IndexPatches = {{0, veld::kHeaderBytes + 1}};
   ExpectFailure(early.Build(), "Error reading Veld header.", "entry inside the tables");
   MovieWriter past = SimpleMovie(5, 20);
   past.Spec().IndexPatches = {{5, 100000}};
   ExpectFailure(past.Build(), "Error reading Veld header.", "entry past the end");
   // Absurd dimensions.
   auto wide = good;
-  Put32(&wide, 20, 0x80000000u);
+  Put32(&wide, veld::kHeaderWidth, 0x80000000u);
   ExpectFailure(wide, "Not a Veld file.", "width");
   // A frame rate so high that its one-second history cannot be held.
   auto fast = good;
-  Put32(&fast, 28, 0xFFFFFFFFu);
+  Put32(&fast, veld::kHeaderRateNum, 0xFFFFFFFFu);
   ExpectFailure(fast, "Out of memory.", "history");
 
   EXPECT_EQ(VeldOpen("/nonexistent/movie.veld", 0), nullptr);
@@ -201,7 +203,7 @@ TEST(Open, NoTracksPutsTheIndexRightAfterTheHeader) {
 
 TEST(Open, DisplayOptionsAndGrayscale) {
   struct Case {
-    uint32_t fileOption, openOption;
+    uint32_t file_option, open_option;
     int32_t w, h;
     uint32_t option;
     uint32_t blocks;
@@ -214,11 +216,11 @@ TEST(Open, DisplayOptionsAndGrayscale) {
     MovieWriter w = SimpleMovie(2, 8);
     w.Spec().Width = 40;
     w.Spec().Height = 24;
-    w.Spec().VideoFlags = c.fileOption << 28;
-    VeldMovie* m = OpenBytes(w.Build(), c.openOption << 28);
+    w.Spec().VideoFlags = c.file_option << 28;
+    VeldMovie* m = OpenBytes(w.Build(), c.open_option << 28);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->OutWidth, c.w) << c.fileOption << "/" << c.openOption;
-    EXPECT_EQ(m->OutHeight, c.h) << c.fileOption << "/" << c.openOption;
+    EXPECT_EQ(m->OutWidth, c.w) << c.file_option << "/" << c.open_option;
+    EXPECT_EQ(m->OutHeight, c.h) << c.file_option << "/" << c.open_option;
     EXPECT_EQ((m->EffectiveFlags & VELD_OPEN_DOUBLING) >> 28, c.option);
     EXPECT_EQ(m->Blocks, c.blocks);
     EXPECT_EQ(m->FileWidth, 40u);
@@ -236,18 +238,18 @@ TEST(Open, DisplayOptionsAndGrayscale) {
 }
 
 TEST(Open, PlaneSetsFollowTheKeyframes) {
-  for (bool allKey : {true, false}) {
+  for (bool all_key : {true, false}) {
     for (bool alpha : {false, true}) {
-      MovieWriter w = SimpleMovie(3, 8, 30, allKey);
+      MovieWriter w = SimpleMovie(3, 8, 30, all_key);
       w.Spec().Width = 33;
       w.Spec().Height = 17;
       if (alpha) w.Spec().VideoFlags = VELD_HEADER_ALPHA;
       VeldMovie* m = OpenBytes(w.Build(), VELD_OPEN_WITH_ALPHA);
       ASSERT_NE(m, nullptr);
-      EXPECT_EQ(m->AllKeyframes, allKey ? 1 : 0);
+      EXPECT_EQ(m->AllKeyframes, all_key ? 1 : 0);
       VeldPlaneSet* ps = m->PlaneSet;
       ASSERT_NE(ps, nullptr);
-      EXPECT_EQ(ps->SetCount, allKey ? 1 : 2);
+      EXPECT_EQ(ps->SetCount, all_key ? 1 : 2);
       EXPECT_EQ(ps->LumaWidth, 40);
       EXPECT_EQ(ps->LumaHeight, 24);
       EXPECT_EQ(ps->ChromaWidth, 24);
@@ -561,24 +563,22 @@ TEST(Open, UnalignedMemorySourceGetsAlignedTables) {
 }
 
 TEST(Open, RestartTimerRaisesTheFlagAfterFiveMinutes) {
-  static uint64_t fakeMs = 1000;
-  veld::platform::ClockSetSources([] { return fakeMs * 1000000; }, [] { return fakeMs; });
-  TOVTimerRead();  // the clock starts at 0
-  fakeMs += 5;
+  testsupport::UseFakeClock(1000);  // the clock starts at 0
+  testsupport::g_fake_ms += 5;
   auto bytes = SimpleMovie(3, 10).Build();
   VeldMovie* m = OpenBytes(bytes);
   ASSERT_NE(m, nullptr);
   uint32_t t0 = m->RestartTimer;
   EXPECT_NE(t0, 0u);
-  fakeMs += 300000;
+  testsupport::g_fake_ms += 300000;
   VeldLoadFrameData(m, 1);
   EXPECT_EQ(m->RestartFlag, 0);
-  fakeMs += 1;
+  testsupport::g_fake_ms += 1;
   VeldLoadFrameData(m, 2);  // only frame 1 checks
   EXPECT_EQ(m->RestartFlag, 0);
   VeldLoadFrameData(m, 1);
   EXPECT_EQ(m->RestartFlag, 1);
   EXPECT_EQ(m->RestartTimer, t0 + 300001);
   VeldClose(m);
-  veld::platform::ClockSetSources(nullptr, nullptr);
+  testsupport::UseRealClock();
 }

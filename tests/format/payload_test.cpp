@@ -53,7 +53,7 @@ TEST(Payload, DamagedLayoutsAreRefused) {
     const char* what;
     std::vector<uint8_t> frame;
     uint32_t tracks, flags;
-    int32_t oldCodes;
+    int32_t old_codes;
   };
   auto word = [](uint32_t v) {
     std::vector<uint8_t> b(4);
@@ -74,7 +74,7 @@ TEST(Payload, DamagedLayoutsAreRefused) {
   };
   for (auto& c : cases) {
     VeldVideoSections v;
-    EXPECT_EQ(VeldFrameVideo(c.frame.data(), static_cast<uint32_t>(c.frame.size()), c.tracks, c.flags, c.oldCodes, &v),
+    EXPECT_EQ(VeldFrameVideo(c.frame.data(), static_cast<uint32_t>(c.frame.size()), c.tracks, c.flags, c.old_codes, &v),
               0)
         << c.what;
   }

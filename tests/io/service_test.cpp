@@ -33,20 +33,20 @@ struct Counter {
   VeldServiceClient client{};
   std::atomic<int> work{0};
   std::atomic<int> wanted{0};
-  std::atomic<uint32_t> lastRound{0};
+  std::atomic<uint32_t> last_round{0};
 };
 
 uint32_t CounterPriority(VeldServiceClient* c, uint32_t round) {
   auto* k = static_cast<Counter*>(c->Context);
   if (k->wanted.load() > 0) return 100;
-  return k->lastRound.load() == round ? 0 : 1;
+  return k->last_round.load() == round ? 0 : 1;
 }
 
 void CounterWork(VeldServiceClient* c, uint32_t round) {
   auto* k = static_cast<Counter*>(c->Context);
   if (k->wanted.load() > 0) k->wanted.fetch_sub(1);
   k->work.fetch_add(1);
-  k->lastRound.store(round);
+  k->last_round.store(round);
 }
 
 void Init(Counter* k) {

@@ -26,9 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "player/assets/drawn_picture.h"
 #include "player/assets/movie_maker.h"
-#include "player/assets/picture.h"
 #include "tests/support/player_fixture.h"
+#include "tests/support/temp_files.h"
 #include "veld/format/veld_types.h"
 
 extern char** environ;
@@ -63,8 +64,7 @@ std::vector<char*> CStrings(std::vector<std::string>& v) {
 // library among them); the leak checker of sanitizer builds is told to leave those alone.
 std::string LeakSuppressions() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("VELD_TEST_TMP");
-    const std::string p = std::string(tmp ? tmp : "/tmp") + "/display_test_lsan_" + std::to_string(::getpid());
+    const std::string p = (testsupport::TempRoot() / ("display_test_lsan_" + std::to_string(::getpid()))).string();
     std::ofstream(p) << "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\n";
     return p;
   }();

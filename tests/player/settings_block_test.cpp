@@ -5,21 +5,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_files.h"
+
 namespace veldplay {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TestDir(const char* name) {
-  const char* tmp = std::getenv("VELD_TEST_TMP");
-  fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 TEST(SettingsBlock, FoundAcrossChunkBordersAndRead) {
-  const fs::path dir = TestDir("player_settings_block");
+  const testsupport::TempDir temp("player_settings_block");
+  ASSERT_FALSE(temp.path().empty());
+  const fs::path dir = temp.path();
   const std::string marker = VELD_SETTINGS_MARKER;
   std::string block;
   ASSERT_TRUE(MakeSettingsBlock(":115200 /r", &block));
@@ -35,7 +31,6 @@ TEST(SettingsBlock, FoundAcrossChunkBordersAndRead) {
   EXPECT_EQ(at[0], 65536u - 5);
   EXPECT_EQ(ReadSettingsBlock(path, marker.data(), marker.size()), block);
   EXPECT_EQ(ReadSettingsBlock((dir / "absent").string(), marker.data(), marker.size()), "");
-  fs::remove_all(dir);
 }
 
 TEST(SettingsBlock, TextMustLeaveRoomForATilde) {

@@ -110,7 +110,7 @@ TEST(Startup, EverySwitchOfTheTable) {
   EXPECT_EQ(s.rate_num, 2997);
   EXPECT_EQ(s.rate_den, 100);
   EXPECT_EQ(s.sound_track, 5);
-  EXPECT_TRUE(s.use_waveout && s.summary && s.hide_cursor && s.statistics && s.no_focus_pause);
+  EXPECT_TRUE(s.use_queued_sound && s.summary && s.hide_cursor && s.statistics && s.no_focus_pause);
   EXPECT_EQ(s.pos_x, 10);
   EXPECT_EQ(s.pos_y, -20);
   EXPECT_EQ(s.stretch_w_num, 640);

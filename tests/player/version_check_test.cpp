@@ -7,6 +7,7 @@
 #include <map>
 
 #include "player/texts.h"
+#include "tests/support/temp_files.h"
 
 namespace veldplay {
 namespace {
@@ -59,15 +60,13 @@ TEST(VersionCheck, RemindsOnceAWeekAfterTwoMonths) {
 
 TEST(VersionCheck, ToolsProgramBesideThePlayer) {
   namespace fs = std::filesystem;
-  const char* tmp = std::getenv("VELD_TEST_TMP");
-  fs::path dir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / "player_tools_check";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testsupport::TempDir temp("player_tools_check");
+  ASSERT_FALSE(temp.path().empty());
+  const fs::path dir = temp.path();
   const std::string player = (dir / "veldplay").string();
   EXPECT_FALSE(ToolsBesidePlayer(player, kToolsProgramName));
   std::ofstream((dir / kToolsProgramName).string()) << "x";
   EXPECT_TRUE(ToolsBesidePlayer(player, kToolsProgramName));
-  fs::remove_all(dir);
 }
 
 }  // namespace

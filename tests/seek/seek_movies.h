@@ -39,13 +39,13 @@ inline std::vector<veld::enc::EncBlock> Plane(veld::enc::EncRng& rng, int32_t w,
 }
 
 // Keyframes every 8 frames, random blocks in between; 400 bytes of sound a frame.
-inline std::vector<uint8_t> VideoMovie(uint32_t rate, bool withSound) {
+inline std::vector<uint8_t> VideoMovie(uint32_t rate, bool with_sound) {
   veld::MovieSpec spec;
   spec.Width = kW;
   spec.Height = kH;
   spec.RateNum = rate;
   spec.RateDen = 1;
-  if (withSound) spec.Tracks.push_back({1024, kMono16, 0});
+  if (with_sound) spec.Tracks.push_back({1024, kMono16, 0});
   veld::MovieWriter writer(spec);
   VeldPlaneSet model{};
   if (!veld::video::PlaneSetAlloc(&model, kW, kH, 2, false)) return {};
@@ -70,7 +70,7 @@ inline std::vector<uint8_t> VideoMovie(uint32_t rate, bool withSound) {
       return {};  // the movie cannot be made: the tests fail on the empty result
     }
     std::vector<std::vector<uint8_t>> packets;
-    if (withSound) packets.push_back(veld::SoundPacket(400, Bits(rng, 120)));
+    if (with_sound) packets.push_back(veld::SoundPacket(400, Bits(rng, 120)));
     writer.AddFrame(std::move(video), key, std::move(packets));
   }
   veld::video::PlaneSetFree(&model);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "tests/seek/seek_movies.h"
+#include "tests/support/sink_sound.h"
 #include "veld/seek/veld_seek.h"
 #include "veld/sound/sound_install.h"
 #include "veld/sound/sound_output.h"
@@ -15,36 +15,6 @@
 namespace {
 
 using namespace seektest;
-
-// ---- A sound system whose device never takes data: decoded sound stays in the rings.
-
-int g_switches_off = 0, g_switches_on = 0;
-int32_t NoAccept(VeldSoundTrack*) { return 0; }
-int32_t NoRegion(VeldSoundTrack*, uint8_t**, uint32_t*) { return 0; }
-int32_t Submit(VeldSoundTrack*, uint32_t) { return 1; }
-int32_t Hold(VeldSoundTrack*, int32_t pause) { return pause; }
-int32_t Switch(VeldSoundTrack* t, int32_t on) {
-  ++(on ? g_switches_on : g_switches_off);
-  t->On = on;
-  return on;
-}
-void Shutdown(VeldSoundTrack* t) { t->On = 0; }
-int32_t DoubleOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t, VeldMovie*) {
-  std::memset(static_cast<void*>(t), 0, sizeof *t);
-  t->CanAccept = NoAccept;
-  t->NextRegion = NoRegion;
-  t->Submit = Submit;
-  t->Hold = Hold;
-  t->SwitchOutput = Switch;
-  t->Shutdown = Shutdown;
-  t->On = 1;
-  t->SampleRate = rate;
-  t->Bits = bits;
-  t->Channels = channels;
-  t->MinTransfer = 4096;
-  return 1;
-}
-VeldTrackOpenFn DoubleProvider(void*) { return DoubleOpen; }
 
 // The visible pixels of the decoded picture: luma, then both chroma planes.
 std::vector<uint8_t> Picture(const VeldMovie* m) {
@@ -63,8 +33,8 @@ struct SeekMovies : ::testing::Test {
   std::vector<std::vector<uint8_t>> straight;  // picture of every frame, decoded in order
   VeldMovie* m = nullptr;
 
-  void Make(bool withSound) {
-    bytes = VideoMovie(10, withSound);
+  void Make(bool with_sound) {
+    bytes = VideoMovie(10, with_sound);
     ASSERT_FALSE(bytes.empty());
     VeldMovie* ref = VeldOpenMemory(bytes.data(), bytes.size(), VELD_OPEN_NO_BG_READ);
     ASSERT_NE(ref, nullptr) << VeldLastError();
@@ -114,11 +84,11 @@ TEST_F(SeekMovies, SeekThenDecodeGivesTheStraightThroughPicture) {
   for (int32_t target : targets) {
     const int32_t want = target < 1 ? 1 : (target > kFrames ? kFrames : target);
     const int32_t before = m->CurrentFrame;
-    const uint32_t decodedBefore = m->FramesDecoded;
+    const uint32_t decoded_before = m->FramesDecoded;
     VeldSeekFrame(m, target, 0);
     ASSERT_EQ(m->CurrentFrame, want) << target;
     if (want == before + 1) {
-      EXPECT_EQ(m->FramesDecoded, decodedBefore) << "one step forward decodes nothing new";
+      EXPECT_EQ(m->FramesDecoded, decoded_before) << "one step forward decodes nothing new";
     }
     ASSERT_EQ(VeldDecodeFrame(m), 0);
     EXPECT_EQ(Picture(m), straight[want]) << "after seeking to " << target;
@@ -142,7 +112,7 @@ TEST_F(SeekMovies, LoadOnlyAndStartAtTarget) {
 }
 
 TEST_F(SeekMovies, SeekBackWithSoundPrerollsFromOneSecondEarlierWithVideoOff) {
-  ASSERT_EQ(VeldInstallSoundOutput(DoubleProvider, nullptr), 1);
+  ASSERT_EQ(VeldInstallSoundOutput(testsupport::SinkProvider, nullptr), 1);
   Make(true);
   ASSERT_EQ(m->PlayingCount, 1u);
   for (int n = 1; n < 35; ++n) {
@@ -152,7 +122,7 @@ TEST_F(SeekMovies, SeekBackWithSoundPrerollsFromOneSecondEarlierWithVideoOff) {
   ASSERT_EQ(m->CurrentFrame, 35);
   const uint32_t decoded = m->FramesDecoded;
   const int32_t parity = m->PlaneSet->Current & 1;
-  g_switches_off = g_switches_on = 0;
+  testsupport::g_sink_calls = {};
   // Target 20, keyframe 17, one second (10 frames) of sound from frame 10: frames 10 to 19
   // are decoded, the video only from 17 on.
   VeldSeekFrame(m, 20, 0);
@@ -160,8 +130,8 @@ TEST_F(SeekMovies, SeekBackWithSoundPrerollsFromOneSecondEarlierWithVideoOff) {
   EXPECT_EQ(m->FramesDecoded - decoded, 10u);
   EXPECT_EQ(m->VideoEnabled, 1);
   EXPECT_EQ(m->TimingBase, 0u);
-  EXPECT_EQ(g_switches_off, 1);
-  EXPECT_EQ(g_switches_on, 1);
+  EXPECT_EQ(testsupport::g_sink_calls.switches_off, 1);
+  EXPECT_EQ(testsupport::g_sink_calls.switches_on, 1);
   EXPECT_EQ(m->SoundStarted, 1);
   ASSERT_EQ(VeldDecodeFrame(m), 0);
   EXPECT_EQ(Picture(m), straight[20]);

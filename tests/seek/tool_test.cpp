@@ -7,20 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/seek/seek_movies.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::vector<uint8_t> ReadAll(const fs::path& path) { return testsupport::ReadAll(path.string()); }
 
 int Tool(const std::string& args) {
   return std::system((std::string(VELDTOOL_PATH) + " " + args + " >/dev/null 2>&1").c_str());
@@ -40,21 +37,18 @@ std::vector<uint8_t> PngPixels(const fs::path& path, uint32_t* w, uint32_t* h) {
 }
 
 struct ToolOutputs : ::testing::Test {
+  testsupport::TempDir temp{"seek_tool"};
   fs::path dir;
   std::string movie;
   void SetUp() override {
-    const char* base = std::getenv("VELD_TEST_TMP");
-    fs::create_directories(base ? base : "/tmp");
-    std::string tmpl = std::string(base ? base : "/tmp") + "/seek_tool_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    ASSERT_FALSE(temp.path().empty());
+    dir = temp.path();
     const auto bytes = seektest::VideoMovie(10, true);
     ASSERT_FALSE(bytes.empty());
     movie = (dir / "m.vel").string();
     std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
   }
-  void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(ToolOutputs, SeekPictureEqualsTheDecodedFrameAndPngHoldsTheRgbPixels) {
@@ -62,19 +56,19 @@ TEST_F(ToolOutputs, SeekPictureEqualsTheDecodedFrameAndPngHoldsTheRgbPixels) {
   ASSERT_EQ(Tool("decode " + movie + " --png " + frames), 0);
   ASSERT_EQ(Tool("decode " + movie + " --rgb " + rgb + " --format rgb24"), 0);
   const auto raw = ReadAll(rgb);
-  const size_t frameBytes = size_t(seektest::kW) * seektest::kH * 3;
-  ASSERT_EQ(raw.size(), frameBytes * seektest::kFrames);
+  const size_t frame_bytes = size_t(seektest::kW) * seektest::kH * 3;
+  ASSERT_EQ(raw.size(), frame_bytes * seektest::kFrames);
   for (int n : {20, 1, 40, 17}) {
-    const fs::path seekPng = dir / ("seek" + std::to_string(n) + ".png");
-    ASSERT_EQ(Tool("seek " + movie + " " + std::to_string(n) + " --png " + seekPng.string()), 0);
+    const fs::path seek_png = dir / ("seek" + std::to_string(n) + ".png");
+    ASSERT_EQ(Tool("seek " + movie + " " + std::to_string(n) + " --png " + seek_png.string()), 0);
     char name[32];
     std::snprintf(name, sizeof name, "frame%05d.png", n);
     uint32_t w = 0, h = 0;
-    const auto fromSeek = PngPixels(seekPng, &w, &h);
+    const auto from_seek = PngPixels(seek_png, &w, &h);
     EXPECT_EQ(w, uint32_t(seektest::kW));
     EXPECT_EQ(h, uint32_t(seektest::kH));
-    EXPECT_EQ(fromSeek, PngPixels(fs::path(frames) / name, &w, &h)) << "frame " << n;
-    EXPECT_TRUE(std::equal(fromSeek.begin(), fromSeek.end(), raw.begin() + long(frameBytes) * (n - 1))) << n;
+    EXPECT_EQ(from_seek, PngPixels(fs::path(frames) / name, &w, &h)) << "frame " << n;
+    EXPECT_TRUE(std::equal(from_seek.begin(), from_seek.end(), raw.begin() + long(frame_bytes) * (n - 1))) << n;
   }
   // Past the end: the last frame, said on stderr.
   ASSERT_EQ(Tool("seek " + movie + " 99 --png " + (dir / "last.png").string()), 0);

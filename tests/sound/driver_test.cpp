@@ -6,33 +6,27 @@
 #include <vector>
 
 #include "platform/audio_sdl.h"
-#include "platform/clock.h"
+#include "tests/support/fake_clock.h"
 #include "veld/sound/sound_drivers.h"
 #include "veld/sound/sound_feed.h"
 #include "veld/sound/sound_install.h"
 
 namespace {
 
-uint64_t g_ms;
-uint64_t fine() { return g_ms * 1'000'000ull; }
-uint64_t coarse() { return g_ms; }
-
 struct SimulatedSound : ::testing::Test {
   VeldSoundTrack track{};
   void SetUp() override {
-    g_ms = 1000;
-    veld::platform::ClockSetSources(fine, coarse);
-    TOVTimerRead();
+    testsupport::UseFakeClock(1000);
     veld::platform::AudioSimulate(true);
   }
   void TearDown() override {
     if (track.Shutdown) track.Shutdown(&track);
     veld::platform::AudioSimulate(false);
-    veld::platform::ClockSetSources(nullptr, nullptr);
+    testsupport::UseRealClock();
   }
   // Time passes for the clock and for every simulated device.
   static void Pass(uint32_t ms) {
-    g_ms += ms;
+    testsupport::g_fake_ms += ms;
     veld::platform::AudioSimulateAdvance(ms);
   }
   // Offers and fills one region with `byte`; returns the bytes submitted (0 if none offered).

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/audio_sdl.h"
-#include "platform/clock.h"
+#include "tests/support/fake_clock.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/format/movie_writer.h"
 #include "veld/sound/sound_drivers.h"
@@ -16,12 +16,8 @@
 
 namespace {
 
-uint64_t g_ms;
-uint64_t fine() { return g_ms * 1'000'000ull; }
-uint64_t coarse() { return g_ms; }
-
 void Pass(uint32_t ms) {
-  g_ms += ms;
+  testsupport::g_fake_ms += ms;
   veld::platform::AudioSimulateAdvance(ms);
 }
 
@@ -56,9 +52,7 @@ struct SystemPlayback : ::testing::TestWithParam<VeldSoundProvider> {
     } else {
       GTEST_SKIP() << "no sound decoder";
     }
-    g_ms = 1000;
-    veld::platform::ClockSetSources(fine, coarse);
-    TOVTimerRead();
+    testsupport::UseFakeClock(1000);
     veld::platform::AudioSimulate(true);
     veld::sound::ResetSoundOutputForTests();
     ASSERT_EQ(VeldInstallSoundOutput(GetParam(), nullptr), 1);
@@ -71,7 +65,7 @@ struct SystemPlayback : ::testing::TestWithParam<VeldSoundProvider> {
     VeldClose(m);
     veld::sound::ResetSoundOutputForTests();
     veld::platform::AudioSimulate(false);
-    veld::platform::ClockSetSources(nullptr, nullptr);
+    testsupport::UseRealClock();
   }
   // One turn of the playback loop: decode, advance, wait until the next frame is due.
   void PlayFrame() {

@@ -10,7 +10,7 @@
 
 #include "output/audio_track_encoder.h"
 #include "platform/audio_sdl.h"
-#include "platform/clock.h"
+#include "tests/support/fake_clock.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/format/movie_writer.h"
 #include "veld/sound/sound_drivers.h"
@@ -19,21 +19,17 @@
 
 namespace {
 
-uint64_t g_ms;
-uint64_t fine() { return g_ms * 1'000'000ull; }
-uint64_t coarse() { return g_ms; }
-
 constexpr uint32_t kRate = 22050, kFps = 30, kFrames = 90;
 
-// Three seconds of a tone at 30 frames a second, the sound packed with `leadMs`.
-std::vector<uint8_t> ToneMovie(uint32_t leadMs) {
+// Three seconds of a tone at 30 frames a second, the sound packed with `lead_ms`.
+std::vector<uint8_t> ToneMovie(uint32_t lead_ms) {
   veld::output::WaveSound sound;
   sound.sampleRate = kRate;
   sound.channels = 1;
   for (uint32_t i = 0; i < kRate * kFrames / kFps; ++i)
     sound.samples.push_back(static_cast<int16_t>(6000 * std::sin(2 * M_PI * 440.0 * i / kRate)));
   veld::output::EncodedAudioTrack track;
-  if (!veld::output::EncodeAudioTrack(sound, 20, true, kFps, 1, track, leadMs)) return {};
+  if (!veld::output::EncodeAudioTrack(sound, 20, true, kFps, 1, track, lead_ms)) return {};
   veld::MovieSpec spec;
   spec.Width = 16;
   spec.Height = 16;
@@ -57,12 +53,10 @@ bool Playing(VeldSoundProvider p, const VeldSoundTrack* t) {
 
 // Plays the movie through the player's loop (decode, show, advance, wait) on a simulated
 // device and fake clock, 1 ms at a time.
-Lag Measure(VeldSoundProvider provider, uint32_t leadMs) {
+Lag Measure(VeldSoundProvider provider, uint32_t lead_ms) {
   Lag lag;
-  const std::vector<uint8_t> bytes = ToneMovie(leadMs);
-  g_ms = 1000;
-  veld::platform::ClockSetSources(fine, coarse);
-  TOVTimerRead();
+  const std::vector<uint8_t> bytes = ToneMovie(lead_ms);
+  testsupport::UseFakeClock(1000);
   veld::platform::AudioSimulate(true);
   veld::sound::ResetSoundOutputForTests();
   EXPECT_EQ(VeldInstallSoundOutput(provider, nullptr), 1);
@@ -72,19 +66,19 @@ Lag Measure(VeldSoundProvider provider, uint32_t leadMs) {
     const VeldSoundTrack* t = &m->Tracks[0];
     uint64_t first_shown = 0, started = 0;
     auto check = [&] {
-      if (!started && Playing(provider, t)) started = g_ms;
+      if (!started && Playing(provider, t)) started = testsupport::g_fake_ms;
     };
     for (uint32_t frame = 1; frame <= 60; ++frame) {
       EXPECT_EQ(VeldDecodeFrame(m), 0);
       check();
-      if (frame == 1) first_shown = g_ms;
+      if (frame == 1) first_shown = testsupport::g_fake_ms;
       const int32_t frame_ms = static_cast<int32_t>((frame - 1) * 1000 / kFps);
-      const int32_t played = started ? static_cast<int32_t>(g_ms - started) : 0;
+      const int32_t played = started ? static_cast<int32_t>(testsupport::g_fake_ms - started) : 0;
       const int slot = frame == 1 ? 0 : frame == 30 ? 1 : frame == 60 ? 2 : -1;
       if (slot >= 0) lag.lag_ms[slot] = frame_ms - played;
       VeldAdvanceFrame(m);
       for (int guard = 0; VeldTooEarly(m) && guard < 2000; ++guard) {
-        ++g_ms;
+        ++testsupport::g_fake_ms;
         veld::platform::AudioSimulateAdvance(1);
         check();
       }
@@ -95,7 +89,7 @@ Lag Measure(VeldSoundProvider provider, uint32_t leadMs) {
   VeldClose(m);
   veld::sound::ResetSoundOutputForTests();
   veld::platform::AudioSimulate(false);
-  veld::platform::ClockSetSources(nullptr, nullptr);
+  testsupport::UseRealClock();
   return lag;
 }
 

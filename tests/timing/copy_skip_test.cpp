@@ -2,10 +2,10 @@
 // and reported late with the draw-late flag.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "platform/clock.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/sink_sound.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/convert/veld_convert.h"
 #include "veld/format/movie_writer.h"
@@ -14,40 +14,15 @@
 
 namespace {
 
-uint64_t g_ms;
-uint64_t fine() { return g_ms * 1'000'000ull; }
-uint64_t coarse() { return g_ms; }
-
-int32_t Never(VeldSoundTrack*) { return 0; }
-int32_t NoRegion(VeldSoundTrack*, uint8_t**, uint32_t*) { return 0; }
-int32_t Took(VeldSoundTrack*, uint32_t) { return 1; }
-int32_t Held(VeldSoundTrack*, int32_t pause) { return pause; }
-int32_t Switched(VeldSoundTrack*, int32_t on) { return on; }
-void Done(VeldSoundTrack*) {}
-int32_t OpenSilent(VeldSoundTrack* t, uint32_t, uint32_t, uint32_t, uint32_t, VeldMovie*) {
-  std::memset(static_cast<void*>(t), 0, sizeof *t);
-  t->CanAccept = Never;
-  t->NextRegion = NoRegion;
-  t->Submit = Took;
-  t->Hold = Held;
-  t->SwitchOutput = Switched;
-  t->Shutdown = Done;
-  t->On = 1;
-  return 1;
-}
-VeldTrackOpenFn SilentSystem(void*) { return OpenSilent; }
-
 TEST(CopySkip, LateFramesWithSoundAreSkippedUnlessDrawLate) {
   if (VeldAudioDecoder* d = CreateAudioDecoder(22050, 1, 0)) {
     FreeAudioDecoder(d);
   } else {
     GTEST_SKIP() << "no sound decoder";
   }
-  g_ms = 1000;
-  veld::platform::ClockSetSources(fine, coarse);
-  TOVTimerRead();
+  testsupport::UseFakeClock(1000);
   veld::sound::ResetSoundOutputForTests();
-  ASSERT_EQ(VeldInstallSoundOutput(SilentSystem, nullptr), 1);
+  ASSERT_EQ(VeldInstallSoundOutput(testsupport::SinkProvider, nullptr), 1);
   veld::MovieSpec spec;
   spec.Width = 16;
   spec.Height = 16;
@@ -62,25 +37,25 @@ TEST(CopySkip, LateFramesWithSoundAreSkippedUnlessDrawLate) {
   std::vector<uint32_t> pixels(16 * 16);
   auto copy = [&](uint32_t flags) {
     std::fill(pixels.begin(), pixels.end(), 0xDEADBEEFu);
-    return VeldConvertWholeFrame(m, flags | 0x80000000u | 3u, pixels.data(), 16 * 4, 16, 0, 0);  // whole frame, 32-bit
+    return VeldConvertWholeFrame(m, flags | VELD_COPY_WHOLE | 3u, pixels.data(), 16 * 4, 16, 0, 0);  // whole frame, 32-bit
   };
   ASSERT_EQ(VeldDecodeFrame(m), 0);
   EXPECT_EQ(copy(0), 0);  // on time: drawn
   EXPECT_NE(pixels[0], 0xDEADBEEFu);
-  g_ms += 40 + 120;  // three frame times late
+  testsupport::g_fake_ms += 40 + 120;  // three frame times late
   EXPECT_EQ(copy(0), 1);
   EXPECT_EQ(pixels[0], 0xDEADBEEFu);
   EXPECT_EQ(m->BlitsSkipped, 1u);
   EXPECT_EQ(VeldChangedRects(0, m), 0);
   VeldAdvanceFrame(m);
   ASSERT_EQ(VeldDecodeFrame(m), 0);
-  g_ms += 40;
+  testsupport::g_fake_ms += 40;
   EXPECT_EQ(copy(VELD_OPEN_DRAW_LATE), 1);  // drawn, reported late
   EXPECT_NE(pixels[0], 0xDEADBEEFu);
   EXPECT_EQ(m->BlitsSkipped, 1u);
   VeldClose(m);
   veld::sound::ResetSoundOutputForTests();
-  veld::platform::ClockSetSources(nullptr, nullptr);
+  testsupport::UseRealClock();
 }
 
 }  // namespace

@@ -7,72 +7,28 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/sink_sound.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/format/movie_writer.h"
 #include "veld/sound/sound_install.h"
 #include "veld/sound/sound_output.h"
+#include "veld/timing/changed_rects.h"
 #include "veld/timing/timing.h"
 
 namespace {
 
-uint64_t g_ms;
-uint64_t fine() { return g_ms * 1'000'000ull; }
-uint64_t coarse() { return g_ms; }
-
-// Track operations that record what the frame cycle asks of them. The device never takes
-// data, so decoded sound stays in the ring.
-struct TrackCalls {
-  int holds = 0, last_hold = -1;
-  int switches_off = 0, switches_on = 0;
-};
-TrackCalls g_calls;
-
-int32_t DoubleCanAccept(VeldSoundTrack*) { return 0; }
-int32_t DoubleNextRegion(VeldSoundTrack*, uint8_t**, uint32_t*) { return 0; }
-int32_t DoubleSubmit(VeldSoundTrack*, uint32_t) { return 1; }
-int32_t DoubleHold(VeldSoundTrack*, int32_t pause) {
-  ++g_calls.holds;
-  g_calls.last_hold = pause;
-  return pause;
-}
-int32_t DoubleSwitch(VeldSoundTrack* t, int32_t on) {
-  ++(on ? g_calls.switches_on : g_calls.switches_off);
-  t->On = on;
-  return on;
-}
-void DoubleShutdown(VeldSoundTrack* t) { t->On = 0; }
-
-void FillOps(VeldSoundTrack* t) {
-  t->CanAccept = DoubleCanAccept;
-  t->NextRegion = DoubleNextRegion;
-  t->Submit = DoubleSubmit;
-  t->Hold = DoubleHold;
-  t->SwitchOutput = DoubleSwitch;
-  t->Shutdown = DoubleShutdown;
-  t->On = 1;
-}
-
-int32_t DoubleOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t, VeldMovie*) {
-  std::memset(static_cast<void*>(t), 0, sizeof *t);
-  FillOps(t);
-  t->SampleRate = rate;
-  t->Bits = bits;
-  t->Channels = channels;
-  t->MinTransfer = 4096;
-  return 1;
-}
-VeldTrackOpenFn DoubleProvider(void*) { return DoubleOpen; }
+using testsupport::FillSinkOps;
+using testsupport::g_sink_calls;
 
 struct FakeClock : ::testing::Test {
   void SetUp() override {
-    g_ms = 50'000;
-    veld::platform::ClockSetSources(fine, coarse);
-    TOVTimerRead();
+    testsupport::UseFakeClock(50'000);
     Pass(1000);
-    g_calls = {};
+    g_sink_calls = {};
   }
-  void TearDown() override { veld::platform::ClockSetSources(nullptr, nullptr); }
-  static void Pass(uint32_t ms) { g_ms += ms; }
+  void TearDown() override { testsupport::UseRealClock(); }
+  static void Pass(uint32_t ms) { testsupport::g_fake_ms += ms; }
   static uint32_t Now() { return TOVTimerRead(); }
 };
 
@@ -94,7 +50,7 @@ struct ClockMovie : FakeClock {
     m.DirtyRectCount = -1;
   }
   void WithSound() {
-    FillOps(&track);
+    FillSinkOps(&track);
     m.Tracks = &track;
     m.PlayingCount = 1;
     m.SoundStarted = 1;
@@ -183,12 +139,12 @@ TEST_F(ClockMovie, TenSecondPauseAddsNoLateness) {
   Pass(10);
   EXPECT_EQ(VeldSetPause(&m, 1), 1);
   EXPECT_EQ(VeldSetPause(&m, 1), 1);  // twice is harmless
-  EXPECT_EQ(g_calls.last_hold, 1);
+  EXPECT_EQ(g_sink_calls.last_hold, 1);
   Pass(10'000);
   EXPECT_EQ(VeldTooEarly(&m), 1);  // paused: never due
   EXPECT_EQ(VeldSetPause(&m, 0), 0);
   EXPECT_EQ(VeldSetPause(&m, 0), 0);
-  EXPECT_EQ(g_calls.last_hold, 0);
+  EXPECT_EQ(g_sink_calls.last_hold, 0);
   Pass(29);
   EXPECT_EQ(VeldTooEarly(&m), 1);  // 39 ms of playing time: not yet due
   Pass(1);
@@ -247,89 +203,84 @@ TEST_F(ClockMovie, SlowestFramesAreKept) {
 
 // ---- Dirty rectangles ----
 
-struct RectMovie : ::testing::Test {
-  VeldMovie m{};
-  std::vector<uint8_t> map;
-  void SetUp() override {
-    std::memset(static_cast<void*>(&m), 0, sizeof m);
-    m.FileWidth = 320;
-    m.FileHeight = 240;
-    m.OutWidth = 320;
-    m.OutHeight = 240;
-    m.BlockColumns = 20;
-    m.Blocks = 20 * 15;
-    map.assign(m.Blocks + 16, 0);
-    m.BlockMap = map.data();
-    m.DirtyRectCount = -1;
-  }
+using Rects = std::vector<std::vector<int32_t>>;
+
+// A 320x240 frame's map of changed 16x16 blocks.
+struct BlockMap : ::testing::Test {
+  int32_t columns = 20, rows = 15, width = 320, height = 240;
+  std::vector<uint8_t> cells = std::vector<uint8_t>(20 * 15 + 16, 0);
   void Mark(int bx, int by, int w, int h) {
     for (int y = by; y < by + h; ++y)
-      for (int x = bx; x < bx + w; ++x) map[size_t(y) * 20 + x] = 1;
+      for (int x = bx; x < bx + w; ++x) cells[size_t(y) * columns + x] = 1;
   }
-  std::vector<std::vector<int32_t>> Rects(int32_t n) {
-    std::vector<std::vector<int32_t>> out;
-    for (int32_t i = 0; i < n; ++i) out.push_back({m.DirtyRects[i][0], m.DirtyRects[i][1], m.DirtyRects[i][2], m.DirtyRects[i][3]});
+  veld::timing::BlockMapView View() const { return {cells.data(), columns, rows, width, height}; }
+  // The rectangles for an output of out_w x out_h (the frame's size unless given).
+  Rects Compute(bool whole_stretch = false, uint32_t copy_flags = 0, int32_t out_w = 0, int32_t out_h = 0) {
+    int32_t r[veld::timing::kMostDirtyRects][4];
+    const int32_t n = veld::timing::ComputeDirtyRects(View(), whole_stretch, copy_flags, out_w ? out_w : width,
+                                                      out_h ? out_h : height, r);
+    Rects out;
+    for (int32_t i = 0; i < n; ++i) out.push_back({r[i][0], r[i][1], r[i][2], r[i][3]});
     return out;
   }
 };
 
-TEST_F(RectMovie, TwoDistantSquaresGiveTwoRectangles) {
+TEST_F(BlockMap, TwoDistantSquaresGiveTwoRectanglesOrOneBoxWhenStretchedWhole) {
   Mark(16, 11, 2, 2);
   Mark(1, 1, 2, 2);
-  const int32_t n = VeldChangedRects(0, &m);
-  ASSERT_EQ(n, 2);
-  EXPECT_EQ(Rects(n), (std::vector<std::vector<int32_t>>{{16, 16, 32, 32}, {256, 176, 32, 32}}));
-  // Cached for the frame.
-  map.assign(map.size(), 0);
-  EXPECT_EQ(VeldChangedRects(0, &m), 2);
+  EXPECT_EQ(Compute(), (Rects{{16, 16, 32, 32}, {256, 176, 32, 32}}));
   // An integer vertical stretch keeps the single bounding box.
-  m.DirtyRectCount = -1;
-  Mark(16, 11, 2, 2);
-  Mark(1, 1, 2, 2);
-  ASSERT_EQ(VeldChangedRects(VELD_BLIT_STRETCH_WHOLE, &m), 1);
-  EXPECT_EQ(Rects(1), (std::vector<std::vector<int32_t>>{{16, 16, 272, 192}}));
-  // A fractional stretch always blits everything.
-  m.DirtyRectCount = -1;
-  EXPECT_EQ(VeldChangedRects(VELD_BLIT_STRETCH_FRACTION, &m), 0);
+  EXPECT_EQ(Compute(true), (Rects{{16, 16, 272, 192}}));
 }
 
-TEST_F(RectMovie, NothingChangedGivesNoRectangles) {
-  EXPECT_EQ(VeldChangedRects(0, &m), 0);
-  EXPECT_EQ(m.DirtyRectCount, 0);
-}
+TEST_F(BlockMap, NothingChangedGivesNoRectangles) { EXPECT_TRUE(Compute().empty()); }
 
-TEST_F(RectMovie, AtMostEightRectanglesScaledAndClipped) {
+TEST_F(BlockMap, AtMostEightRectanglesOrderedAndCoveringEveryChange) {
   for (int y = 0; y < 15; y += 3)
     for (int x = 0; x < 20; x += 3) Mark(x, y, 1, 1);
-  const int32_t n = VeldChangedRects(0, &m);
-  EXPECT_EQ(n, 8);
-  // Every changed block lies in some rectangle; rectangles are ordered and inside the frame.
+  const Rects rects = Compute();
+  EXPECT_EQ(rects.size(), 8u);
   for (int by = 0; by < 15; ++by)
     for (int bx = 0; bx < 20; ++bx) {
-      if (!map[size_t(by) * 20 + bx]) continue;
+      if (!cells[size_t(by) * 20 + bx]) continue;
       bool covered = false;
-      for (int i = 0; i < n; ++i) {
-        const int32_t* r = m.DirtyRects[i];
+      for (const auto& r : rects)
         covered |= bx * 16 >= r[0] && bx * 16 < r[0] + r[2] && by * 16 >= r[1] && by * 16 < r[1] + r[3];
-      }
       EXPECT_TRUE(covered) << bx << "," << by;
     }
-  for (int i = 1; i < n; ++i) {
-    const int32_t* a = m.DirtyRects[i - 1];
-    const int32_t* b = m.DirtyRects[i];
-    EXPECT_TRUE(a[1] < b[1] || (a[1] == b[1] && a[0] < b[0]));
-  }
-  // Doubled output (option 4): coordinates double; a 200x150 file clips at its edge.
-  SetUp();
-  m.FileWidth = 200;
-  m.FileHeight = 150;
-  m.BlockColumns = 13;
-  m.OutWidth = 400;
-  m.OutHeight = 300;
-  m.LastCopyFlags = 4u << 28;
-  map[size_t(9) * 13 + 12] = 1;  // the bottom-right block, cut by the frame edge
+  for (size_t i = 1; i < rects.size(); ++i)
+    EXPECT_TRUE(rects[i - 1][1] < rects[i][1] || (rects[i - 1][1] == rects[i][1] && rects[i - 1][0] < rects[i][0]));
+}
+
+TEST_F(BlockMap, DoubledOutputDoublesCoordinatesAndClipsAtTheFrameEdge) {
+  // A 200x150 file shown with display option 4: the bottom-right block is cut by the edge.
+  columns = 13;
+  rows = 10;
+  width = 200;
+  height = 150;
+  cells[size_t(9) * 13 + 12] = 1;
+  EXPECT_EQ(Compute(false, 4u << 28, 400, 300), (Rects{{384, 288, 16, 12}}));
+}
+
+// The movie-level call: computed once per decoded frame, none for a fractional stretch or a
+// skipped blit.
+TEST_F(BlockMap, ChangedRectsAreKeptForTheFrameInTheMovie) {
+  Mark(1, 1, 2, 2);
+  VeldMovie m{};
+  m.FileWidth = m.OutWidth = 320;
+  m.FileHeight = m.OutHeight = 240;
+  m.BlockColumns = 20;
+  m.BlockMap = cells.data();
+  m.DirtyRectCount = -1;
+  EXPECT_EQ(VeldChangedRects(VELD_BLIT_STRETCH_FRACTION, &m), 0);
   ASSERT_EQ(VeldChangedRects(0, &m), 1);
-  EXPECT_EQ(Rects(1), (std::vector<std::vector<int32_t>>{{384, 288, 16, 12}}));
+  EXPECT_EQ((std::vector<int32_t>{m.DirtyRects[0][0], m.DirtyRects[0][1], m.DirtyRects[0][2], m.DirtyRects[0][3]}),
+            (std::vector<int32_t>{16, 16, 32, 32}));
+  cells.assign(cells.size(), 0);
+  EXPECT_EQ(VeldChangedRects(0, &m), 1);  // kept until the next decode
+  m.DirtyRectCount = -1;
+  m.SkipThisBlit = 1;
+  EXPECT_EQ(VeldChangedRects(0, &m), 0);
 }
 
 // ---- The frame cycle on a movie with a sound track ----
@@ -346,7 +297,7 @@ struct PlayingMovie : FakeClock {
     }
     FakeClock::SetUp();
     veld::sound::ResetSoundOutputForTests();
-    ASSERT_EQ(VeldInstallSoundOutput(DoubleProvider, nullptr), 1);
+    ASSERT_EQ(VeldInstallSoundOutput(testsupport::SinkProvider, nullptr), 1);
     veld::MovieSpec spec;
     spec.Width = 32;
     spec.Height = 32;
@@ -413,8 +364,8 @@ TEST_F(PlayingMovie, UnderrunRestartsSoundAndClock) {
   VeldAdvanceFrame(m);
   EXPECT_EQ(m->Underruns, 1u);
   EXPECT_EQ(m->Tracks[0].Underrun, 0);
-  EXPECT_EQ(g_calls.switches_off, 1);
-  EXPECT_EQ(g_calls.switches_on, 1);
+  EXPECT_EQ(g_sink_calls.switches_off, 1);
+  EXPECT_EQ(g_sink_calls.switches_on, 1);
   EXPECT_EQ(m->TimingBase, 0u);
   // The emptied ring was topped up with silence to its prebuffer amount.
   EXPECT_EQ(Fill(), m->Tracks[0].PrebufferAmount);
@@ -434,8 +385,8 @@ TEST_F(PlayingMovie, LoopRestartResynchronisesSoundAndClock) {
   const uint32_t before = m->TimingBase;
   ASSERT_EQ(VeldDecodeFrame(m), 0);
   EXPECT_EQ(m->RestartFlag, 0);
-  EXPECT_EQ(g_calls.switches_off, 1);
-  EXPECT_EQ(g_calls.switches_on, 1);
+  EXPECT_EQ(g_sink_calls.switches_off, 1);
+  EXPECT_EQ(g_sink_calls.switches_on, 1);
   EXPECT_EQ(m->TimingBase, TOVTimerRead());  // set again at the end of the decode
   EXPECT_NE(m->TimingBase, before);
   EXPECT_EQ(m->BaseFrame, m->FramesDecoded - 1);

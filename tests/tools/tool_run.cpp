@@ -5,25 +5,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "tests/support/temp_files.h"
 
 namespace tooltest {
 
 const std::string kVeldtool = VELDTOOL_PATH, kVeldenc = VELDENC_PATH, kVeldbind = VELDBIND_PATH,
                   kVeldplay = VELDPLAY_PATH;
 
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadFileText(const std::string& path) { return testsupport::ReadBytes(path); }
 
-void WriteFileText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+void WriteFileText(const std::string& path, const std::string& text) { testsupport::WriteBytes(path, text); }
 
 ToolResult RunTool(const std::string& command) {
-  const std::string base = std::filesystem::temp_directory_path().string() + "/tooltest_" + std::to_string(::getpid());
+  const std::string base = (testsupport::TempRoot() / ("tooltest_" + std::to_string(::getpid()))).string();
   const std::string out = base + ".out", err = base + ".err";
   const int status = std::system((command + " </dev/null >" + out + " 2>" + err).c_str());
   ToolResult r;

@@ -2,7 +2,6 @@
 // read back with the right size, frame count, key frames and track; bad inputs fail
 // cleanly and leave no file behind; the default display option reaches the player's open;
 // the inputs know their length for the progress line.
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "tools/veldenc/progress.h"
 #include "veld/format/veld_movie.h"
 
+#include "tests/support/png_files.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -47,16 +47,10 @@ void WriteY4m(const std::string& path, int w, int h, int frames) {
   }
 }
 
-bool WritePng(const std::string& path, int w, int h, int seed) {
+bool WriteSeededPng(const std::string& path, int w, int h, int seed) {
   std::vector<uint8_t> rgb(static_cast<size_t>(w * h * 3));
   for (size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<uint8_t>(k * 7 + seed * 20);
-  png_image img;
-  std::memset(&img, 0, sizeof(img));
-  img.version = PNG_IMAGE_VERSION;
-  img.width = static_cast<png_uint_32>(w);
-  img.height = static_cast<png_uint_32>(h);
-  img.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&img, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  return testsupport::WritePng(path, w, h, rgb);
 }
 
 class Veldenc : public ::testing::Test {
@@ -112,17 +106,9 @@ TEST_F(Veldenc, Y4mWithSound) {
 TEST_F(Veldenc, NumberedPngs) {
   const int w = 24, h = 16;
   for (int i = 1; i <= 3; ++i) {
-    std::vector<uint8_t> rgb(w * h * 3);
-    for (size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<uint8_t>(k * 7 + i * 20);
-    png_image img;
-    std::memset(&img, 0, sizeof(img));
-    img.version = PNG_IMAGE_VERSION;
-    img.width = w;
-    img.height = h;
-    img.format = PNG_FORMAT_RGB;
     char name[64];
     std::snprintf(name, sizeof(name), "/pic%03d.png", i);
-    ASSERT_TRUE(png_image_write_to_file(&img, (dir + name).c_str(), 0, rgb.data(), 0, nullptr));
+    ASSERT_TRUE(WriteSeededPng(dir + name, w, h, i));
   }
   const std::string movie = dir + "/png.veld";
   ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q --rate 12/1 " + dir + "/pic001.png -o " + movie));
@@ -146,15 +132,9 @@ TEST_F(Veldenc, AlphaFromRgbaPngs) {
       rgba[k * 4 + 3] = static_cast<uint8_t>(x + i >= 12 ? 255 : (y < 4 ? 0 : x * 20));
       alpha.push_back(rgba[k * 4 + 3]);
     }
-    png_image img;
-    std::memset(&img, 0, sizeof(img));
-    img.version = PNG_IMAGE_VERSION;
-    img.width = w;
-    img.height = h;
-    img.format = PNG_FORMAT_RGBA;
     char name[64];
     std::snprintf(name, sizeof(name), "/rgba%03d.png", i + 1);
-    ASSERT_TRUE(png_image_write_to_file(&img, (dir + name).c_str(), 0, rgba.data(), 0, nullptr));
+    ASSERT_TRUE(testsupport::WritePng(dir + name, w, h, rgba, true));
   }
   const std::string movie = dir + "/alpha.veld";
   ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q --alpha --quality 90 " + dir + "/rgba001.png -o " + movie));
@@ -177,7 +157,7 @@ TEST_F(Veldenc, AlphaFromRgbaPngs) {
 TEST_F(Veldenc, AlphaFromASecondInput) {
   const int w = 24, h = 16, frames = 3;
   WriteY4m(dir + "/in.y4m", w, h, frames);
-  auto writeMask = [&](const std::string& name, int mw, int count) {
+  auto write_mask = [&](const std::string& name, int mw, int count) {
     std::ofstream y4m(dir + name, std::ios::binary);
     y4m << "YUV4MPEG2 W" << mw << " H" << h << " F25:1 Ip A1:1 Cmono\n";
     for (int i = 0; i < count; ++i) {
@@ -186,9 +166,9 @@ TEST_F(Veldenc, AlphaFromASecondInput) {
         for (int x = 0; x < mw; ++x) y4m.put(static_cast<char>(x + i >= 12 ? 255 : (y < 4 ? 0 : x * 20)));
     }
   };
-  writeMask("/mask.y4m", w, frames);
-  writeMask("/short.y4m", w, frames - 1);
-  writeMask("/wide.y4m", w + 8, frames);
+  write_mask("/mask.y4m", w, frames);
+  write_mask("/short.y4m", w, frames - 1);
+  write_mask("/wide.y4m", w + 8, frames);
   const std::string movie = dir + "/alpha.veld";
   ASSERT_EQ(0, Shell(std::string(VELDENC_PATH) + " -q --quality 90 --alpha-from " + dir + "/mask.y4m " + dir +
                      "/in.y4m -o " + movie));
@@ -229,13 +209,7 @@ TEST_F(Veldenc, AlphaFromAPngMask) {
       p[0] = static_cast<uint8_t>(v == 77 ? 255 : v);
       p[1] = p[2] = static_cast<uint8_t>(v == 77 ? 0 : v);
     }
-  png_image img;
-  std::memset(&img, 0, sizeof(img));
-  img.version = PNG_IMAGE_VERSION;
-  img.width = w;
-  img.height = h;
-  img.format = PNG_FORMAT_RGB;
-  ASSERT_TRUE(png_image_write_to_file(&img, (dir + "/mask.png").c_str(), 0, rgb.data(), 0, nullptr));
+  ASSERT_TRUE(testsupport::WritePng(dir + "/mask.png", w, h, rgb));
 
   std::string err;
   auto mask = OpenMaskInput(dir + "/mask.png", &err);
@@ -286,7 +260,7 @@ TEST_F(Veldenc, DisplayOption) {
   ASSERT_FALSE(plain.empty());
   struct Case {
     uint32_t option;
-    int32_t outW, outH;
+    int32_t out_w, out_h;
   } cases[] = {{1, w, 2 * h}, {2, w, 2 * h}, {3, 2 * w, h}, {4, 2 * w, 2 * h}, {5, 2 * w, 2 * h}, {6, w, h}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -296,8 +270,8 @@ TEST_F(Veldenc, DisplayOption) {
     VeldMovie* m = VeldOpen(movie.c_str(), VELD_OPEN_NO_BG_READ);
     ASSERT_NE(m, nullptr) << VeldLastError();
     EXPECT_EQ(m->EffectiveFlags & VELD_OPEN_DOUBLING, c.option << 28);
-    EXPECT_EQ(m->OutWidth, c.outW);
-    EXPECT_EQ(m->OutHeight, c.outH);
+    EXPECT_EQ(m->OutWidth, c.out_w);
+    EXPECT_EQ(m->OutHeight, c.out_h);
     VeldClose(m);
     // Asking for none at the open (7) keeps the file's size.
     m = VeldOpen(movie.c_str(), VELD_OPEN_NO_BG_READ | 0x70000000u);
@@ -369,8 +343,8 @@ TEST_F(Veldenc, InputsCountTheirPictures) {
   while (piped->Next(pic)) ++n;
   EXPECT_EQ(n, 12);
 
-  for (int i = 3; i <= 7; ++i) ASSERT_TRUE(WritePng(dir + "/seq" + std::to_string(i) + ".png", 8, 8, i));
-  ASSERT_TRUE(WritePng(dir + "/seq9.png", 8, 8, 9));  // after a gap: not part of the run
+  for (int i = 3; i <= 7; ++i) ASSERT_TRUE(WriteSeededPng(dir + "/seq" + std::to_string(i) + ".png", 8, 8, i));
+  ASSERT_TRUE(WriteSeededPng(dir + "/seq9.png", 8, 8, 9));  // after a gap: not part of the run
   auto seq = OpenPictureInput(dir + "/seq3.png", &err);
   ASSERT_TRUE(seq) << err;
   EXPECT_EQ(seq->CountFrames(), 5u);
@@ -379,7 +353,7 @@ TEST_F(Veldenc, InputsCountTheirPictures) {
   EXPECT_EQ(n, 5);
 
   // A picture without a number is one frame.
-  ASSERT_TRUE(WritePng(dir + "/still.PNG", 8, 8, 1));
+  ASSERT_TRUE(WriteSeededPng(dir + "/still.PNG", 8, 8, 1));
   auto still = OpenPictureInput(dir + "/still.PNG", &err);
   ASSERT_TRUE(still) << err;
   EXPECT_EQ(still->CountFrames(), 1u);

@@ -7,6 +7,8 @@
 #include "veld/enc/payload_writer.h"
 #include "veld/video/scan_tables.h"
 
+using namespace veld::video;
+
 namespace {
 
 using namespace vtest;
@@ -90,10 +92,10 @@ TEST(Damaged, MotionSourcesAreClampedIntoTheReferencePlane) {
   veld::enc::EncFrame f;
   f.luma = luma.data();
   f.slot2 = f.slot3 = chroma.data();
-  std::vector<uint8_t> out, map(2), decMap(2);
+  std::vector<uint8_t> out, map(2), dec_map(2);
   uint32_t want;
   ASSERT_TRUE(veld::enc::EncWriteVideoPayload(out, &model, map.data(), 2, f, sb.Size, 0, 0, {}, &want));
-  DecodeVideoPayload(&dec, decMap.data(), 2, out.data(), out.data() + out.size(), 0, &sb, 0, 0);
+  DecodeVideoPayload(&dec, dec_map.data(), 2, out.data(), out.data() + out.size(), 0, &sb, 0, 0);
   const uint8_t* ref = dec.Sets[0][0].Data;
   const uint8_t* d = dec.Sets[1][0].Data;
   for (int y = 0; y < 8; ++y)
@@ -139,7 +141,7 @@ TEST(Damaged, TruncatedFlippedAndRandomPayloads) {
       veld::video::PlaneSetAlloc(&dec, w, h, sets, alpha);
       veld::video::PlaneSetAlloc(&model, w, h, sets, alpha);
       veld::video::StreamBuffersAlloc(&sb, w);
-      std::vector<uint8_t> map(3 * 2), decMap(3 * 2);
+      std::vector<uint8_t> map(3 * 2), dec_map(3 * 2);
       for (int round = 0; round < 30; ++round) {
         auto luma = enctest::RandomPlane(rng, 40, 24, enctest::kUniform, true, true);
         auto a = enctest::RandomPlane(rng, 40, 24, enctest::kUniform, true, true);
@@ -165,8 +167,8 @@ TEST(Damaged, TruncatedFlippedAndRandomPayloads) {
             for (auto& x : damaged) x = static_cast<uint8_t>(rng.Next());
             break;
         }
-        std::fill(decMap.begin(), decMap.end(), 0);
-        DecodeVideoPayload(&dec, decMap.data(), 3, damaged.data(), damaged.data() + damaged.size(), 0, &sb, l[0], l[1]);
+        std::fill(dec_map.begin(), dec_map.end(), 0);
+        DecodeVideoPayload(&dec, dec_map.data(), 3, damaged.data(), damaged.data() + damaged.size(), 0, &sb, l[0], l[1]);
       }
       veld::video::PlaneSetFree(&dec);
       veld::video::PlaneSetFree(&model);

@@ -16,7 +16,7 @@ using namespace veld::video;  // stream ids and block types
 struct PlaneBits {
   int32_t width;
   veld::enc::BitWriter w;
-  explicit PlaneBits(int32_t planeWidth) : width(planeWidth) {
+  explicit PlaneBits(int32_t plane_width) : width(plane_width) {
     for (int i = 0; i < 23; ++i) w.Put(0, 4);
   }
   void Count(int stream, uint32_t n) { w.Put(n, static_cast<uint32_t>(veld::video::CountFieldWidth(stream, width))); }
@@ -38,9 +38,9 @@ struct Planes {
   int32_t w, h;
   std::vector<uint8_t> dst, ref, map;
   VeldStreamBuffers sb{};
-  Planes(int32_t width, int32_t height, uint8_t dstFill = 0x55, uint8_t refFill = 0x77)
-      : w(width), h(height), dst(static_cast<size_t>(width * height), dstFill),
-        ref(static_cast<size_t>(width * height), refFill), map(static_cast<size_t>(((width + 15) / 16) * ((height + 15) / 16)), 0) {
+  Planes(int32_t width, int32_t height, uint8_t dst_fill = 0x55, uint8_t ref_fill = 0x77)
+      : w(width), h(height), dst(static_cast<size_t>(width * height), dst_fill),
+        ref(static_cast<size_t>(width * height), ref_fill), map(static_cast<size_t>(((width + 15) / 16) * ((height + 15) / 16)), 0) {
     veld::video::StreamBuffersAlloc(&sb, width);
   }
   ~Planes() { veld::video::StreamBuffersFree(&sb); }

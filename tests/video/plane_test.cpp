@@ -125,10 +125,10 @@ TEST(DecodeVideoPayload, CountsOfAllSkipFramesColourAndGrayscale) {
     veld::enc::EncFrame f;
     f.luma = luma.data();
     f.slot2 = f.slot3 = chroma.data();
-    std::vector<uint8_t> out, map(4), decMap(4);
+    std::vector<uint8_t> out, map(4), dec_map(4);
     uint32_t want = 0;
     ASSERT_TRUE(veld::enc::EncWriteVideoPayload(out, &model, map.data(), 2, f, sb.Size, c.movie, c.header, {}, &want));
-    uint32_t got = DecodeVideoPayload(&dec, decMap.data(), 2, out.data(), out.data() + out.size(), 1, &sb, c.movie,
+    uint32_t got = DecodeVideoPayload(&dec, dec_map.data(), 2, out.data(), out.data() + out.size(), 1, &sb, c.movie,
                                       c.header);
     EXPECT_EQ(got, c.want);
     EXPECT_EQ(want, c.want);

@@ -11,6 +11,8 @@
 #include "veld/video/scan_tables.h"
 #include "veld/video/transform.h"
 
+using namespace veld::video;
+
 namespace {
 
 // Reference transform: every column and row through the full 8-point transform, in

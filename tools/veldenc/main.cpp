@@ -80,13 +80,13 @@ struct Track {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, outPath;
-  uint32_t rateNum = 0, rateDen = 0;
+  std::string input, out_path;
+  uint32_t rate_num = 0, rate_den = 0;
   veld::enc::EncVideoSettings vs;
-  long maxFrames = -1;
-  uint32_t audioLevel = 20;
+  long max_frames = -1;
+  uint32_t audio_level = 20;
   bool fft = false, quiet = false, gray = false, alpha = false;
-  std::string alphaFrom;
+  std::string alpha_from;
   uint32_t display = 0;
   std::vector<Track> tracks;
   bool force = false;
@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
     } else if (a == "-o") {
       const char* v = value();
       if (!v || !*v) return BadValue("-o: needs the output file name");
-      outPath = v;
+      out_path = v;
     } else if (a == "--rate") {
       const char* v = value();
-      if (!v || !tools::ParseRate(v, &rateNum, &rateDen))
+      if (!v || !tools::ParseRate(v, &rate_num, &rate_den))
         return BadValue(std::string("--rate: '") + (v ? v : "") + "' is not a rate N/D of whole numbers from 1");
     } else if (a == "--quality") {
       if (!NumberValue("--quality", value(), 0, 100, &n, &rc)) return rc;
@@ -119,10 +119,10 @@ int main(int argc, char** argv) {
       if (!NumberValue("--keyint", value(), 1, 0x7FFFFFFF, &n, &rc)) return rc;
       vs.keyint = static_cast<int>(n);
     } else if (a == "--no-scene-cuts") {
-      vs.sceneCuts = false;
+      vs.scene_cuts = false;
     } else if (a == "--frames") {
       if (!NumberValue("--frames", value(), 0, 0x7FFFFFFF, &n, &rc)) return rc;
-      maxFrames = static_cast<long>(n);
+      max_frames = static_cast<long>(n);
     } else if (a == "--audio") {
       const char* v = value();
       if (!v || !*v) return BadValue("--audio: needs a sound file");
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       tracks.push_back(t);
     } else if (a == "--audio-level") {
       if (!NumberValue("--audio-level", value(), 0, 99, &n, &rc)) return rc;
-      audioLevel = static_cast<uint32_t>(n);
+      audio_level = static_cast<uint32_t>(n);
     } else if (a == "--gray") {
       gray = true;
     } else if (a == "--alpha") {
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     } else if (a == "--alpha-from") {
       const char* v = value();
       if (!v || !*v) return Usage();
-      alphaFrom = v;
+      alpha_from = v;
       alpha = true;
     } else if (a == "--threads") {
       if (!NumberValue("--threads", value(), 1, 64, &n, &rc)) return rc;
@@ -170,13 +170,13 @@ int main(int argc, char** argv) {
       input = a;
     }
   }
-  if (input.empty() || outPath.empty()) return Usage();
+  if (input.empty() || out_path.empty()) return Usage();
 
   // Every file is checked before the long work starts: inputs can be read, and the output
   // neither is one of them nor replaces a file unasked.
   std::vector<std::string> inputs;
   if (input != "-") inputs.push_back(input);
-  if (!alphaFrom.empty() && alphaFrom != "-") inputs.push_back(alphaFrom);
+  if (!alpha_from.empty() && alpha_from != "-") inputs.push_back(alpha_from);
   for (const Track& t : tracks) inputs.push_back(t.path);
   for (const std::string& path : inputs) {
     // A printf pattern names no one file; its pictures are checked as they are read.
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     }
   }
   {
-    const std::string problem = tools::CheckOutputFile(outPath, inputs, force);
+    const std::string problem = tools::CheckOutputFile(out_path, inputs, force);
     if (!problem.empty()) {
       std::fprintf(stderr, "veldenc: %s\n", problem.c_str());
       return 1;
@@ -202,31 +202,31 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<PictureInput> mask;
-  if (!alphaFrom.empty()) {
-    mask = OpenMaskInput(alphaFrom, &err);
+  if (!alpha_from.empty()) {
+    mask = OpenMaskInput(alpha_from, &err);
     if (!mask) {
       std::fprintf(stderr, "veldenc: %s\n", err.c_str());
       return 1;
     }
     if (mask->width != in->width || mask->height != in->height) {
-      std::fprintf(stderr, "veldenc: %s is %dx%d, the pictures %dx%d\n", alphaFrom.c_str(), mask->width,
+      std::fprintf(stderr, "veldenc: %s is %dx%d, the pictures %dx%d\n", alpha_from.c_str(), mask->width,
                    mask->height, in->width, in->height);
       return 1;
     }
   }
-  if (!rateNum) {
-    rateNum = in->rateNum ? in->rateNum : 30;
-    rateDen = in->rateNum ? in->rateDen : 1;
+  if (!rate_num) {
+    rate_num = in->rateNum ? in->rateNum : 30;
+    rate_den = in->rateNum ? in->rateDen : 1;
   }
 
-  veld::enc::EncMovieSpec spec;
-  spec.width = in->width;
-  spec.height = in->height;
-  spec.rateNum = rateNum;
-  spec.rateDen = rateDen;
-  if (gray) spec.videoFlags |= VELD_HEADER_GRAYSCALE;
-  if (alpha) spec.videoFlags |= VELD_HEADER_ALPHA;
-  spec.videoFlags |= (display << 28) & VELD_HEADER_DISPLAY;
+  veld::MovieSpec spec;
+  spec.Width = in->width;
+  spec.Height = in->height;
+  spec.RateNum = rate_num;
+  spec.RateDen = rate_den;
+  if (gray) spec.VideoFlags |= VELD_HEADER_GRAYSCALE;
+  if (alpha) spec.VideoFlags |= VELD_HEADER_ALPHA;
+  spec.VideoFlags |= (display << 28) & VELD_HEADER_DISPLAY;
   veld::enc::EncMovie movie(spec);
   if (!movie.ok()) {
     std::fprintf(stderr, "veldenc: cannot make a %dx%d movie\n", in->width, in->height);
@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
     if (sound.truncated)
       std::fprintf(stderr, "veldenc: warning: %s ends inside its sound data; using the %.3f s that are there\n",
                    t.path.c_str(), t.seconds);
-    if (!veld::output::EncodeAudioTrack(sound, audioLevel, !fft, rateNum, rateDen, t.enc, veld::output::kSoundLeadMs)) {
+    if (!veld::output::EncodeAudioTrack(sound, audio_level, !fft, rate_num, rate_den, t.enc, veld::output::kSoundLeadMs)) {
       std::fprintf(stderr, "veldenc: %s: the sound cannot be coded (rate %u, %u channels)\n", t.path.c_str(),
                    sound.sampleRate, sound.channels);
       return 1;
@@ -252,28 +252,28 @@ int main(int argc, char** argv) {
     movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{t.enc.largestPacketBytes, t.enc.descriptor, t.id});
   }
 
-  vs.fps = static_cast<double>(rateNum) / rateDen;
+  vs.fps = static_cast<double>(rate_num) / rate_den;
   veld::enc::EncVideoEncoder enc(movie, in->width, in->height, vs);
   const bool tty = !quiet && isatty(2);
   uint64_t total = tty ? in->CountFrames() : 0;
-  if (total && maxFrames >= 0) total = std::min<uint64_t>(total, static_cast<uint64_t>(maxFrames));
-  double shownAt = -1;
-  InputPicture pic, maskPic;
+  if (total && max_frames >= 0) total = std::min<uint64_t>(total, static_cast<uint64_t>(max_frames));
+  double shown_at = -1;
+  InputPicture pic, mask_pic;
   veld::enc::EncFrameStats st;
   uint64_t sse[3] = {}, samples[3] = {};
   uint32_t frames = 0, keys = 0;
   auto start = std::chrono::steady_clock::now();
-  while ((maxFrames < 0 || frames < maxFrames) && in->Next(pic)) {
+  while ((max_frames < 0 || frames < max_frames) && in->Next(pic)) {
     std::vector<std::vector<uint8_t>> packets;
     for (Track& t : tracks)
       packets.push_back(frames < t.enc.packets.size() ? t.enc.packets[frames] : std::vector<uint8_t>{});
     if (mask) {
-      if (!mask->Next(maskPic)) {
-        std::fprintf(stderr, "%sveldenc: %s: %s\n", tty ? "\n" : "", alphaFrom.c_str(),
+      if (!mask->Next(mask_pic)) {
+        std::fprintf(stderr, "%sveldenc: %s: %s\n", tty ? "\n" : "", alpha_from.c_str(),
                      mask->error.empty() ? "fewer pictures than the input" : mask->error.c_str());
         return 1;
       }
-      pic.a = std::move(maskPic.y);
+      pic.a = std::move(mask_pic.y);
     }
     veld::enc::EncPicture p{pic.y.data(),
                  pic.cb.data(),
@@ -295,8 +295,8 @@ int main(int argc, char** argv) {
     if (tty) {
       // Redrawn in place, at most ten times a second and once at the last frame.
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (shownAt < 0 || s - shownAt >= 0.1 || frames == total) {
-        shownAt = s;
+      if (shown_at < 0 || s - shown_at >= 0.1 || frames == total) {
+        shown_at = s;
         std::fprintf(stderr, "\r%s\x1b[K", ProgressLine(frames, total, s).c_str());
       }
     }
@@ -316,10 +316,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "\r%s\x1b[K", ProgressLine(frames, total ? frames : 0, secs).c_str());
 
   // Notes come on lines of their own, after the progress line.
-  bool lineOpen = tty;
+  bool line_open = tty;
   auto note = [&](const std::string& text) {
-    std::fprintf(stderr, "%sveldenc: %s\n", lineOpen ? "\n" : "", text.c_str());
-    lineOpen = false;
+    std::fprintf(stderr, "%sveldenc: %s\n", line_open ? "\n" : "", text.c_str());
+    line_open = false;
   };
   if (!in->warning.empty()) note("warning: " + in->warning);
   for (const Track& t : tracks) {
@@ -329,44 +329,44 @@ int main(int argc, char** argv) {
       char text[256];
       std::snprintf(text, sizeof text, "the sound lasts %.3f s; the movie keeps %.3f s of it (its %u frames and the %u ms lead)",
                     t.seconds,
-                    std::min(t.seconds, static_cast<double>(frames) * rateDen / rateNum + veld::output::kSoundLeadMs / 1000.0),
+                    std::min(t.seconds, static_cast<double>(frames) * rate_den / rate_num + veld::output::kSoundLeadMs / 1000.0),
                     frames, veld::output::kSoundLeadMs);
       note(t.path + ": " + text);
     }
   }
 
   // Written beside the target and renamed, so that a failure leaves nothing half-written.
-  const std::string tmp = outPath + ".part" + std::to_string(getpid());
+  const std::string tmp = out_path + ".part" + std::to_string(getpid());
   if (!movie.WriteFile(tmp)) {
     std::remove(tmp.c_str());
-    std::fprintf(stderr, "veldenc: cannot write %s\n", outPath.c_str());
+    std::fprintf(stderr, "veldenc: cannot write %s\n", out_path.c_str());
     return 1;
   }
   std::error_code ec;
-  std::filesystem::rename(tmp, outPath, ec);
+  std::filesystem::rename(tmp, out_path, ec);
   if (ec) {
     std::remove(tmp.c_str());
-    std::fprintf(stderr, "veldenc: cannot write %s: %s\n", outPath.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "veldenc: cannot write %s: %s\n", out_path.c_str(), ec.message().c_str());
     return 1;
   }
-  const uint64_t size = std::filesystem::file_size(outPath, ec);
-  const double duration = static_cast<double>(frames) * rateDen / rateNum;
+  const uint64_t size = std::filesystem::file_size(out_path, ec);
+  const double duration = static_cast<double>(frames) * rate_den / rate_num;
   auto psnr = [](uint64_t e, uint64_t n) {
     return e ? 10 * std::log10(255.0 * 255.0 * static_cast<double>(n) / static_cast<double>(e)) : 99.0;
   };
-  char psnrText[96];
+  char psnr_text[96];
   if (gray)
-    std::snprintf(psnrText, sizeof(psnrText), "PSNR Y %.2f dB", psnr(sse[0], samples[0]));
+    std::snprintf(psnr_text, sizeof(psnr_text), "PSNR Y %.2f dB", psnr(sse[0], samples[0]));
   else
-    std::snprintf(psnrText, sizeof(psnrText), "PSNR Y %.2f Cb %.2f Cr %.2f dB", psnr(sse[0], samples[0]),
+    std::snprintf(psnr_text, sizeof(psnr_text), "PSNR Y %.2f Cb %.2f Cr %.2f dB", psnr(sse[0], samples[0]),
                   psnr(sse[1], samples[1]), psnr(sse[2], samples[2]));
   if (!quiet)
     std::fprintf(stderr,
                  "%s%s: %u frames (%u key) %dx%d at %u/%u, %llu bytes, %.1f kbit/s, %.3f bits/pixel, %s, "
                  "%.1f fps encoding\n",
-                 lineOpen ? "\n" : "", outPath.c_str(), frames, keys, in->width, in->height, rateNum, rateDen,
+                 line_open ? "\n" : "", out_path.c_str(), frames, keys, in->width, in->height, rate_num, rate_den,
                  static_cast<unsigned long long>(size), size * 8.0 / duration / 1000.0,
-                 size * 8.0 / (static_cast<double>(frames) * in->width * in->height), psnrText,
+                 size * 8.0 / (static_cast<double>(frames) * in->width * in->height), psnr_text,
                  frames / std::max(secs, 1e-9));
   return 0;
 }

@@ -14,7 +14,7 @@ std::string ProgressClock(uint64_t seconds) {
   return buf;
 }
 
-std::string ProgressLine(uint64_t done, uint64_t total, double seconds, int barWidth) {
+std::string ProgressLine(uint64_t done, uint64_t total, double seconds, int bar_width) {
   const double fps = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
   char buf[160];
   if (total == 0) {
@@ -22,10 +22,10 @@ std::string ProgressLine(uint64_t done, uint64_t total, double seconds, int barW
     return buf;
   }
   total = std::max(total, done);
-  barWidth = std::clamp(barWidth, 1, 100);
-  const int filled = static_cast<int>(done * static_cast<uint64_t>(barWidth) / total);
+  bar_width = std::clamp(bar_width, 1, 100);
+  const int filled = static_cast<int>(done * static_cast<uint64_t>(bar_width) / total);
   std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
-                     std::string(static_cast<size_t>(barWidth - filled), '.') + "]";
+                     std::string(static_cast<size_t>(bar_width - filled), '.') + "]";
   const int digits = std::snprintf(nullptr, 0, "%llu", static_cast<unsigned long long>(total));
   std::string eta = "--:--";
   if (done == total)

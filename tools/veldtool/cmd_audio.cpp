@@ -35,19 +35,19 @@ bool ParseNumber(const char* text, uint32_t max, uint32_t* value) {
   return true;
 }
 
-int DecodeTrack(const std::string& input, bool anyTrack, uint32_t identifier, const std::string& output) {
+int DecodeTrack(const std::string& input, bool any_track, uint32_t identifier, const std::string& output) {
   veldtool::ToolMovie opened;
   if (!opened.Open(input, VELD_OPEN_NO_BG_READ)) return Fail(opened.error());
   VeldMovie* movie = opened.movie();
   int32_t index = -1;
   for (uint32_t i = 0; i < movie->TrackCount; ++i) {
-    if (anyTrack || movie->TrackIdentifiers[i] == identifier) {
+    if (any_track || movie->TrackIdentifiers[i] == identifier) {
       index = static_cast<int32_t>(i);
       break;
     }
   }
   if (index < 0) {
-    return Fail(anyTrack ? "the movie has no sound track" : "no sound track has identifier " + std::to_string(identifier));
+    return Fail(any_track ? "the movie has no sound track" : "no sound track has identifier " + std::to_string(identifier));
   }
   const uint32_t desc = movie->TrackDescs[index];
   if (!(desc & (veld::kTrackFft | veld::kTrackDct))) {
@@ -118,28 +118,28 @@ int EncodeTrack(const std::string& input, uint32_t level, bool dct, const std::s
 }
 
 int RunAudio(int argc, char** argv) {
-  std::string input, output, encodeInput;
-  bool anyTrack = true, dct = true, haveLevel = false, force = false, sawDct = false, sawFft = false;
+  std::string input, output, encode_input;
+  bool any_track = true, dct = true, have_level = false, force = false, saw_dct = false, saw_fft = false;
   uint32_t identifier = 0, level = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "-o" && hasValue) {
+    const bool has_value = i + 1 < argc;
+    if (a == "-o" && has_value) {
       output = argv[++i];
-    } else if (a == "--track" && hasValue) {
+    } else if (a == "--track" && has_value) {
       if (!ParseNumber(argv[++i], 0xFFFFFFFFu, &identifier))
         return Fail(tools::BadNumber("--track", argv[i], 0, 0xFFFFFFFFu));
-      anyTrack = false;
-    } else if (a == "--encode" && hasValue) {
-      encodeInput = argv[++i];
-    } else if (a == "--level" && hasValue) {
+      any_track = false;
+    } else if (a == "--encode" && has_value) {
+      encode_input = argv[++i];
+    } else if (a == "--level" && has_value) {
       if (!ParseNumber(argv[++i], 99, &level)) return Fail(tools::BadNumber("--level", argv[i], 0, 99));
-      haveLevel = true;
+      have_level = true;
     } else if (a == "--dct") {
-      dct = sawDct = true;
+      dct = saw_dct = true;
     } else if (a == "--fft") {
       dct = false;
-      sawFft = true;
+      saw_fft = true;
     } else if (a == "-y" || a == "--force") {
       force = true;
     } else if (a == "-h" || a == "--help") {
@@ -152,22 +152,22 @@ int RunAudio(int argc, char** argv) {
       return 1;
     }
   }
-  if (output.empty() || (encodeInput.empty() == input.empty())) {
+  if (output.empty() || (encode_input.empty() == input.empty())) {
     std::fputs(kUsage, stderr);
     return 1;
   }
-  if (sawDct && sawFft) return Fail("--dct and --fft exclude each other; give one");
-  if (!encodeInput.empty()) {
-    if (!haveLevel) return Fail("--encode needs --level Q (0 best to 99 smallest)");
-    std::string problem = tools::CheckInputFile(encodeInput);
-    if (problem.empty()) problem = tools::CheckOutputFile(output, {encodeInput}, force);
+  if (saw_dct && saw_fft) return Fail("--dct and --fft exclude each other; give one");
+  if (!encode_input.empty()) {
+    if (!have_level) return Fail("--encode needs --level Q (0 best to 99 smallest)");
+    std::string problem = tools::CheckInputFile(encode_input);
+    if (problem.empty()) problem = tools::CheckOutputFile(output, {encode_input}, force);
     if (!problem.empty()) return Fail(problem);
-    return EncodeTrack(encodeInput, level, dct, output);
+    return EncodeTrack(encode_input, level, dct, output);
   }
   std::string problem = tools::CheckInputFile(input);
   if (problem.empty()) problem = tools::CheckOutputFile(output, {input}, force);
   if (!problem.empty()) return Fail(problem);
-  return DecodeTrack(input, anyTrack, identifier, output);
+  return DecodeTrack(input, any_track, identifier, output);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // veldtool decode: decoded pictures as raw planar bytes, or the per-frame counts of
 // unchanged areas. Both outputs are stable reference interfaces for decoded pictures.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "tools/veldtool/frame_output.h"
 #include "tools/veldtool/movie_source.h"
 #include "veld/format/frame_payload.h"
+#include "veld/format/veld_file.h"
 #include "veld/format/veld_movie.h"
 #include "veld/video/video_decoder.h"
 
@@ -42,12 +42,12 @@ int RunDecode(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--rgb") || !std::strcmp(argv[i], "--png")) return veldtool::RunDecodeFrames(argc, argv);
   const char* file = nullptr;
-  const char* planesPath = nullptr;
+  const char* planes_path = nullptr;
   bool counts = false, alpha = false, force = false;
   long frames = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--planes") && i + 1 < argc) {
-      planesPath = argv[++i];
+      planes_path = argv[++i];
     } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
       uint64_t n = 0;
       if (!tools::ParseUnsigned(argv[++i], 0, 0x7FFFFFFF, &n)) return Fail(tools::BadNumber("--frames", argv[i], 0, 0x7FFFFFFF));
@@ -66,14 +66,13 @@ int RunDecode(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!file || counts == (planesPath != nullptr)) return Usage();
+  if (!file || counts == (planes_path != nullptr)) return Usage();
 
   veldtool::ToolMovie opened;
   if (!opened.Open(file, VELD_OPEN_NO_BG_READ | VELD_OPEN_NO_PREFILL | (alpha ? VELD_OPEN_WITH_ALPHA : 0u)))
     return Fail(opened.error());
   VeldMovie* movie = opened.movie();
-  if (alpha && !(movie->HeaderFlags & VELD_HEADER_ALPHA))
-    return Fail(std::string(file) + ": the movie has no alpha plane (leave out --alpha)");
+  if (const std::string problem = veldtool::AlphaProblem(movie, file, alpha); !problem.empty()) return Fail(problem);
   if (veldtool::HoldsSoundOnly(movie)) {
     // A sound-only movie: there are no pictures to count or write.
     if (!counts) return Fail(std::string(file) + ": the movie holds sound only, no pictures");
@@ -81,21 +80,16 @@ int RunDecode(int argc, char** argv) {
     return 0;
   }
   FILE* out = nullptr;
-  if (planesPath) {
-    if (std::strcmp(planesPath, "-")) {
-      const std::string problem = tools::CheckOutputFile(planesPath, {file}, force);
-      if (!problem.empty()) return Fail(problem);
-    }
-    out = std::strcmp(planesPath, "-") ? std::fopen(planesPath, "wb") : stdout;
-    if (!out) return Fail(std::string("cannot write ") + planesPath + ": " + std::strerror(errno));
+  if (planes_path) {
+    std::string problem;
+    out = veldtool::OpenRawOutput(planes_path, file, force, &problem);
+    if (!out) return Fail(problem);
   }
   const int32_t w = static_cast<int32_t>(movie->FileWidth), h = static_cast<int32_t>(movie->FileHeight);
   const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
   const bool gray = (movie->EffectiveFlags & VELD_OPEN_LUMA_ONLY) != 0;
   const bool swap = (movie->EffectiveFlags & VELD_REV_SWAPUV) != 0;
-  const uint32_t total = frames < 0 || static_cast<uint64_t>(frames) > movie->FrameCount
-                             ? movie->FrameCount
-                             : static_cast<uint32_t>(frames);
+  const uint32_t total = veldtool::FramesToWork(movie, frames);
   int rc = 0;
   for (uint32_t n = 1; n <= total; ++n) {
     VeldLoadFrameData(movie, static_cast<int32_t>(n));
@@ -107,7 +101,7 @@ int RunDecode(int argc, char** argv) {
       break;
     }
     std::memset(movie->BlockMap, 0, movie->Blocks);
-    const int32_t key = static_cast<int32_t>(movie->FrameIndex[n - 1] & 1u);
+    const int32_t key = veld::IndexIsKey(movie->FrameIndex[n - 1]) ? 1 : 0;
     const uint32_t count =
         DecodeVideoPayload(movie->PlaneSet, movie->BlockMap, static_cast<int32_t>(movie->BlockColumns), video.Start,
                            video.End, key, &movie->StreamBuffers, movie->EffectiveFlags, movie->HeaderFlags);

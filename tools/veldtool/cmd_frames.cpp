@@ -1,6 +1,5 @@
 // veldtool decode --rgb / --png: every frame through the frame cycle and the converters,
 // as raw pixels of one destination format or as one PNG picture per frame.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,16 +51,16 @@ int FormatByName(const char* name) {
 
 int RunDecodeFrames(int argc, char** argv) {
   const char* file = nullptr;
-  const char* rgbPath = nullptr;
-  const char* pngDir = nullptr;
+  const char* rgb_path = nullptr;
+  const char* png_dir = nullptr;
   int format = -1;
   bool alpha = false, force = false;
   long frames = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rgb") && i + 1 < argc) {
-      rgbPath = argv[++i];
+      rgb_path = argv[++i];
     } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
-      pngDir = argv[++i];
+      png_dir = argv[++i];
     } else if (!std::strcmp(argv[i], "--format") && i + 1 < argc) {
       format = FormatByName(argv[++i]);
       if (format < 0) {
@@ -82,26 +81,23 @@ int RunDecodeFrames(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!file || (rgbPath != nullptr) == (pngDir != nullptr) || (rgbPath && format < 0) || (pngDir && format >= 0))
+  if (!file || (rgb_path != nullptr) == (png_dir != nullptr) || (rgb_path && format < 0) || (png_dir && format >= 0))
     return Usage();
 
   veldtool::ToolMovie opened;
   if (!opened.Open(file, VELD_OPEN_NO_BG_READ | (alpha ? VELD_OPEN_WITH_ALPHA : 0u))) return Fail(opened.error());
   VeldMovie* movie = opened.movie();
-  if (alpha && !(movie->HeaderFlags & VELD_HEADER_ALPHA))
-    return Fail(std::string(file) + ": the movie has no alpha plane (leave out --alpha)");
+  if (const std::string problem = veldtool::AlphaProblem(movie, file, alpha); !problem.empty()) return Fail(problem);
   if (veldtool::HoldsSoundOnly(movie))
     return Fail(std::string(file) + ": the movie holds sound only, no pictures");
-  const uint32_t total = frames < 0 || static_cast<uint64_t>(frames) > movie->FrameCount
-                             ? movie->FrameCount
-                             : static_cast<uint32_t>(frames);
-  if (pngDir) {
+  const uint32_t total = veldtool::FramesToWork(movie, frames);
+  if (png_dir) {
     std::error_code ec;
-    std::filesystem::create_directories(pngDir, ec);
-    if (ec) return Fail(std::string("cannot create the folder ") + pngDir + ": " + ec.message());
+    std::filesystem::create_directories(png_dir, ec);
+    if (ec) return Fail(std::string("cannot create the folder ") + png_dir + ": " + ec.message());
     // One question covers the pictures of an earlier run in the folder.
     for (uint32_t n = 1; n <= total; ++n) {
-      const std::string name = (std::filesystem::path(pngDir) / FrameFileName(n)).string();
+      const std::string name = (std::filesystem::path(png_dir) / FrameFileName(n)).string();
       if (std::filesystem::exists(name, ec)) {
         const std::string problem = tools::CheckOutputFile(name, {file}, force);
         if (!problem.empty()) return Fail(problem);
@@ -110,13 +106,10 @@ int RunDecodeFrames(int argc, char** argv) {
     }
   }
   FILE* out = nullptr;
-  if (rgbPath) {
-    if (std::strcmp(rgbPath, "-")) {
-      const std::string problem = tools::CheckOutputFile(rgbPath, {file}, force);
-      if (!problem.empty()) return Fail(problem);
-    }
-    out = std::strcmp(rgbPath, "-") ? std::fopen(rgbPath, "wb") : stdout;
-    if (!out) return Fail(std::string("cannot write ") + rgbPath + ": " + std::strerror(errno));
+  if (rgb_path) {
+    std::string problem;
+    out = veldtool::OpenRawOutput(rgb_path, file, force, &problem);
+    if (!out) return Fail(problem);
   }
   int rc = 0;
   ConvertedFrame frame;
@@ -132,13 +125,13 @@ int RunDecodeFrames(int argc, char** argv) {
           std::fwrite(frame.bytes.data(), 1, frame.bytes.size(), out) != frame.bytes.size())
         rc = Fail("write failed");
     } else {
-      if (!WriteFramePng(movie, (std::filesystem::path(pngDir) / FrameFileName(n)).string(), &error)) rc = Fail(error);
+      if (!WriteFramePng(movie, (std::filesystem::path(png_dir) / FrameFileName(n)).string(), &error)) rc = Fail(error);
     }
     if (n < total) VeldAdvanceFrame(movie);
   }
   if (out && out != stdout && std::fclose(out) != 0 && rc == 0) rc = Fail("write failed");
   if (rc == 0 && out != stdout)
-    std::printf("%s: %u frame%s of %dx%d%s%s\n", out ? rgbPath : pngDir, total, total == 1 ? "" : "s",
+    std::printf("%s: %u frame%s of %dx%d%s%s\n", out ? rgb_path : png_dir, total, total == 1 ? "" : "s",
                 movie->OutWidth, movie->OutHeight, out ? " " : "", out ? kFormatNames[format] : "");
   return rc;
 }

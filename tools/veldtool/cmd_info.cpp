@@ -6,16 +6,18 @@
 
 #include "tools/veldtool/command.h"
 #include "tools/veldtool/movie_source.h"
+#include "util/endian.h"
 #include "veld/format/frame_payload.h"
+#include "veld/format/veld_file.h"
 #include "veld/format/veld_movie.h"
 
 namespace {
 
 void PrintTrack(const VeldMovie* m, uint32_t i) {
   uint32_t d = m->TrackDescs[i];
-  const char* variant = (d & 0x80000000u) ? "fft" : (d & 0x10000000u) ? "dct" : "none (not playable)";
+  const char* variant = (d & veld::kTrackFft) ? "fft" : (d & veld::kTrackDct) ? "dct" : "none (not playable)";
   std::printf("  track %u: id %u, %u Hz, %s, %u-bit, variant %s, buffer %u bytes\n", i, m->TrackIdentifiers[i],
-              d & 0xFFFFu, (d & 0x20000000u) ? "stereo" : "mono", (d & 0x40000000u) ? 16u : 8u, variant,
+              veld::TrackRate(d), veld::TrackChannels(d) == 2 ? "stereo" : "mono", veld::TrackBits(d), variant,
               m->TrackBufferSizes[i]);
 }
 
@@ -29,15 +31,14 @@ std::vector<double> SoundSeconds(VeldMovie* m) {
     for (uint32_t t = 0; t < m->TrackCount; ++t) {
       VeldSoundPacket p{};
       if (VeldMovieSoundPacket(m, t, &p) && p.Length >= 4)
-        bytes[t] += uint64_t{p.Data[0]} | uint64_t{p.Data[1]} << 8 | uint64_t{p.Data[2]} << 16 |
-                    uint64_t{p.Data[3]} << 24;
+        bytes[t] += veld::LoadLE32(p.Data);
     }
   }
   std::vector<double> seconds;
   for (uint32_t t = 0; t < m->TrackCount; ++t) {
     const uint32_t d = m->TrackDescs[t];
-    const double perSecond = double(d & 0xFFFFu) * ((d & 0x20000000u) ? 2 : 1) * ((d & 0x40000000u) ? 2 : 1);
-    seconds.push_back(perSecond > 0 ? double(bytes[t]) / perSecond : 0.0);
+    const double per_second = double(veld::TrackRate(d)) * veld::TrackChannels(d) * (veld::TrackBits(d) / 8);
+    seconds.push_back(per_second > 0 ? double(bytes[t]) / per_second : 0.0);
   }
   return seconds;
 }
@@ -53,13 +54,13 @@ int RunInfo(int argc, char** argv) {
     return 1;
   }
   VeldMovie* m = opened.movie();
-  uint32_t keyframes = 0, largest = 0, largestFrame = 0;
+  uint32_t keyframes = 0, largest = 0, largest_frame = 0;
   for (uint32_t i = 0; i < m->FrameCount; ++i) {
-    if (m->FrameIndex[i] & 1) ++keyframes;
-    uint32_t size = (m->FrameIndex[i + 1] & ~1u) - (m->FrameIndex[i] & ~1u);
+    if (veld::IndexIsKey(m->FrameIndex[i])) ++keyframes;
+    uint32_t size = veld::IndexOffset(m->FrameIndex[i + 1]) - veld::IndexOffset(m->FrameIndex[i]);
     if (size > largest) {
       largest = size;
-      largestFrame = i + 1;
+      largest_frame = i + 1;
     }
   }
   double fps = m->FileRateNum ? static_cast<double>(m->FileRateNum) / m->FileRateDen : 0.0;
@@ -75,29 +76,29 @@ int RunInfo(int argc, char** argv) {
               (m->HeaderFlags & VELD_HEADER_ALPHA) ? " alpha" : "", (m->HeaderFlags & VELD_HEADER_DISPLAY) >> 28);
   std::printf("frames:      %u (index count %u), %u keyframes%s\n", m->FrameCount, m->IndexCount, keyframes,
               m->AllKeyframes ? " (all)" : "");
-  std::printf("largest:     %u bytes (frame %u; header says %u)\n", largest, largestFrame, m->MaxFrameBytes);
+  std::printf("largest:     %u bytes (frame %u; header says %u)\n", largest, largest_frame, m->MaxFrameBytes);
   std::printf("peak span:   %u bytes in one second from frame %u\n", m->PeakSpan, m->PeakSpanFrame + 1);
   std::printf("tracks:      %u\n", m->TrackCount);
   for (uint32_t i = 0; i < m->TrackCount; ++i) PrintTrack(m, i);
   std::printf("memory:      %u bytes (read buffer %u)\n", m->MemoryUsed, m->ReadBufferSize);
   // Lines added after the original ones, so that readers of the earlier lines are not upset.
   const double seconds = m->FileRateNum ? double(m->FrameCount) * m->FileRateDen / m->FileRateNum : 0.0;
-  const double movieBytes = double(m->SizeField) + 8;
+  const double movie_bytes = double(m->SizeField) + 8;
   if (seconds > 0) {
     std::printf("duration:    %.3f s\n", seconds);
-    std::printf("bit rate:    %.1f kbit/s\n", movieBytes * 8 / seconds / 1000);
+    std::printf("bit rate:    %.1f kbit/s\n", movie_bytes * 8 / seconds / 1000);
   } else {
     std::printf("duration:    none (played as fast as possible)\n");
     std::printf("bit rate:    none\n");
   }
   const std::vector<double> sound = SoundSeconds(m);
-  std::string soundLine;
+  std::string sound_line;
   for (uint32_t t = 0; t < m->TrackCount; ++t) {
     char part[64];
     std::snprintf(part, sizeof part, "%strack %u %.3f s", t ? ", " : "", t, sound[t]);
-    soundLine += part;
+    sound_line += part;
   }
-  std::printf("sound:       %s\n", m->TrackCount ? soundLine.c_str() : "none");
+  std::printf("sound:       %s\n", m->TrackCount ? sound_line.c_str() : "none");
   if (opened.offset())
     std::printf("embedded:    self-playing copy, movie at offset %llu\n",
                 static_cast<unsigned long long>(opened.offset()));

@@ -34,12 +34,12 @@ int Fail(const std::string& text) {
 
 int RunSeek(int argc, char** argv) {
   const char* file = nullptr;
-  const char* pngPath = nullptr;
+  const char* png_path = nullptr;
   long target = -1;
   bool alpha = false, force = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
-      pngPath = argv[++i];
+      png_path = argv[++i];
     } else if (!std::strcmp(argv[i], "--alpha")) {
       alpha = true;
     } else if (!std::strcmp(argv[i], "-y") || !std::strcmp(argv[i], "--force")) {
@@ -56,27 +56,26 @@ int RunSeek(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!file || target < 0 || !pngPath) return Usage();
+  if (!file || target < 0 || !png_path) return Usage();
   // Only PNG pictures are written; a name promising another format is refused rather than
   // filled with PNG data.
-  const std::string ext = std::filesystem::path(pngPath).extension().string();
+  const std::string ext = std::filesystem::path(png_path).extension().string();
   if (strcasecmp(ext.c_str(), ".png") != 0)
-    return Fail(std::string(pngPath) + ": only PNG pictures are written; give a name ending in .png");
+    return Fail(std::string(png_path) + ": only PNG pictures are written; give a name ending in .png");
 
   veldtool::ToolMovie opened;
   if (!opened.Open(file, VELD_OPEN_NO_BG_READ | (alpha ? VELD_OPEN_WITH_ALPHA : 0u))) return Fail(opened.error());
   VeldMovie* movie = opened.movie();
-  if (alpha && !(movie->HeaderFlags & VELD_HEADER_ALPHA))
-    return Fail(std::string(file) + ": the movie has no alpha plane (leave out --alpha)");
+  if (const std::string problem = veldtool::AlphaProblem(movie, file, alpha); !problem.empty()) return Fail(problem);
   if (veldtool::HoldsSoundOnly(movie))
     return Fail(std::string(file) + ": the movie holds sound only, no pictures");
-  const std::filesystem::path folder = std::filesystem::path(pngPath).parent_path();
+  const std::filesystem::path folder = std::filesystem::path(png_path).parent_path();
   if (!folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return Fail("cannot create the folder " + folder.string() + ": " + ec.message());
   }
-  const std::string problem = tools::CheckOutputFile(pngPath, {file}, force);
+  const std::string problem = tools::CheckOutputFile(png_path, {file}, force);
   if (!problem.empty()) return Fail(problem);
   if (target == 0) target = 1;
   // The seek clamps to the last frame; say so rather than pass it off as the frame asked for.
@@ -91,10 +90,10 @@ int RunSeek(int argc, char** argv) {
     const std::string missing = veldtool::MissingFramesText(movie);
     rc = Fail(std::string(file) + ": " +
               (missing.empty() ? "frame " + std::to_string(movie->CurrentFrame) + " cannot be read" : missing));
-  } else if (!veldtool::WriteFramePng(movie, pngPath, &error)) {
+  } else if (!veldtool::WriteFramePng(movie, png_path, &error)) {
     rc = Fail(error);
   } else {
-    std::printf("%s: frame %d of %u, %dx%d\n", pngPath, movie->CurrentFrame, movie->FrameCount, movie->OutWidth,
+    std::printf("%s: frame %d of %u, %dx%d\n", png_path, movie->CurrentFrame, movie->FrameCount, movie->OutWidth,
                 movie->OutHeight);
   }
   return rc;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "player/movie_list.h"
@@ -84,6 +85,24 @@ bool HoldsSoundOnly(VeldMovie* m) {
   }
   // Any picture has at least a length word; less than that is padding.
   return end - cursor < 4;
+}
+
+uint32_t FramesToWork(const VeldMovie* m, long limit) {
+  return limit < 0 || static_cast<uint64_t>(limit) > m->FrameCount ? m->FrameCount : static_cast<uint32_t>(limit);
+}
+
+std::string AlphaProblem(const VeldMovie* m, const char* file, bool alpha) {
+  if (!alpha || (m->HeaderFlags & VELD_HEADER_ALPHA)) return std::string();
+  return std::string(file) + ": the movie has no alpha plane (leave out --alpha)";
+}
+
+FILE* OpenRawOutput(const char* path, const char* input, bool force, std::string* problem) {
+  if (!std::strcmp(path, "-")) return stdout;
+  *problem = tools::CheckOutputFile(path, {input}, force);
+  if (!problem->empty()) return nullptr;
+  FILE* out = std::fopen(path, "wb");
+  if (!out) *problem = std::string("cannot write ") + path + ": " + std::strerror(errno);
+  return out;
 }
 
 std::string MissingFramesText(const VeldMovie* m) {

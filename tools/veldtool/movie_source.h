@@ -3,6 +3,7 @@
 // offset, as veldbind makes them).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "veld/format/veld_movie.h"
@@ -39,5 +40,18 @@ bool HoldsSoundOnly(VeldMovie* movie);
 
 // "the file ends at frame N of M" for a movie whose file was cut short; empty otherwise.
 std::string MissingFramesText(const VeldMovie* movie);
+
+// The frames a command works through: the first `limit`, all of them when `limit` is
+// negative or beyond the movie.
+uint32_t FramesToWork(const VeldMovie* movie, long limit);
+
+// Why --alpha cannot be given for the movie read from `file` (it has no alpha plane); empty
+// when it can, or was not asked for.
+std::string AlphaProblem(const VeldMovie* movie, const char* file, bool alpha);
+
+// Opens the raw output PATH ("-": standard output) of a command reading `input`, replacing an
+// existing file only with `force` or after a yes. Null with *problem set when it may not or
+// cannot be written.
+FILE* OpenRawOutput(const char* path, const char* input, bool force, std::string* problem);
 
 }  // namespace veldtool

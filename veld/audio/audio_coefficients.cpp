@@ -43,21 +43,21 @@ void ReadBlockCoefficients(BlockBitReader& source, const BlockLayout& layout, fl
   uint32_t i = 2;
   while (i < n) {
     reader.Ensure32();
-    uint32_t groupEnd;
+    uint32_t group_end;
     if (reader.ReadBuffered(1))
-      groupEnd = i + 8 * kRunLengths[reader.ReadBuffered(4)];
+      group_end = i + 8 * kRunLengths[reader.ReadBuffered(4)];
     else
-      groupEnd = i + 8;
-    if (groupEnd > n) groupEnd = n;
+      group_end = i + 8;
+    if (group_end > n) group_end = n;
     const unsigned width = reader.ReadBuffered(4);
     if (width == 0) {
-      std::memset(c + i, 0, (groupEnd - i) * sizeof(float));
-      if (groupEnd > 0) advance_to(groupEnd - 1);
-      i = groupEnd;
+      std::memset(c + i, 0, (group_end - i) * sizeof(float));
+      if (group_end > 0) advance_to(group_end - 1);
+      i = group_end;
       continue;
     }
     const uint32_t mask = (1u << width) - 1;
-    for (; i < groupEnd; ++i) {
+    for (; i < group_end; ++i) {
       if (i >= edge) advance_to(i);
       reader.Ensure32();  // width + sign bit fit in 16
       const uint32_t v = reader.ReadBuffered(width) & mask;

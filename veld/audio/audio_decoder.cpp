@@ -22,13 +22,13 @@ struct VeldAudioDecoder {
   std::vector<float> scratch;
   std::vector<int16_t> pcm;         // one output block
   std::vector<int16_t> tail;        // last overlap samples of the previous block
-  bool firstBlock;
+  bool first_block;
 };
 
-extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sampleRate, uint32_t channels, uint32_t dct) {
+extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sample_rate, uint32_t channels, uint32_t dct) {
   try {
     auto* d = new VeldAudioDecoder();
-    d->layout = veld::audio::MakeBlockLayout(sampleRate, channels, dct != 0);
+    d->layout = veld::audio::MakeBlockLayout(sample_rate, channels, dct != 0);
     const uint32_t n = d->layout.length;
     d->scale = static_cast<float>(2.0 / std::sqrt(static_cast<double>(n)));
     d->tables = veld::audio::TransformTablesFor(n);
@@ -40,7 +40,7 @@ extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sampleRate, uint32_t ch
     d->scratch.assign(n + 2, 0.0f);
     d->pcm.assign(d->layout.blockSamples, 0);
     d->tail.assign(d->layout.overlapSamples, 0);
-    d->firstBlock = true;
+    d->first_block = true;
     return d;
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -50,9 +50,9 @@ extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sampleRate, uint32_t ch
 extern "C" void FreeAudioDecoder(VeldAudioDecoder* decoder) { delete decoder; }
 
 extern "C" const int16_t* DecodeAudioBlock(VeldAudioDecoder* decoder, const uint8_t* block, const uint8_t* end,
-                                           uint32_t* deliverBytes, const uint8_t** next) {
+                                           uint32_t* deliver_bytes, const uint8_t** next) {
   if (!decoder) {
-    if (deliverBytes) *deliverBytes = 0;
+    if (deliver_bytes) *deliver_bytes = 0;
     if (next) *next = block;
     return nullptr;
   }
@@ -80,11 +80,11 @@ extern "C" const int16_t* DecodeAudioBlock(VeldAudioDecoder* decoder, const uint
   }
 
   const uint32_t overlap = l.overlapSamples;
-  if (!decoder->firstBlock) veld::audio::CrossFade(decoder->tail.data(), pcm, overlap);
+  if (!decoder->first_block) veld::audio::CrossFade(decoder->tail.data(), pcm, overlap);
   std::memcpy(decoder->tail.data(), pcm + (l.blockSamples - overlap), overlap * sizeof(int16_t));
-  decoder->firstBlock = false;
+  decoder->first_block = false;
 
-  if (deliverBytes) *deliverBytes = (l.blockSamples - overlap) * 2;
+  if (deliver_bytes) *deliver_bytes = (l.blockSamples - overlap) * 2;
   if (next) {
     // Computed on the address so that a block running past its buffer yields an address
     // past the end without forming an out-of-range pointer from the block pointer.

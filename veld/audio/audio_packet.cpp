@@ -6,10 +6,10 @@
 
 namespace veld::audio {
 
-uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t maxBytes,
+uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t max_bytes,
                            PcmSink sink, void* context) {
   if (!decoder || !packet || length < 4) return 0;
-  const uint32_t owed = std::min(veld::LoadLE32(packet), maxBytes) & ~1u;
+  const uint32_t owed = std::min(veld::LoadLE32(packet), max_bytes) & ~1u;
   const uint8_t* end = packet + length;
   const uint8_t* block = packet + 4;
   uint32_t done = 0;
@@ -28,13 +28,13 @@ uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uin
   return done;
 }
 
-uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t maxBytes,
+uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t max_bytes,
                            std::vector<int16_t>& out) {
   auto append = [](void* context, const int16_t* pcm, uint32_t bytes) {
     auto* samples = static_cast<std::vector<int16_t>*>(context);
     samples->insert(samples->end(), pcm, pcm + bytes / 2);
   };
-  return DecodeAudioPacket(decoder, packet, length, maxBytes, append, &out);
+  return DecodeAudioPacket(decoder, packet, length, max_bytes, append, &out);
 }
 
 }  // namespace veld::audio

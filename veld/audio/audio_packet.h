@@ -12,14 +12,14 @@ namespace veld::audio {
 using PcmSink = void (*)(void* context, const int16_t* pcm, uint32_t bytes);
 
 // Decodes the packet's blocks and hands their sound to `sink`. The count is trusted up to
-// `maxBytes` (what the caller's buffer holds for one packet) and taken in whole samples;
+// `max_bytes` (what the caller's buffer holds for one packet) and taken in whole samples;
 // blocks are read with the packet's end as their limit, so a damaged packet yields its count
 // of (partly silent) sound without reading outside it. Returns the bytes delivered.
-uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t maxBytes,
+uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t max_bytes,
                            PcmSink sink, void* context);
 
 // The same, appending the samples to `out`.
-uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t maxBytes,
+uint32_t DecodeAudioPacket(VeldAudioDecoder* decoder, const uint8_t* packet, uint32_t length, uint32_t max_bytes,
                            std::vector<int16_t>& out);
 
 }  // namespace veld::audio

@@ -25,20 +25,20 @@ const float* QuantiserTable() {
   return values.q;
 }
 
-uint32_t AudioBaseLength(uint32_t sampleRate) {
-  if (sampleRate < 22050) return 512;
-  if (sampleRate < 44100) return 1024;
+uint32_t AudioBaseLength(uint32_t sample_rate) {
+  if (sample_rate < 22050) return 512;
+  if (sample_rate < 44100) return 1024;
   return 2048;
 }
 
-BlockLayout MakeBlockLayout(uint32_t sampleRate, uint32_t channels, bool dct) {
+BlockLayout MakeBlockLayout(uint32_t sample_rate, uint32_t channels, bool dct) {
   BlockLayout l{};
   l.dct = dct;
   l.channels = channels == 2 ? 2 : 1;
-  l.baseLength = AudioBaseLength(sampleRate);
+  l.baseLength = AudioBaseLength(sample_rate);
   l.length = dct ? l.baseLength : l.baseLength * l.channels;
   l.transforms = dct ? l.channels : 1;
-  const uint64_t rate = dct ? uint64_t{sampleRate} : uint64_t{sampleRate} * l.channels;
+  const uint64_t rate = dct ? uint64_t{sample_rate} : uint64_t{sample_rate} * l.channels;
   l.halfRate = static_cast<uint32_t>((rate + 1) / 2);
   l.bands = kCriticalCount;
   for (uint32_t j = 0; j < kCriticalCount; ++j) {

@@ -28,7 +28,7 @@ struct BlockLayout {
   uint32_t overlapSamples;  // blockSamples / 16
 };
 
-uint32_t AudioBaseLength(uint32_t sampleRate);
-BlockLayout MakeBlockLayout(uint32_t sampleRate, uint32_t channels, bool dct);
+uint32_t AudioBaseLength(uint32_t sample_rate);
+BlockLayout MakeBlockLayout(uint32_t sample_rate, uint32_t channels, bool dct);
 
 }  // namespace veld::audio

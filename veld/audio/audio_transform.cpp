@@ -18,31 +18,31 @@ std::unique_ptr<TransformTables> BuildTables(uint32_t n) {
   const uint32_t m = t->m;
   uint32_t bits = 0;
   while ((1u << bits) < m) ++bits;
-  t->bitReverse.resize(m);
+  t->bit_reverse.resize(m);
   for (uint32_t i = 0; i < m; ++i) {
     uint32_t r = 0;
     for (uint32_t b = 0; b < bits; ++b)
       if (i & (1u << b)) r |= 1u << (bits - 1 - b);
-    t->bitReverse[i] = r;
+    t->bit_reverse[i] = r;
   }
   const double pi = 3.14159265358979323846;
-  t->fftTwiddle.resize(m > 1 ? m : 2);
+  t->fft_twiddle.resize(m > 1 ? m : 2);
   for (uint32_t k = 0; k < m / 2; ++k) {
     double a = -2.0 * pi * k / m;
-    t->fftTwiddle[2 * k] = static_cast<float>(std::cos(a));
-    t->fftTwiddle[2 * k + 1] = static_cast<float>(std::sin(a));
+    t->fft_twiddle[2 * k] = static_cast<float>(std::cos(a));
+    t->fft_twiddle[2 * k + 1] = static_cast<float>(std::sin(a));
   }
-  t->realTwiddle.resize(2 * (m / 2 + 1));
+  t->real_twiddle.resize(2 * (m / 2 + 1));
   for (uint32_t j = 0; j <= m / 2; ++j) {
     double a = -2.0 * pi * j / n;
-    t->realTwiddle[2 * j] = static_cast<float>(std::cos(a));
-    t->realTwiddle[2 * j + 1] = static_cast<float>(std::sin(a));
+    t->real_twiddle[2 * j] = static_cast<float>(std::cos(a));
+    t->real_twiddle[2 * j + 1] = static_cast<float>(std::sin(a));
   }
-  t->dctTwiddle.resize(2 * (m + 1));
+  t->dct_twiddle.resize(2 * (m + 1));
   for (uint32_t j = 0; j <= m; ++j) {
     double a = pi * j / (2.0 * n);
-    t->dctTwiddle[2 * j] = static_cast<float>(std::cos(a));
-    t->dctTwiddle[2 * j + 1] = static_cast<float>(std::sin(a));
+    t->dct_twiddle[2 * j] = static_cast<float>(std::cos(a));
+    t->dct_twiddle[2 * j + 1] = static_cast<float>(std::sin(a));
   }
   return t;
 }
@@ -51,7 +51,7 @@ std::unique_ptr<TransformTables> BuildTables(uint32_t n) {
 // gives the even samples in the real parts and the odd samples in the imaginary parts.
 void SplitForInverse(const TransformTables& t, float* buf) {
   const uint32_t m = t.m;
-  const float* w = t.realTwiddle.data();
+  const float* w = t.real_twiddle.data();
   float x0 = buf[0], xm = buf[2 * m];
   buf[0] = 0.5f * (x0 + xm);  // Z[0] = E0 + i O0
   buf[1] = 0.5f * (x0 - xm);
@@ -77,7 +77,7 @@ void SplitForInverse(const TransformTables& t, float* buf) {
 // Z = FFT of the packed real signal, in buf[0..2m) -> X[0..m] in buf[0..2m+2).
 void MergeAfterForward(const TransformTables& t, float* buf) {
   const uint32_t m = t.m;
-  const float* w = t.realTwiddle.data();
+  const float* w = t.real_twiddle.data();
   float z0r = buf[0], z0i = buf[1];
   for (uint32_t j = 1; j <= m / 2; ++j) {
     const uint32_t k = m - j;
@@ -123,7 +123,7 @@ const TransformTables* TransformTablesFor(uint32_t n) {
 
 void ComplexFft(const TransformTables& t, float* z, bool inverse) {
   const uint32_t m = t.m;
-  const uint32_t* rev = t.bitReverse.data();
+  const uint32_t* rev = t.bit_reverse.data();
   for (uint32_t i = 0; i < m; ++i) {
     uint32_t r = rev[i];
     if (r > i) {
@@ -142,7 +142,7 @@ void ComplexFft(const TransformTables& t, float* z, bool inverse) {
     z[2 * i + 2] = ar - br;
     z[2 * i + 3] = ai - bi;
   }
-  const float* tw = t.fftTwiddle.data();
+  const float* tw = t.fft_twiddle.data();
   const float sign = inverse ? -1.0f : 1.0f;
   for (uint32_t half = 2; half < m; half *= 2) {
     const uint32_t stride = m / (2 * half);
@@ -201,7 +201,7 @@ void ForwardCosineTransform(const TransformTables& t, const float* x, float* c, 
   }
   ComplexFft(t, buf, false);
   MergeAfterForward(t, buf);
-  const float* d = t.dctTwiddle.data();
+  const float* d = t.dct_twiddle.data();
   c[0] = buf[0];
   for (uint32_t j = 1; j <= m; ++j) {
     // U = conj(T^j) V[j]; C[j] = Re U, C[N - j] = -Im U
@@ -215,7 +215,7 @@ void ForwardCosineTransform(const TransformTables& t, const float* x, float* c, 
 
 void InverseCosineTransform(const TransformTables& t, const float* c, float* y, float* buf) {
   const uint32_t n = t.n, m = t.m;
-  const float* d = t.dctTwiddle.data();
+  const float* d = t.dct_twiddle.data();
   // V[j] = T^j (C[j] - i C[N - j]) with C[0] = 2 c[0] and C[N] = 0.
   buf[0] = 2.0f * c[0];
   buf[1] = 0.0f;

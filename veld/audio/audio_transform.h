@@ -8,10 +8,10 @@ namespace veld::audio {
 struct TransformTables {
   uint32_t n = 0;  // real length N
   uint32_t m = 0;  // complex FFT length N / 2
-  std::vector<uint32_t> bitReverse;  // m entries
-  std::vector<float> fftTwiddle;     // e^(-2 pi i k / m), k < m / 2, as (re, im)
-  std::vector<float> realTwiddle;    // e^(-2 pi i j / N), j <= m / 2
-  std::vector<float> dctTwiddle;     // e^(+pi i j / 2N), j <= m
+  std::vector<uint32_t> bit_reverse;  // m entries
+  std::vector<float> fft_twiddle;     // e^(-2 pi i k / m), k < m / 2, as (re, im)
+  std::vector<float> real_twiddle;    // e^(-2 pi i j / N), j <= m / 2
+  std::vector<float> dct_twiddle;     // e^(+pi i j / 2N), j <= m
 };
 
 // Tables for length n (a power of two from 4 to 65536), built on first use and kept for the

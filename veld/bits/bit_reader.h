@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/endian.h"
+
 struct BitReader {
   const uint8_t* start;  // first byte of the stream (a plane starts on a word boundary)
   size_t size;           // bytes available from start to the end of the frame's data
@@ -35,8 +37,7 @@ inline uint32_t BitReaderLoadWord(const BitReader& r) {
     size_t n = r.size - r.next;
     std::memcpy(b, r.start + r.next, n >= 4 ? 4 : n);
   }
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return veld::LoadLE32(b);
 }
 
 // Makes at least 32 bits available.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace veld::bits {
+
 namespace {
 
 // Codes of index 0 to 15 for every table, written in reading order.
@@ -77,3 +79,5 @@ static_assert(kTables[0].longest == 4 && kTables[1].longest == 5 && kTables[7].l
 }  // namespace
 
 const CodeTable& CodeTableGet(int t) { return kTables[static_cast<unsigned>(t) & 15u]; }
+
+}  // namespace veld::bits

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+namespace veld::bits {
+
 struct CodeTable {
   uint8_t longest;        // length of the longest code
   uint8_t length[16];     // code length of each code index
@@ -11,3 +13,5 @@ struct CodeTable {
 
 // Table t (0 to 15).
 const CodeTable& CodeTableGet(int t);
+
+}  // namespace veld::bits

@@ -2,6 +2,8 @@
 
 #include "veld/bits/code_tables.h"
 
+namespace veld::bits {
+
 void CodeTreeBuild(CodeTree* tree) {
   const CodeTable& t = CodeTableGet(tree->table);
   tree->bits = t.longest;
@@ -10,6 +12,11 @@ void CodeTreeBuild(CodeTree* tree) {
     tree->lookup[k] = static_cast<uint8_t>((e & 0xF0) | (tree->map[e & 15] & 15));
   }
 }
+
+}  // namespace veld::bits
+
+using veld::bits::CodeTableGet;
+using veld::bits::CodeTreeBuild;
 
 void ReadCodeTree(BitReader& r, CodeTree* tree) {
   uint32_t t = ReadBits(r, 4);

@@ -14,8 +14,12 @@ struct CodeTree {
 // Reads a tree (table number, then an explicit or a merge list) and builds its lookup.
 void ReadCodeTree(BitReader& r, CodeTree* tree);
 
+namespace veld::bits {
+
 // Builds a tree's lookup array from its table number and map.
 void CodeTreeBuild(CodeTree* tree);
+
+}  // namespace veld::bits
 
 inline uint32_t DecodeSymbol(BitReader& r, const CodeTree& tree) {
   uint32_t e = tree.lookup[PeekBits(r, tree.bits)];

@@ -16,8 +16,8 @@ extern "C" {
 
 // Blitting styles (the player's /B value).
 inline constexpr int32_t BLIT_STYLE_AUTO = 0;
-inline constexpr int32_t BLIT_STYLE_PRIMARY = 1;          // straight into the window surface
-inline constexpr int32_t BLIT_STYLE_DIB = 2;              // memory buffer in the display's format
+inline constexpr int32_t BLIT_STYLE_WINDOW_SURFACE = 1;   // straight into the window surface
+inline constexpr int32_t BLIT_STYLE_SECTION = 2;          // memory buffer in the display's format
 inline constexpr int32_t BLIT_STYLE_OVERLAY_YV12 = 3;     // YUV layouts the renderer shows itself
 inline constexpr int32_t BLIT_STYLE_OVERLAY_YUY2 = 4;
 inline constexpr int32_t BLIT_STYLE_OVERLAY_UYVY = 5;
@@ -108,10 +108,10 @@ const char* BlitStyleName(const BlitSurface* surface);
 const char* BlitGetError(void);
 
 // The destination format (0..15) for an SDL pixel format, or -1.
-int32_t BlitSurfaceFormat(uint32_t sdlPixelFormat);
+int32_t BlitSurfaceFormat(uint32_t sdl_pixel_format);
 
-// The display mode the next BlitOpen with BLIT_REQ_CHANGE_MODE switches to. depthCode: 8, 16,
+// The display mode the next BlitOpen with BLIT_REQ_CHANGE_MODE switches to. depth_code: 8, 16,
 // 24 or 32 for that depth only, 1 for 16, 32, 24; 2 for 32, 24, 16; 3 for 32, 24.
-void BlitRequestDisplayMode(int32_t width, int32_t height, int32_t depthCode);
+void BlitRequestDisplayMode(int32_t width, int32_t height, int32_t depth_code);
 
 }  // extern "C"

@@ -151,10 +151,10 @@ uint32_t StretchNeed(int32_t from, int32_t to, bool width) {
 
 extern "C" const char* BlitGetError(void) { return veld::blit::GlobalState().error; }
 
-extern "C" void BlitRequestDisplayMode(int32_t width, int32_t height, int32_t depthCode) {
+extern "C" void BlitRequestDisplayMode(int32_t width, int32_t height, int32_t depth_code) {
   veld::blit::State& st = veld::blit::GlobalState();
   st.request_width = width;
   st.request_height = height;
-  st.request_depth = depthCode;
+  st.request_depth = depth_code;
   st.request_set = width > 0 && height > 0;
 }

@@ -65,8 +65,8 @@ void FillBlack(uint8_t* buffer, int32_t pitch, int32_t width, int32_t rows, int3
 
 }  // namespace veld::blit
 
-extern "C" int32_t BlitSurfaceFormat(uint32_t sdlPixelFormat) {
-  switch (sdlPixelFormat) {
+extern "C" int32_t BlitSurfaceFormat(uint32_t sdl_pixel_format) {
+  switch (sdl_pixel_format) {
     case SDL_PIXELFORMAT_YUY2: return 13;
     case SDL_PIXELFORMAT_UYVY: return 14;
     case SDL_PIXELFORMAT_YV12: return 15;
@@ -75,9 +75,9 @@ extern "C" int32_t BlitSurfaceFormat(uint32_t sdlPixelFormat) {
     case SDL_PIXELFORMAT_RGB24: return 2;  // bytes R, G, B
     default: break;
   }
-  if (SDL_ISPIXELFORMAT_FOURCC(sdlPixelFormat) || SDL_ISPIXELFORMAT_INDEXED(sdlPixelFormat)) return -1;
+  if (SDL_ISPIXELFORMAT_FOURCC(sdl_pixel_format) || SDL_ISPIXELFORMAT_INDEXED(sdl_pixel_format)) return -1;
   int bpp = 0;
   Uint32 r = 0, g = 0, b = 0, a = 0;
-  if (!SDL_PixelFormatEnumToMasks(sdlPixelFormat, &bpp, &r, &g, &b, &a)) return -1;
-  return veld::blit::FormatFromMasks(SDL_BYTESPERPIXEL(sdlPixelFormat) * 8, r, g, b, a);
+  if (!SDL_PixelFormatEnumToMasks(sdl_pixel_format, &bpp, &r, &g, &b, &a)) return -1;
+  return veld::blit::FormatFromMasks(SDL_BYTESPERPIXEL(sdl_pixel_format) * 8, r, g, b, a);
 }

@@ -13,8 +13,8 @@ extern const StyleOps kWindowStyle;
 extern const StyleOps kTextureStyles[9];
 
 const StyleOps* StyleTable(int32_t style) {
-  if (style == BLIT_STYLE_PRIMARY) return &kWindowStyle;
-  if (style >= BLIT_STYLE_DIB && style < BLIT_STYLE_COUNT) return &kTextureStyles[style - 2];
+  if (style == BLIT_STYLE_WINDOW_SURFACE) return &kWindowStyle;
+  if (style >= BLIT_STYLE_SECTION && style < BLIT_STYLE_COUNT) return &kTextureStyles[style - 2];
   return nullptr;
 }
 
@@ -56,7 +56,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
     return nullptr;
   }
   if (!veld::platform::VideoAcquire()) {
-    SetError(style == BLIT_STYLE_DIB ? "Unable to create SDL texture section." : "SDL renderer is not available");
+    SetError(style == BLIT_STYLE_SECTION ? "Unable to create SDL texture section." : "SDL renderer is not available");
     return nullptr;
   }
   BlitSurface* s = new (std::nothrow) BlitSurface{};
@@ -79,7 +79,7 @@ extern "C" BlitSurface* BlitOpen(SDL_Window* window, int32_t width, int32_t heig
 
   for (int32_t i = 0; i < count && !done; ++i) {
     const int32_t candidate = order[i];
-    if (candidate == BLIT_STYLE_DIB) {
+    if (candidate == BLIT_STYLE_SECTION) {
       if (st.device_users > 0) {
         used = &st.device;  // joins the running device and its display mode
       } else {

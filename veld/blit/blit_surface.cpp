@@ -36,7 +36,7 @@ extern "C" void BlitMove(BlitSurface* s, int32_t x, int32_t y) {
 }
 
 extern "C" void BlitClampPosition(BlitSurface* s, int32_t* x, int32_t* y) {
-  if (!s || !x || !y || s->Style != BLIT_STYLE_PRIMARY) return;
+  if (!s || !x || !y || s->Style != BLIT_STYLE_WINDOW_SURFACE) return;
   int32_t max_x = s->ScreenWidth - s->DestWidth, max_y = s->ScreenHeight - s->DestHeight;
   if (*x > max_x) *x = max_x;
   if (*y > max_y) *y = max_y;

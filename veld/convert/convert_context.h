@@ -23,12 +23,12 @@ namespace veld::convert {
 // dst at (dx, dy). pitch < 0 means a bottom-up buffer. Rows outside the destination height
 // are not written. Returns the number of frame rows converted (0 when nothing was).
 int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
-                    int32_t dstHeight, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
+                    int32_t dst_height, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
                     int32_t rw, int32_t rh, uint32_t flags, VeldKernels kernels);
 
 // Same, with the kernels the processor features in use allow.
 int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
-                    int32_t dstHeight, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
+                    int32_t dst_height, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
                     int32_t rw, int32_t rh, uint32_t flags);
 
 // The rectangle (rx, ry, rw, rh) in output coordinates scaled to frame coordinates (x, y,

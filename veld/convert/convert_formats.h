@@ -38,10 +38,10 @@ struct VeldRowFormat;
 
 // Converts n frame pixels of one row, starting at frame column x0, into dst. y and a point
 // at the start of the luma and alpha rows (a may be null), u and v at the start of the
-// chroma rows; pixel x uses y[x], u[x / 2], v[x / 2]. rowParity is the frame row's parity.
+// chroma rows; pixel x uses y[x], u[x / 2], v[x / 2]. row_parity is the frame row's parity.
 typedef void (*VeldRowFn)(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u,
                           const uint8_t* v, const uint8_t* a, int32_t x0, int32_t n,
-                          int32_t rowParity, uint8_t* dst);
+                          int32_t row_parity, uint8_t* dst);
 
 // Converts the same columns of two frame rows that share one chroma row (an even row and the
 // odd row after it) into dst0 and dst1.
@@ -90,6 +90,6 @@ VeldKernels KernelsForFeatures(uint32_t features);
 int32_t BytesPerPixel(uint32_t type);
 
 // Runs the ordered list of format handlers; returns 0 when none accepts.
-int SelectRowFormat(uint32_t flags, int hasAlpha, VeldKernels kernels, VeldRowFormat* out);
+int SelectRowFormat(uint32_t flags, int has_alpha, VeldKernels kernels, VeldRowFormat* out);
 
 }  // namespace veld::convert

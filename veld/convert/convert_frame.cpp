@@ -30,9 +30,9 @@ VeldConvertContext ContextOf(const VeldMovie* m) {
 
 }  // namespace
 
-void SetCopyHooks(BlitSkipHook skip, ReadTopUpHook topUp) {
+void SetCopyHooks(BlitSkipHook skip, ReadTopUpHook top_up) {
   g_skip.store(skip);
-  g_topUp.store(topUp);
+  g_topUp.store(top_up);
 }
 
 }  // namespace veld::convert
@@ -40,13 +40,13 @@ void SetCopyHooks(BlitSkipHook skip, ReadTopUpHook topUp) {
 using namespace veld::convert;
 
 extern "C" int32_t VeldConvertFrame(VeldMovie* movie, void* dst, int32_t pitch,
-                                    int32_t dstHeight, int32_t dx, int32_t dy, int32_t rx,
+                                    int32_t dst_height, int32_t dx, int32_t dy, int32_t rx,
                                     int32_t ry, int32_t rw, int32_t rh, uint32_t flags) {
   if (!movie || !dst || !movie->PlaneSet) return 0;
   const VeldConvertContext ctx = ContextOf(movie);
   int32_t rect[4];
-  const int32_t skipMark = movie->SkipThisBlit ? 1 : 0;
-  if (!FrameRect(&ctx, rx, ry, rw, rh, rect) || skipMark) return skipMark;
+  const int32_t skip_mark = movie->SkipThisBlit ? 1 : 0;
+  if (!FrameRect(&ctx, rx, ry, rw, rh, rect) || skip_mark) return skip_mark;
   flags = CombineFlags(&ctx, flags);
   movie->LastCopyFlags = flags;
 
@@ -54,16 +54,16 @@ extern "C" int32_t VeldConvertFrame(VeldMovie* movie, void* dst, int32_t pitch,
   if (BlitSkipHook skip = g_skip.load()) decision = skip(movie, flags);
   if (decision == kCopySkip) return 1;
   if (!(flags & VELD_COPY_NO_PREFILL))
-    if (ReadTopUpHook topUp = g_topUp.load()) topUp(movie, flags);
+    if (ReadTopUpHook top_up = g_topUp.load()) top_up(movie, flags);
 
-  ConvertRect(&ctx, static_cast<uint8_t*>(dst), pitch, dstHeight, dx, dy, rx, ry, rw, rh, flags);
+  ConvertRect(&ctx, static_cast<uint8_t*>(dst), pitch, dst_height, dx, dy, rx, ry, rw, rh, flags);
   return decision == kCopyLate ? 1 : 0;
 }
 
 extern "C" int32_t VeldConvertWholeFrame(VeldMovie* movie, uint32_t flags, void* dst,
-                                         int32_t pitch, int32_t dstHeight, int32_t dx,
+                                         int32_t pitch, int32_t dst_height, int32_t dx,
                                          int32_t dy) {
   if (!movie) return 0;
-  return VeldConvertFrame(movie, dst, pitch, dstHeight, dx, dy, 0, 0, movie->OutWidth,
+  return VeldConvertFrame(movie, dst, pitch, dst_height, dx, dy, 0, 0, movie->OutWidth,
                           movie->OutHeight, flags);
 }

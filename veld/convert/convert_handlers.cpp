@@ -69,7 +69,7 @@ void FillRgb(uint32_t type, int alpha, VeldRowFormat* f) {
   }
 }
 
-typedef int (*Handler)(uint32_t type, int hasAlpha, VeldKernels k, VeldRowFormat* f);
+typedef int (*Handler)(uint32_t type, int has_alpha, VeldKernels k, VeldRowFormat* f);
 
 const LaneKernelSet* KernelSet(VeldKernels k) {
   if (k == VeldKernels::LaneAvx2) return Avx2Kernels();
@@ -84,8 +84,8 @@ VeldRowFn Pick(VeldKernels k, VeldRowFn LaneKernelSet::*member, VeldRowFn fallba
 
 bool Simd(VeldKernels k) { return k != VeldKernels::Table; }
 
-int Simd32Alpha(uint32_t t, int hasAlpha, VeldKernels k, VeldRowFormat* f) {
-  if (!Simd(k) || !hasAlpha || (t != Bgra32 && t != Rgba32)) return 0;
+int Simd32Alpha(uint32_t t, int has_alpha, VeldKernels k, VeldRowFormat* f) {
+  if (!Simd(k) || !has_alpha || (t != Bgra32 && t != Rgba32)) return 0;
   FillRgb(t, 1, f);
   f->Row = Pick(k, &LaneKernelSet::Rgb32, LaneRowScalar);
   if (const LaneKernelSet* s = KernelSet(k)) f->RowPair = s->Rgb32Pair;
@@ -102,8 +102,8 @@ int Simd24And32(uint32_t t, int, VeldKernels k, VeldRowFormat* f) {
   return 1;
 }
 
-int Simd16Alpha(uint32_t t, int hasAlpha, VeldKernels k, VeldRowFormat* f) {
-  if (!Simd(k) || !hasAlpha || (t != Argb4444 && t != Argb1555)) return 0;
+int Simd16Alpha(uint32_t t, int has_alpha, VeldKernels k, VeldRowFormat* f) {
+  if (!Simd(k) || !has_alpha || (t != Argb4444 && t != Argb1555)) return 0;
   FillRgb(t, 1, f);
   f->Row = Pick(k, &LaneKernelSet::Rgb16, LaneRowScalar);
   return 1;
@@ -131,8 +131,8 @@ int SimdPalette(uint32_t t, int, VeldKernels k, VeldRowFormat* f) {
   return 1;
 }
 
-int Plain32Alpha(uint32_t t, int hasAlpha, VeldKernels, VeldRowFormat* f) {
-  if (!hasAlpha || (t != Bgra32 && t != Rgba32)) return 0;
+int Plain32Alpha(uint32_t t, int has_alpha, VeldKernels, VeldRowFormat* f) {
+  if (!has_alpha || (t != Bgra32 && t != Rgba32)) return 0;
   FillRgb(t, 1, f);
   f->Row = TableRow;
   return 1;
@@ -145,8 +145,8 @@ int Plain24And32(uint32_t t, int, VeldKernels, VeldRowFormat* f) {
   return 1;
 }
 
-int Plain16Alpha(uint32_t t, int hasAlpha, VeldKernels, VeldRowFormat* f) {
-  if (!hasAlpha || (t != Argb4444 && t != Argb1555)) return 0;
+int Plain16Alpha(uint32_t t, int has_alpha, VeldKernels, VeldRowFormat* f) {
+  if (!has_alpha || (t != Argb4444 && t != Argb1555)) return 0;
   FillRgb(t, 1, f);
   f->Row = TableRow;
   return 1;
@@ -202,10 +202,10 @@ int32_t BytesPerPixel(uint32_t type) {
   return kBytes[type & 15];
 }
 
-int SelectRowFormat(uint32_t flags, int hasAlpha, VeldKernels kernels, VeldRowFormat* out) {
+int SelectRowFormat(uint32_t flags, int has_alpha, VeldKernels kernels, VeldRowFormat* out) {
   const uint32_t type = flags & VELD_COPY_FORMAT;
   for (Handler h : kHandlers)
-    if (h(type, hasAlpha, kernels, out)) return 1;
+    if (h(type, has_alpha, kernels, out)) return 1;
   return 0;
 }
 

@@ -15,43 +15,43 @@ struct Job {
   VeldRowFormat fmt;
   // Sources.
   const uint8_t* luma;
-  int32_t lumaPitch;
+  int32_t luma_pitch;
   const uint8_t* alpha;  // null without alpha
-  int32_t alphaPitch;
+  int32_t alpha_pitch;
   const uint8_t* u;
   const uint8_t* v;
-  int32_t chromaPitch;  // 0 for the grey row
+  int32_t chroma_pitch;  // 0 for the grey row
   // Rectangle in frame coordinates and its place in the destination.
   int32_t fx, fy;
   int32_t dx, dy;
   // Display mode.
   int32_t hscale, vscale;
-  bool rowTwice, evenRowsOnly;
+  bool row_twice, even_rows_only;
   // Destination.
   uint8_t* dst;
-  int32_t absPitch, height;
-  bool bottomUp;
-  uint8_t* yv12V;  // chroma planes of a Yv12 destination
-  uint8_t* yv12U;
+  int32_t abs_pitch, height;
+  bool bottom_up;
+  uint8_t* yv12_v;  // chroma planes of a Yv12 destination
+  uint8_t* yv12_u;
   uint8_t* temp;
 };
 
 // Address of destination row k, or null when it lies outside the buffer.
 uint8_t* DestRow(const Job& j, int64_t k) {
-  const int64_t m = j.bottomUp ? int64_t(j.height) - 1 - k : k;
+  const int64_t m = j.bottom_up ? int64_t(j.height) - 1 - k : k;
   if (m < 0 || m >= j.height) return nullptr;
-  return j.dst + m * j.absPitch;
+  return j.dst + m * j.abs_pitch;
 }
 
 void Yv12Chroma(const Job& j, int64_t k, int32_t r, int32_t c0, int32_t c1, int64_t dcol) {
   if (k & 1) return;
   const int64_t crow = k / 2;
   if (crow >= j.height / 2) return;
-  const int64_t cpitch = j.absPitch / 2;
-  uint8_t* vd = j.yv12V + crow * cpitch + dcol / 2;
-  uint8_t* ud = j.yv12U + crow * cpitch + dcol / 2;
-  const uint8_t* vs = j.v + int64_t(r / 2) * j.chromaPitch;
-  const uint8_t* us = j.u + int64_t(r / 2) * j.chromaPitch;
+  const int64_t cpitch = j.abs_pitch / 2;
+  uint8_t* vd = j.yv12_v + crow * cpitch + dcol / 2;
+  uint8_t* ud = j.yv12_u + crow * cpitch + dcol / 2;
+  const uint8_t* vs = j.v + int64_t(r / 2) * j.chroma_pitch;
+  const uint8_t* us = j.u + int64_t(r / 2) * j.chroma_pitch;
   if (j.hscale == 2) {
     for (int32_t c = c0; c < c1; ++c) {
       *vd++ = vs[c >> 1];
@@ -66,20 +66,20 @@ void Yv12Chroma(const Job& j, int64_t k, int32_t r, int32_t c0, int32_t c1, int6
 
 // Converts frame row r, columns [c0, c1), into its destination row(s).
 void ConvertPiece(const Job& j, int32_t r, int32_t c0, int32_t c1) {
-  if (j.evenRowsOnly && (r & 1)) return;
+  if (j.even_rows_only && (r & 1)) return;
   const int64_t k = int64_t(j.dy) + int64_t(r - j.fy) * j.vscale;
   uint8_t* first = DestRow(j, k);
-  uint8_t* second = j.rowTwice ? DestRow(j, k + 1) : nullptr;
+  uint8_t* second = j.row_twice ? DestRow(j, k + 1) : nullptr;
   uint8_t* target = first ? first : second;
   const int32_t n = c1 - c0;
   const int64_t dcol = int64_t(j.dx) + int64_t(c0 - j.fx) * j.hscale;
   const int32_t bpp = j.fmt.BytesPerPixel;
-  const size_t rowBytes = size_t(n) * size_t(j.hscale) * size_t(bpp);
+  const size_t row_bytes = size_t(n) * size_t(j.hscale) * size_t(bpp);
   if (target) {
-    const uint8_t* y = j.luma + int64_t(r) * j.lumaPitch;
-    const uint8_t* a = j.alpha ? j.alpha + int64_t(r) * j.alphaPitch : nullptr;
-    const uint8_t* u = j.u + int64_t(r / 2) * j.chromaPitch;
-    const uint8_t* v = j.v + int64_t(r / 2) * j.chromaPitch;
+    const uint8_t* y = j.luma + int64_t(r) * j.luma_pitch;
+    const uint8_t* a = j.alpha ? j.alpha + int64_t(r) * j.alpha_pitch : nullptr;
+    const uint8_t* u = j.u + int64_t(r / 2) * j.chroma_pitch;
+    const uint8_t* v = j.v + int64_t(r / 2) * j.chroma_pitch;
     uint8_t* out = target + dcol * bpp;
     if (j.hscale == 1) {
       j.fmt.Row(&j.fmt, y, u, v, a, c0, n, r & 1, out);
@@ -89,7 +89,7 @@ void ConvertPiece(const Job& j, int32_t r, int32_t c0, int32_t c1) {
       j.fmt.Row(&j.fmt, y, u, v, a, c0, n, r & 1, j.temp);
       j.fmt.Double(j.temp, n, out);
     }
-    if (first && second) std::memcpy(second + dcol * bpp, out, rowBytes);
+    if (first && second) std::memcpy(second + dcol * bpp, out, row_bytes);
   }
   if (j.fmt.Type == Yv12) {
     if (first) Yv12Chroma(j, k, r, c0, c1, dcol);
@@ -100,7 +100,7 @@ void ConvertPiece(const Job& j, int32_t r, int32_t c0, int32_t c1) {
 // Converts frame rows [r0, r1), columns [c0, c1). In mode 0, an even row and the next share
 // their chroma work when the format has a two-row converter.
 void ConvertRows(const Job& j, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
-  const bool pairs = j.fmt.RowPair && j.hscale == 1 && j.vscale == 1 && !j.evenRowsOnly;
+  const bool pairs = j.fmt.RowPair && j.hscale == 1 && j.vscale == 1 && !j.even_rows_only;
   for (int32_t r = r0; r < r1;) {
     if (pairs && !(r & 1) && r + 1 < r1) {
       const int64_t k = int64_t(j.dy) + (r - j.fy);
@@ -109,11 +109,11 @@ void ConvertRows(const Job& j, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
       if (d0 && d1) {
         const int32_t bpp = j.fmt.BytesPerPixel;
         const int64_t dcol = int64_t(j.dx) + (c0 - j.fx);
-        const uint8_t* a0 = j.alpha ? j.alpha + int64_t(r) * j.alphaPitch : nullptr;
-        const uint8_t* a1 = j.alpha ? a0 + j.alphaPitch : nullptr;
-        j.fmt.RowPair(&j.fmt, j.luma + int64_t(r) * j.lumaPitch,
-                      j.luma + int64_t(r + 1) * j.lumaPitch, j.u + int64_t(r / 2) * j.chromaPitch,
-                      j.v + int64_t(r / 2) * j.chromaPitch, a0, a1, c0, c1 - c0, d0 + dcol * bpp,
+        const uint8_t* a0 = j.alpha ? j.alpha + int64_t(r) * j.alpha_pitch : nullptr;
+        const uint8_t* a1 = j.alpha ? a0 + j.alpha_pitch : nullptr;
+        j.fmt.RowPair(&j.fmt, j.luma + int64_t(r) * j.luma_pitch,
+                      j.luma + int64_t(r + 1) * j.luma_pitch, j.u + int64_t(r / 2) * j.chroma_pitch,
+                      j.v + int64_t(r / 2) * j.chroma_pitch, a0, a1, c0, c1 - c0, d0 + dcol * bpp,
                       d1 + dcol * bpp);
         r += 2;
         continue;
@@ -124,8 +124,8 @@ void ConvertRows(const Job& j, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
   }
 }
 
-bool PlaneUsable(const VeldPlane& p, int32_t minPitch) {
-  return p.Present && p.Data && p.Pitch >= minPitch;
+bool PlaneUsable(const VeldPlane& p, int32_t min_pitch) {
+  return p.Present && p.Data && p.Pitch >= min_pitch;
 }
 
 }  // namespace
@@ -152,14 +152,14 @@ bool FrameRect(const VeldConvertContext* ctx, int32_t rx, int32_t ry, int32_t rw
 uint32_t CombineFlags(const VeldConvertContext* ctx, uint32_t flags) {
   flags |= ctx->EffectiveFlags & (VELD_COPY_DISPLAY | VELD_COPY_SWAPUV | VELD_COPY_GRAYSCALE);
   const VeldPlaneSet* ps = ctx->PlaneSet;
-  const bool hasAlpha = ps && ps->Current >= 0 && ps->Current < ps->SetCount &&
+  const bool has_alpha = ps && ps->Current >= 0 && ps->Current < ps->SetCount &&
                         PlaneUsable(ps->Sets[ps->Current][VELD_PLANE_ALPHA], 1);
-  if (!hasAlpha) flags &= ~VELD_COPY_SHOW_ALPHA;
+  if (!has_alpha) flags &= ~VELD_COPY_SHOW_ALPHA;
   return flags;
 }
 
 int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
-                    int32_t dstHeight, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
+                    int32_t dst_height, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
                     int32_t rw, int32_t rh, uint32_t flags, VeldKernels kernels) {
   if (!ctx || !dst || !ctx->PlaneSet) return 0;
   const VeldPlaneSet* ps = ctx->PlaneSet;
@@ -174,54 +174,54 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
   const int64_t x = rect[0], y = rect[1], w = rect[2], h = rect[3];
 
   flags = CombineFlags(ctx, flags);
-  const bool hasAlpha = PlaneUsable(planes[VELD_PLANE_ALPHA], fw) && ps->LumaHeight >= fh;
+  const bool has_alpha = PlaneUsable(planes[VELD_PLANE_ALPHA], fw) && ps->LumaHeight >= fh;
   Job j{};
-  if (!SelectRowFormat(flags, hasAlpha ? 1 : 0, kernels, &j.fmt)) return 0;
+  if (!SelectRowFormat(flags, has_alpha ? 1 : 0, kernels, &j.fmt)) return 0;
   if (j.fmt.Type == Yv12 && pitch < 0) return 0;  // planar output is top-down only
 
-  const bool showAlpha = (flags & VELD_COPY_SHOW_ALPHA) && hasAlpha;
-  const VeldPlane& lumaPlane = planes[showAlpha ? VELD_PLANE_ALPHA : VELD_PLANE_LUMA];
-  j.luma = lumaPlane.Data;
-  j.lumaPitch = lumaPlane.Pitch;
-  if (hasAlpha) {
-    const VeldPlane& a = planes[showAlpha ? VELD_PLANE_LUMA : VELD_PLANE_ALPHA];
+  const bool show_alpha = (flags & VELD_COPY_SHOW_ALPHA) && has_alpha;
+  const VeldPlane& luma_plane = planes[show_alpha ? VELD_PLANE_ALPHA : VELD_PLANE_LUMA];
+  j.luma = luma_plane.Data;
+  j.luma_pitch = luma_plane.Pitch;
+  if (has_alpha) {
+    const VeldPlane& a = planes[show_alpha ? VELD_PLANE_LUMA : VELD_PLANE_ALPHA];
     j.alpha = a.Data;
-    j.alphaPitch = a.Pitch;
+    j.alpha_pitch = a.Pitch;
   }
   const int32_t cw = (fw + 1) / 2;
   const VeldPlane& slot2 = planes[VELD_PLANE_SLOT2];
   const VeldPlane& slot3 = planes[VELD_PLANE_SLOT3];
   std::vector<uint8_t> grey;
-  const bool chromaOk = PlaneUsable(slot2, cw) && PlaneUsable(slot3, cw) &&
+  const bool chroma_ok = PlaneUsable(slot2, cw) && PlaneUsable(slot3, cw) &&
                         ps->ChromaHeight >= (fh + 1) / 2;
-  if ((flags & VELD_COPY_GRAYSCALE) || !chromaOk) {
+  if ((flags & VELD_COPY_GRAYSCALE) || !chroma_ok) {
     grey.assign(size_t(cw) + 16, 128);
     j.u = j.v = grey.data();
-    j.chromaPitch = 0;
+    j.chroma_pitch = 0;
   } else {
     const bool swap = flags & VELD_COPY_SWAPUV;
     j.v = (swap ? slot3 : slot2).Data;
     j.u = (swap ? slot2 : slot3).Data;
-    j.chromaPitch = slot2.Pitch;
+    j.chroma_pitch = slot2.Pitch;
     if (slot3.Pitch != slot2.Pitch) return 0;
   }
 
   const uint32_t mode = (flags & VELD_COPY_DISPLAY) >> 28;
   j.hscale = (mode >= 3 && mode <= 5) ? 2 : 1;
   j.vscale = (mode == 1 || mode == 2 || mode == 4 || mode == 5) ? 2 : 1;
-  j.rowTwice = mode == 1 || mode == 4;
-  j.evenRowsOnly = mode == 6;
+  j.row_twice = mode == 1 || mode == 4;
+  j.even_rows_only = mode == 6;
   j.fx = int32_t(x);
   j.fy = int32_t(y);
   j.dx = dx;
   j.dy = dy;
   j.dst = dst;
-  j.bottomUp = pitch < 0;
-  j.absPitch = pitch < 0 ? -pitch : pitch;
-  j.height = dstHeight;
+  j.bottom_up = pitch < 0;
+  j.abs_pitch = pitch < 0 ? -pitch : pitch;
+  j.height = dst_height;
   if (j.fmt.Type == Yv12) {
-    j.yv12V = dst + int64_t(j.absPitch) * dstHeight;
-    j.yv12U = j.yv12V + int64_t(j.absPitch / 2) * (dstHeight / 2);
+    j.yv12_v = dst + int64_t(j.abs_pitch) * dst_height;
+    j.yv12_u = j.yv12_v + int64_t(j.abs_pitch / 2) * (dst_height / 2);
   }
   std::vector<uint8_t> temp;
   if (j.hscale == 2) {
@@ -241,30 +241,30 @@ int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
   }
   // Bands of 16 frame rows; runs of changed cells are converted as one piece.
   for (int32_t band = y0; band < y1;) {
-    const int32_t bandEnd = std::min((band / 16 + 1) * 16, y1);
+    const int32_t band_end = std::min((band / 16 + 1) * 16, y1);
     const uint8_t* cells = ctx->BlockMap + int64_t(band / 16) * ctx->BlockColumns;
-    const int32_t lastCell = (x1 - 1) / 16;
-    for (int32_t cell = x0 / 16; cell <= lastCell;) {
+    const int32_t last_cell = (x1 - 1) / 16;
+    for (int32_t cell = x0 / 16; cell <= last_cell;) {
       if (!cells[cell]) {
         ++cell;
         continue;
       }
       int32_t end = cell;
-      while (end + 1 <= lastCell && cells[end + 1]) ++end;
+      while (end + 1 <= last_cell && cells[end + 1]) ++end;
       const int32_t c0 = std::max(cell * 16, x0), c1 = std::min((end + 1) * 16, x1);
-      ConvertRows(j, band, bandEnd, c0, c1);
-      rows += bandEnd - band;
+      ConvertRows(j, band, band_end, c0, c1);
+      rows += band_end - band;
       cell = end + 1;
     }
-    band = bandEnd;
+    band = band_end;
   }
   return rows;
 }
 
 int32_t ConvertRect(const VeldConvertContext* ctx, uint8_t* dst, int32_t pitch,
-                    int32_t dstHeight, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
+                    int32_t dst_height, int32_t dx, int32_t dy, int32_t rx, int32_t ry,
                     int32_t rw, int32_t rh, uint32_t flags) {
-  return ConvertRect(ctx, dst, pitch, dstHeight, dx, dy, rx, ry, rw, rh, flags,
+  return ConvertRect(ctx, dst, pitch, dst_height, dx, dy, rx, ry, rw, rh, flags,
                      KernelsForFeatures(veld::platform::CpuFeatures()));
 }
 

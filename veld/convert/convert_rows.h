@@ -9,21 +9,21 @@ namespace veld::convert {
 // Plain rows: the 16-bit-lane arithmetic, and the table-driven arithmetic, for every RGB and
 // palette format (0 to 12).
 void LaneRowScalar(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                   const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst);
+                   const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst);
 void TableRow(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-              const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst);
+              const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst);
 
 // Packed YUV (13, 14): two bytes per pixel, the chroma byte U on even and V on odd frame
 // columns. The doubled form writes each frame pixel as a whole pair.
 void PackedYuvRow(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                  const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst);
+                  const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst);
 void PackedYuvRowDoubled(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u,
                          const uint8_t* v, const uint8_t* a, int32_t x0, int32_t n,
-                         int32_t rowParity, uint8_t* dst);
+                         int32_t row_parity, uint8_t* dst);
 
 // Planar Yv12: the luma part of a row is a copy (its chroma is written by the frame code).
 void Yv12LumaRow(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                 const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst);
+                 const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst);
 
 void Double1(const uint8_t* src, int32_t n, uint8_t* dst);
 void Double2(const uint8_t* src, int32_t n, uint8_t* dst);

@@ -32,12 +32,12 @@ struct Biases {
   bool uniform;
 };
 
-inline Biases RowBiases(const VeldRowFormat* f, int32_t rowParity) {
+inline Biases RowBiases(const VeldRowFormat* f, int32_t row_parity) {
   Biases o;
   o.uniform = true;
   for (int c = 0; c < 3; ++c) {
-    const int16_t e = f->LaneBias[c][rowParity * 2];
-    const int16_t d = f->LaneBias[c][rowParity * 2 + 1];
+    const int16_t e = f->LaneBias[c][row_parity * 2];
+    const int16_t d = f->LaneBias[c][row_parity * 2 + 1];
     o.ch[c] = _mm256_setr_epi16(e, d, e, d, e, d, e, d, e, d, e, d, e, d, e, d);
     o.uniform = o.uniform && e == d;
   }
@@ -183,12 +183,12 @@ inline void Compute32(const uint8_t* y, const uint8_t* u, const uint8_t* v, cons
 // row (16 pixels or more) or the plain row.
 template <typename Body>
 inline void Blocks(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                   const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst,
+                   const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst,
                    Body body) {
   const int32_t bpp = f->BytesPerPixel;
   int32_t i = 0;
   if ((x0 & 1) && n > 0) {
-    LaneRowScalar(f, y, u, v, a, x0, 1, rowParity, dst);
+    LaneRowScalar(f, y, u, v, a, x0, 1, row_parity, dst);
     i = 1;
   }
   const int32_t blocks = (n - i) / 32;
@@ -203,7 +203,7 @@ inline void Blocks(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, c
       else if (f->Type <= Rgba32) tail = sse2->Rgb32;
       else tail = sse2->Rgb16;
     }
-    tail(f, y, u, v, a, x0 + i, n - i, rowParity, dst + i * bpp);
+    tail(f, y, u, v, a, x0 + i, n - i, row_parity, dst + i * bpp);
   }
 }
 
@@ -216,12 +216,12 @@ void Rgb32Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uin
 }
 
 void Rgb32(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+           const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   __m256i o[3];
   Offsets8(f, o);
   const bool alpha = f->Alpha && a;
   const bool bgr = f->Pos[VELD_CH_R] == 16;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+  Blocks(f, y, u, v, a, x0, n, row_parity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
     const uint8_t *yp = y + x, *up = u + x / 2, *vp = v + x / 2, *ap = alpha ? a + x : nullptr;
     if (alpha) {
       if (bgr) Rgb32Blocks<true, true>(yp, up, vp, ap, blocks, o, out);
@@ -301,11 +301,11 @@ void Rgb24Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t b
 }
 
 void Rgb24(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+           const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   __m256i o[3];
   Offsets8(f, o);
   const bool bgr = f->Pos[VELD_CH_R] == 16;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+  Blocks(f, y, u, v, a, x0, n, row_parity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
     if (bgr) Rgb24Blocks<true>(y + x, u + x / 2, v + x / 2, blocks, o, out);
     else Rgb24Blocks<false>(y + x, u + x / 2, v + x / 2, blocks, o, out);
   });
@@ -314,7 +314,7 @@ void Rgb24(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uin
 // Channel placement of 16-bit and palette formats: (c >> (12 - bits)) << position.
 struct Layout16 {
   __m128i shr[3], shl[3];
-  __m256i alphaMask;
+  __m256i alpha_mask;
 };
 
 inline Layout16 MakeLayout16(const VeldRowFormat* f) {
@@ -324,7 +324,7 @@ inline Layout16 MakeLayout16(const VeldRowFormat* f) {
     l.shl[c] = _mm_cvtsi32_si128(f->Pos[c]);
   }
   // Alpha formats keep the top alpha bits at the top of the pixel: (a << 8) & mask.
-  l.alphaMask = _mm256_set1_epi16(int16_t(((1 << f->Bits[VELD_CH_A]) - 1) << f->Pos[VELD_CH_A]));
+  l.alpha_mask = _mm256_set1_epi16(int16_t(((1 << f->Bits[VELD_CH_A]) - 1) << f->Pos[VELD_CH_A]));
   return l;
 }
 
@@ -342,8 +342,8 @@ inline void Compute16(const uint8_t* y, const uint8_t* u, const uint8_t* v, cons
   if (kAlpha) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i a32 = Load32(a);
-    lo = _mm256_or_si256(lo, _mm256_and_si256(_mm256_unpacklo_epi8(zero, a32), l.alphaMask));
-    hi = _mm256_or_si256(hi, _mm256_and_si256(_mm256_unpackhi_epi8(zero, a32), l.alphaMask));
+    lo = _mm256_or_si256(lo, _mm256_and_si256(_mm256_unpacklo_epi8(zero, a32), l.alpha_mask));
+    hi = _mm256_or_si256(hi, _mm256_and_si256(_mm256_unpackhi_epi8(zero, a32), l.alpha_mask));
   }
 }
 
@@ -359,21 +359,21 @@ void Rgb16Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uin
 }
 
 void Rgb16(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
-  const Biases o = RowBiases(f, rowParity);
+           const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
+  const Biases o = RowBiases(f, row_parity);
   const Layout16 l = MakeLayout16(f);
   const bool alpha = f->Alpha && a;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+  Blocks(f, y, u, v, a, x0, n, row_parity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
     if (alpha) Rgb16Blocks<true>(y + x, u + x / 2, v + x / 2, a + x, blocks, o, l, out);
     else Rgb16Blocks<false>(y + x, u + x / 2, v + x / 2, nullptr, blocks, o, l, out);
   });
 }
 
 void Pal8(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-          const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
-  const Biases o = RowBiases(f, rowParity);
+          const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
+  const Biases o = RowBiases(f, row_parity);
   const Layout16 l = MakeLayout16(f);
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+  Blocks(f, y, u, v, a, x0, n, row_parity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
     const uint8_t *yp = y + x, *up = u + x / 2, *vp = v + x / 2;
     for (int32_t i = 0; i < blocks; ++i) {
       __m256i lo, hi;

@@ -17,12 +17,12 @@ inline uint32_t AlphaBits(const VeldRowFormat* f, const uint8_t* a, int32_t x) {
 }  // namespace
 
 void LaneRowScalar(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                   const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+                   const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   const int32_t bpp = f->BytesPerPixel;
   const int sr = 12 - f->Bits[0], sg = 12 - f->Bits[1], sb = 12 - f->Bits[2];
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = x0 + i;
-    const int idx = rowParity * 2 + (x & 1);
+    const int idx = row_parity * 2 + (x & 1);
     const int16_t bias[3] = {f->LaneBias[0][idx], f->LaneBias[1][idx], f->LaneBias[2][idx]};
     int32_t c[3];
     LanePixel(y[x], u[x >> 1], v[x >> 1], bias, c);
@@ -38,20 +38,19 @@ namespace {
 // One table-driven pixel pair shares its chroma differences.
 template <int kBpp>
 void TableRowBpp(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                 const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+                 const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   const TableArith& t = Tables();
   const int sr = 8 - f->Bits[0], sg = 8 - f->Bits[1], sb = 8 - f->Bits[2];
   const int pr = f->Pos[0], pg = f->Pos[1], pb = f->Pos[2];
-  const uint8_t* dr = f->TableDither[0] + rowParity * 2;
-  const uint8_t* dg = f->TableDither[1] + rowParity * 2;
-  const uint8_t* db = f->TableDither[2] + rowParity * 2;
+  const uint8_t* dr = f->TableDither[0] + row_parity * 2;
+  const uint8_t* dg = f->TableDither[1] + row_parity * 2;
+  const uint8_t* db = f->TableDither[2] + row_parity * 2;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t x = x0 + i;
     const int col = x & 1;
-    const int32_t yy = t.Y[y[x]], uu = t.C[u[x >> 1]], vv = t.C[v[x >> 1]];
-    const int32_t r = Clamp255(yy + 4 * vv) + dr[col];
-    const int32_t g = Clamp255(yy - uu - 2 * vv) + dg[col];
-    const int32_t b = Clamp255(yy + 5 * uu) + db[col];
+    int32_t rgb[3];
+    TablePixel(t, y[x], u[x >> 1], v[x >> 1], rgb);
+    const int32_t r = rgb[0] + dr[col], g = rgb[1] + dg[col], b = rgb[2] + db[col];
     const uint32_t value = (uint32_t((r > 255 ? 255 : r) >> sr) << pr) |
                            (uint32_t((g > 255 ? 255 : g) >> sg) << pg) |
                            (uint32_t((b > 255 ? 255 : b) >> sb) << pb) | AlphaBits(f, a, x);
@@ -62,12 +61,12 @@ void TableRowBpp(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, con
 }  // namespace
 
 void TableRow(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-              const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+              const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   switch (f->BytesPerPixel) {
-    case 1: TableRowBpp<1>(f, y, u, v, a, x0, n, rowParity, dst); break;
-    case 2: TableRowBpp<2>(f, y, u, v, a, x0, n, rowParity, dst); break;
-    case 3: TableRowBpp<3>(f, y, u, v, a, x0, n, rowParity, dst); break;
-    default: TableRowBpp<4>(f, y, u, v, a, x0, n, rowParity, dst); break;
+    case 1: TableRowBpp<1>(f, y, u, v, a, x0, n, row_parity, dst); break;
+    case 2: TableRowBpp<2>(f, y, u, v, a, x0, n, row_parity, dst); break;
+    case 3: TableRowBpp<3>(f, y, u, v, a, x0, n, row_parity, dst); break;
+    default: TableRowBpp<4>(f, y, u, v, a, x0, n, row_parity, dst); break;
   }
 }
 

@@ -45,11 +45,11 @@ struct Offsets {
   __m128i ch[3];
 };
 
-inline Offsets RowOffsets(const VeldRowFormat* f, int32_t rowParity) {
+inline Offsets RowOffsets(const VeldRowFormat* f, int32_t row_parity) {
   Offsets o;
   for (int c = 0; c < 3; ++c) {
-    const int16_t e = int16_t(f->LaneBias[c][rowParity * 2] - kLaneFloor);
-    const int16_t d = int16_t(f->LaneBias[c][rowParity * 2 + 1] - kLaneFloor);
+    const int16_t e = int16_t(f->LaneBias[c][row_parity * 2] - kLaneFloor);
+    const int16_t d = int16_t(f->LaneBias[c][row_parity * 2 + 1] - kLaneFloor);
     o.ch[c] = _mm_setr_epi16(e, d, e, d, e, d, e, d);
   }
   return o;
@@ -107,18 +107,18 @@ inline void Compute32(const uint8_t* y, const uint8_t* u, const uint8_t* v, cons
 // column; the leading odd pixel and the tail go through the plain row.
 template <typename Body>
 inline void Blocks(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-                   const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst,
+                   const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst,
                    Body body) {
   const int32_t bpp = f->BytesPerPixel;
   int32_t i = 0;
   if ((x0 & 1) && n > 0) {
-    LaneRowScalar(f, y, u, v, a, x0, 1, rowParity, dst);
+    LaneRowScalar(f, y, u, v, a, x0, 1, row_parity, dst);
     i = 1;
   }
   const int32_t blocks = (n - i) / 16;
   if (blocks > 0) body(x0 + i, blocks, dst + i * bpp);
   i += blocks * 16;
-  if (i < n) LaneRowScalar(f, y, u, v, a, x0 + i, n - i, rowParity, dst + i * bpp);
+  if (i < n) LaneRowScalar(f, y, u, v, a, x0 + i, n - i, row_parity, dst + i * bpp);
 }
 
 template <bool kAlpha, bool kBgr>
@@ -132,11 +132,11 @@ void Rgb32Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uin
 }
 
 void Rgb32(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
-  const Offsets o = RowOffsets(f, rowParity);
+           const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
+  const Offsets o = RowOffsets(f, row_parity);
   const bool alpha = f->Alpha && a;
   const bool bgr = f->Pos[VELD_CH_R] == 16;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+  Blocks(f, y, u, v, a, x0, n, row_parity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
     const uint8_t *yp = y + x, *up = u + x / 2, *vp = v + x / 2, *ap = alpha ? a + x : nullptr;
     if (alpha) {
       if (bgr) Rgb32Blocks<true, true>(yp, up, vp, ap, blocks, o, out);
@@ -166,10 +166,10 @@ void Rgb24Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t b
 }
 
 void Rgb24(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
-  const Offsets o = RowOffsets(f, rowParity);
+           const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
+  const Offsets o = RowOffsets(f, row_parity);
   const bool bgr = f->Pos[VELD_CH_R] == 16;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+  Blocks(f, y, u, v, a, x0, n, row_parity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
     if (bgr) Rgb24Blocks<true>(y + x, u + x / 2, v + x / 2, blocks, o, out);
     else Rgb24Blocks<false>(y + x, u + x / 2, v + x / 2, blocks, o, out);
   });
@@ -186,7 +186,7 @@ inline __m128i Place(__m128i s, __m128i shr, __m128i maxv, __m128i shl) {
 }
 
 struct Layout16 {
-  __m128i shr[3], maxv[3], shl[3], alphaMask;
+  __m128i shr[3], maxv[3], shl[3], alpha_mask;
 };
 
 inline Layout16 MakeLayout16(const VeldRowFormat* f) {
@@ -197,7 +197,7 @@ inline Layout16 MakeLayout16(const VeldRowFormat* f) {
     l.shl[c] = _mm_cvtsi32_si128(f->Pos[c]);
   }
   // Alpha formats keep the top alpha bits at the top of the pixel: (a << 8) & mask.
-  l.alphaMask = _mm_set1_epi16(int16_t(((1 << f->Bits[VELD_CH_A]) - 1) << f->Pos[VELD_CH_A]));
+  l.alpha_mask = _mm_set1_epi16(int16_t(((1 << f->Bits[VELD_CH_A]) - 1) << f->Pos[VELD_CH_A]));
   return l;
 }
 
@@ -214,8 +214,8 @@ inline Packed16 Compute16(const uint8_t* y, const uint8_t* u, const uint8_t* v,
   if (a) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-    p.lo = _mm_or_si128(p.lo, _mm_and_si128(_mm_unpacklo_epi8(zero, a16), l.alphaMask));
-    p.hi = _mm_or_si128(p.hi, _mm_and_si128(_mm_unpackhi_epi8(zero, a16), l.alphaMask));
+    p.lo = _mm_or_si128(p.lo, _mm_and_si128(_mm_unpacklo_epi8(zero, a16), l.alpha_mask));
+    p.hi = _mm_or_si128(p.hi, _mm_and_si128(_mm_unpackhi_epi8(zero, a16), l.alpha_mask));
   }
   return p;
 }
@@ -231,21 +231,21 @@ void Rgb16Blocks(const uint8_t* y, const uint8_t* u, const uint8_t* v, const uin
 }
 
 void Rgb16(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-           const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
-  const Offsets o = RowOffsets(f, rowParity);
+           const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
+  const Offsets o = RowOffsets(f, row_parity);
   const Layout16 l = MakeLayout16(f);
   const bool alpha = f->Alpha && a;
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+  Blocks(f, y, u, v, a, x0, n, row_parity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
     if (alpha) Rgb16Blocks<true>(y + x, u + x / 2, v + x / 2, a + x, blocks, o, l, out);
     else Rgb16Blocks<false>(y + x, u + x / 2, v + x / 2, nullptr, blocks, o, l, out);
   });
 }
 
 void Pal8(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-          const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
-  const Offsets o = RowOffsets(f, rowParity);
+          const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
+  const Offsets o = RowOffsets(f, row_parity);
   const Layout16 l = MakeLayout16(f);
-  Blocks(f, y, u, v, a, x0, n, rowParity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
+  Blocks(f, y, u, v, a, x0, n, row_parity, dst, [&](int32_t x, int32_t blocks, uint8_t* out) {
     const uint8_t *yp = y + x, *up = u + x / 2, *vp = v + x / 2;
     for (int32_t i = 0; i < blocks; ++i) {
       const Packed16 p = Compute16(yp + 16 * i, up + 8 * i, vp + 8 * i, nullptr, o, l);
@@ -255,10 +255,10 @@ void Pal8(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint
 }
 
 void PackedYuv(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const uint8_t* v,
-               const uint8_t* a, int32_t x0, int32_t n, int32_t rowParity, uint8_t* dst) {
+               const uint8_t* a, int32_t x0, int32_t n, int32_t row_parity, uint8_t* dst) {
   int32_t i = 0;
   if ((x0 & 1) && n > 0) {
-    PackedYuvRow(f, y, u, v, a, x0, 1, rowParity, dst);
+    PackedYuvRow(f, y, u, v, a, x0, 1, row_parity, dst);
     i = 1;
   }
   const bool yuy2 = f->Type == Yuy2;
@@ -272,7 +272,7 @@ void PackedYuv(const VeldRowFormat* f, const uint8_t* y, const uint8_t* u, const
     _mm_storeu_si128(p, yuy2 ? _mm_unpacklo_epi8(y16, uv) : _mm_unpacklo_epi8(uv, y16));
     _mm_storeu_si128(p + 1, yuy2 ? _mm_unpackhi_epi8(y16, uv) : _mm_unpackhi_epi8(uv, y16));
   }
-  if (i < n) PackedYuvRow(f, y, u, v, a, x0 + i, n - i, rowParity, dst + 2 * i);
+  if (i < n) PackedYuvRow(f, y, u, v, a, x0 + i, n - i, row_parity, dst + 2 * i);
 }
 
 const LaneKernelSet kSet = {Rgb32, Rgb24, Rgb16, Pal8, PackedYuv, nullptr};

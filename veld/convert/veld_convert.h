@@ -12,13 +12,13 @@ extern "C" {
 // current frame into dst at (dx, dy). A negative pitch means a bottom-up buffer. The low four
 // bits of flags choose the destination format; see VELD_COPY_* for the others. Returns 1 when
 // the frame is late (whether or not it was drawn), else 0.
-int32_t VeldConvertFrame(VeldMovie* movie, void* dst, int32_t pitch, int32_t dstHeight,
+int32_t VeldConvertFrame(VeldMovie* movie, void* dst, int32_t pitch, int32_t dst_height,
                          int32_t dx, int32_t dy, int32_t rx, int32_t ry, int32_t rw, int32_t rh,
                          uint32_t flags);
 
 // VeldConvertFrame with the whole frame as the rectangle.
 int32_t VeldConvertWholeFrame(VeldMovie* movie, uint32_t flags, void* dst, int32_t pitch,
-                              int32_t dstHeight, int32_t dx, int32_t dy);
+                              int32_t dst_height, int32_t dx, int32_t dy);
 
 }
 
@@ -35,6 +35,6 @@ typedef CopyDecision (*BlitSkipHook)(VeldMovie* movie, uint32_t flags);
 typedef void (*ReadTopUpHook)(VeldMovie* movie, uint32_t flags);
 
 // Installed by the frame cycle; null hooks mean "always on time" and "no top-up".
-void SetCopyHooks(BlitSkipHook skip, ReadTopUpHook topUp);
+void SetCopyHooks(BlitSkipHook skip, ReadTopUpHook top_up);
 
 }  // namespace veld::convert

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace veld::dsp {
+
 struct DspFunctions {
   // Dequantises (coef x table >> 11) and inverse-transforms an 8x8 block of coefficients
   // (row-major) into 64 samples, row-major, in wrapping 32-bit arithmetic.
@@ -14,7 +16,7 @@ struct DspFunctions {
   // Sum of squared differences between two blocks of 64 contiguous samples.
   uint32_t (*ssd8x8)(const uint8_t* a, const uint8_t* b);
   // Sum of squared differences between 64 contiguous samples and the 8x8 block at ref.
-  uint32_t (*ssd8x8Pitch)(const uint8_t* block, const uint8_t* ref, int32_t pitch);
+  uint32_t (*ssd8x8_pitch)(const uint8_t* block, const uint8_t* ref, int32_t pitch);
 };
 
 // Fills `dsp` for a feature word (VELD_CPU_*; 0: the plain functions only).
@@ -29,3 +31,5 @@ void DspInitItxSse2(DspFunctions* dsp);
 void DspInitItxAvx2(DspFunctions* dsp);
 void DspInitSad(DspFunctions* dsp);
 void DspInitSadSse2(DspFunctions* dsp);
+
+}  // namespace veld::dsp

@@ -1,6 +1,8 @@
 #include "platform/cpu.h"
 #include "veld/dsp/dsp.h"
 
+namespace veld::dsp {
+
 void DspInit(DspFunctions* dsp, uint32_t features) {
   DspInitItx(dsp);
   DspInitSad(dsp);
@@ -23,3 +25,5 @@ const DspFunctions& DspGet() {
   }();
   return dsp;
 }
+
+}  // namespace veld::dsp

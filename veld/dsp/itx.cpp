@@ -2,6 +2,8 @@
 #include "veld/dsp/dsp.h"
 #include "veld/dsp/itx_common.h"
 
+namespace veld::dsp {
+
 namespace {
 
 struct ScalarOps {
@@ -49,3 +51,5 @@ void Itx8x8C(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]) 
 }  // namespace
 
 void DspInitItx(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8C; }
+
+}  // namespace veld::dsp

@@ -58,8 +58,8 @@ void Itx8x8Avx2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64
 
 }  // namespace
 
-void DspInitItxAvx2(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8Avx2; }
+void veld::dsp::DspInitItxAvx2(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8Avx2; }
 
 #else
-void DspInitItxAvx2(DspFunctions*) {}
+void veld::dsp::DspInitItxAvx2(DspFunctions*) {}
 #endif

@@ -80,8 +80,8 @@ void Itx8x8Sse2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64
 
 }  // namespace
 
-void DspInitItxSse2(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8Sse2; }
+void veld::dsp::DspInitItxSse2(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8Sse2; }
 
 #else
-void DspInitItxSse2(DspFunctions*) {}
+void veld::dsp::DspInitItxSse2(DspFunctions*) {}
 #endif

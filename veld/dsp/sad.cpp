@@ -1,6 +1,8 @@
 // Plain block differences for the encoder's decisions.
 #include "veld/dsp/dsp.h"
 
+namespace veld::dsp {
+
 namespace {
 
 uint32_t Sad8x8C(const uint8_t* block, const uint8_t* ref, int32_t pitch) {
@@ -37,5 +39,7 @@ uint32_t Ssd8x8PitchC(const uint8_t* block, const uint8_t* ref, int32_t pitch) {
 void DspInitSad(DspFunctions* dsp) {
   dsp->sad8x8 = Sad8x8C;
   dsp->ssd8x8 = Ssd8x8C;
-  dsp->ssd8x8Pitch = Ssd8x8PitchC;
+  dsp->ssd8x8_pitch = Ssd8x8PitchC;
 }
+
+}  // namespace veld::dsp

@@ -49,12 +49,12 @@ uint32_t Ssd8x8PitchSse2(const uint8_t* block, const uint8_t* ref, int32_t pitch
 
 }  // namespace
 
-void DspInitSadSse2(DspFunctions* dsp) {
+void veld::dsp::DspInitSadSse2(DspFunctions* dsp) {
   dsp->sad8x8 = Sad8x8Sse2;
   dsp->ssd8x8 = Ssd8x8Sse2;
-  dsp->ssd8x8Pitch = Ssd8x8PitchSse2;
+  dsp->ssd8x8_pitch = Ssd8x8PitchSse2;
 }
 
 #else
-void DspInitSadSse2(DspFunctions*) {}
+void veld::dsp::DspInitSadSse2(DspFunctions*) {}
 #endif

@@ -15,7 +15,7 @@ class BitWriter {
     uint64_t bits = n == 32 ? v : (v & ((1u << n) - 1u));
     acc_ |= bits << fill_;
     fill_ += n;
-    bitCount_ += n;
+    bit_count_ += n;
     while (fill_ >= 8) {
       bytes_.push_back(static_cast<uint8_t>(acc_));
       acc_ >>= 8;
@@ -25,11 +25,11 @@ class BitWriter {
   void PutBit(uint32_t b) { Put(b & 1u, 1); }
   // Pads with zero bits to the next 32-bit word.
   void AlignWord() {
-    uint32_t pad = static_cast<uint32_t>((32 - bitCount_ % 32) % 32);
+    uint32_t pad = static_cast<uint32_t>((32 - bit_count_ % 32) % 32);
     Put(0, pad);
   }
   void Append(const BitWriter& other);  // bit-exact concatenation
-  uint64_t BitCount() const { return bitCount_; }
+  uint64_t BitCount() const { return bit_count_; }
   // Bytes written so far; a partial last byte is included, padded with zeros.
   std::vector<uint8_t> Bytes() const;
 
@@ -37,7 +37,7 @@ class BitWriter {
   std::vector<uint8_t> bytes_;
   uint64_t acc_ = 0;
   uint32_t fill_ = 0;
-  uint64_t bitCount_ = 0;
+  uint64_t bit_count_ = 0;
 };
 
 // Raw bit fields recorded for later output (the bits of one block row).

@@ -13,11 +13,13 @@
 #include "veld/video/transform.h"
 #include "veld/video/video_levels.h"
 
+using veld::dsp::DspFunctions;
+using veld::dsp::DspGet;
+using namespace veld::video;
+
 namespace veld::enc {
 
 namespace {
-
-using namespace veld::video;
 
 // Estimated bits of the symbols around a block (the trees are chosen per plane later).
 constexpr double kTypeBits = 2.5, kSkipBits = 1.0, kSubTypeBits = 2.0, kColourBits = 7.0, kIntraDcBits = 6.0,
@@ -135,7 +137,7 @@ uint32_t Quantise(const double F[64], int kind, int q, EncBlock& b) {
 }
 
 // The decoder's samples for a transform block: intra, or inter added to pred.
-void Reconstruct(const EncBlock& b, int kind, const uint8_t* pred, int32_t predPitch, uint8_t out[64]) {
+void Reconstruct(const EncBlock& b, int kind, const uint8_t* pred, int32_t pred_pitch, uint8_t out[64]) {
   int16_t coef[64] = {};
   coef[0] = static_cast<int16_t>(b.dc);
   for (int k = 1; k < 64; ++k) coef[kCoefScan[k]] = b.coef[k];
@@ -146,7 +148,7 @@ void Reconstruct(const EncBlock& b, int kind, const uint8_t* pred, int32_t predP
     return;
   }
   for (int r = 0; r < 8; ++r)
-    for (int k = 0; k < 8; ++k) out[r * 8 + k] = static_cast<uint8_t>(pred[r * predPitch + k] + t[r * 8 + k]);
+    for (int k = 0; k < 8; ++k) out[r * 8 + k] = static_cast<uint8_t>(pred[r * pred_pitch + k] + t[r * 8 + k]);
 }
 
 double VectorBits(int dx, int dy) {
@@ -168,11 +170,11 @@ struct Vec {
 Vec Search(const DspFunctions& dsp, const uint8_t s[64], const EncPlaneJob& job, int32_t x, int32_t y, const Vec* preds,
            int npreds) {
   const double l = std::sqrt(job.lambda);
-  const int minDx = std::max(-15, -x), maxDx = std::min(15, job.w - 8 - x);
-  const int minDy = std::max(-15, -y), maxDy = std::min(15, job.h - 8 - y);
-  auto inside = [&](int dx, int dy) { return dx >= minDx && dx <= maxDx && dy >= minDy && dy <= maxDy; };
+  const int min_dx = std::max(-15, -x), max_dx = std::min(15, job.w - 8 - x);
+  const int min_dy = std::max(-15, -y), max_dy = std::min(15, job.h - 8 - y);
+  auto inside = [&](int dx, int dy) { return dx >= min_dx && dx <= max_dx && dy >= min_dy && dy <= max_dy; };
   auto cost = [&](int dx, int dy) {
-    return dsp.sad8x8(s, job.ref + (y + dy) * job.refPitch + x + dx, job.refPitch) + l * VectorBits(dx, dy);
+    return dsp.sad8x8(s, job.ref + (y + dy) * job.ref_pitch + x + dx, job.ref_pitch) + l * VectorBits(dx, dy);
   };
   Vec best;
   double bc = cost(0, 0);
@@ -240,7 +242,7 @@ constexpr auto kOnes = [] {
 // A lower bound on the cost of a residue block that drops differences below `drop`:
 // every kept difference needs at least a significance bit, a sign bit and one bit per
 // level below its top bit. Returns a huge cost where the decoder would cut the residue.
-double ResidueBound(const int diff[64], int drop, double lambda, double headerBits) {
+double ResidueBound(const int diff[64], int drop, double lambda, double header_bits) {
   uint32_t ssd = 0, ops = 0, bits = 10;
   for (int k = 0; k < 64; ++k) {
     const uint32_t a = static_cast<uint32_t>(diff[k] < 0 ? -diff[k] : diff[k]);
@@ -252,7 +254,7 @@ double ResidueBound(const int diff[64], int drop, double lambda, double headerBi
     }
   }
   if (ops > 128) return 0;  // cut short: the bound does not hold, so always try it
-  return ssd + lambda * (headerBits + bits);
+  return ssd + lambda * (header_bits + bits);
 }
 
 // Estimated bits of a run-fill block under one scan, following the writer's choice of
@@ -297,15 +299,15 @@ double RunFillLowerBound(const uint8_t s[64]) {
 
 // The cheapest scan for a run-fill block and its bits.
 double BestRunFill(const uint8_t s[64], int* scan) {
-  double bestBits = 1e30;
+  double best_bits = 1e30;
   for (int sc = 0; sc < 16; ++sc) {
     const double bits = RunFillBits(s, sc);
-    if (bits < bestBits) {
-      bestBits = bits;
+    if (bits < best_bits) {
+      best_bits = bits;
       *scan = sc;
     }
   }
-  return bestBits;
+  return best_bits;
 }
 
 // Two-colour block: the two colours by a few rounds of two-means, each sample the nearer
@@ -318,19 +320,19 @@ void PatternTry(const uint8_t s[64], EncBlock& b, uint8_t rec[64]) {
   }
   for (int it = 0; it < 4; ++it) {
     const int split = lo + hi;  // s is nearer to hi when 2s > lo + hi
-    int sumHi = 0, cntHi = 0, sumAll = 0;
+    int sum_hi = 0, cnt_hi = 0, sum_all = 0;
     for (int k = 0; k < 64; ++k) {
       const int up = 2 * s[k] > split;
-      sumHi += up * s[k];
-      cntHi += up;
-      sumAll += s[k];
+      sum_hi += up * s[k];
+      cnt_hi += up;
+      sum_all += s[k];
     }
-    const int cntLo = 64 - cntHi, sumLo = sumAll - sumHi;
-    const int newLo = cntLo ? (sumLo + cntLo / 2) / cntLo : lo;
-    const int newHi = cntHi ? (sumHi + cntHi / 2) / cntHi : hi;
-    if (newLo == lo && newHi == hi) break;
-    lo = newLo;
-    hi = newHi;
+    const int cnt_lo = 64 - cnt_hi, sum_lo = sum_all - sum_hi;
+    const int new_lo = cnt_lo ? (sum_lo + cnt_lo / 2) / cnt_lo : lo;
+    const int new_hi = cnt_hi ? (sum_hi + cnt_hi / 2) / cnt_hi : hi;
+    if (new_lo == lo && new_hi == hi) break;
+    lo = new_lo;
+    hi = new_hi;
   }
   b.colours[0] = static_cast<uint8_t>(lo);
   b.colours[1] = static_cast<uint8_t>(hi);
@@ -351,9 +353,9 @@ void PatternTry(const uint8_t s[64], EncBlock& b, uint8_t rec[64]) {
 struct Choice {
   EncBlock block;
   double j = 1e300;
-  double refJ = 1e300;  // the best choice that uses the reference
+  double ref_j = 1e300;  // the best choice that uses the reference
   void Consider(const EncBlock& b, double cost) {
-    if (UsesReference(b.type)) refJ = std::min(refJ, cost);
+    if (UsesReference(b.type)) ref_j = std::min(ref_j, cost);
     if (cost < j) {
       j = cost;
       block = b;
@@ -403,7 +405,7 @@ void TryIntra(const EncPlaneJob& job, const uint8_t s[64], uint8_t type, double 
 template <class Rebuild, class Distortion>
 void TryOtherQuantisers(const EncPlaneJob& job, const Transformed& kept, int kind, double extra, Choice& best,
                         Rebuild&& reconstruct, Distortion&& distortion) {
-  if (!job.blockQuantiser || !kept.valid) return;
+  if (!job.block_quantiser || !kept.valid) return;
   const EncBlock chosen = best.block;
   for (int q : {job.q - 2, job.q + 2}) {
     if (q < 0 || q > 15) continue;
@@ -416,35 +418,35 @@ void TryOtherQuantisers(const EncPlaneJob& job, const Transformed& kept, int kin
 }
 
 // Decides one 8x8 block at block (r, c); mv holds the chosen offsets of earlier blocks.
-// `cost` receives its cost; `nearlyRef` whether a pattern or run-fill block won only
+// `cost` receives its cost; `nearly_ref` whether a pattern or run-fill block won only
 // narrowly over the reference (sharp texture that moved: not new content).
 EncBlock DecideBlock(const EncPlaneJob& job, const DspFunctions& dsp, int32_t r, int32_t c, std::vector<Vec>& mv,
-                     double* cost, bool* nearlyRef) {
+                     double* cost, bool* nearly_ref) {
   const int32_t cols = job.w / 8;
   const int32_t x = c * 8, y = r * 8;
   const double lambda = job.lambda;
   uint8_t s[64];
   int sum = 0;
   for (int k = 0; k < 64; ++k) {
-    s[k] = job.src[(y + k / 8) * job.srcPitch + x + k % 8];
+    s[k] = job.src[(y + k / 8) * job.src_pitch + x + k % 8];
     sum += s[k];
   }
   Choice best;
   uint8_t rec[64];
-  bool tryIntra = true;
-  Transformed interF, intraF;
+  bool try_intra = true;
+  Transformed inter_f, intra_f;
   const uint8_t* pred = nullptr;
-  double interExtraBits = 0;
+  double inter_extra_bits = 0;
   if (job.ref) {
-    const int32_t pitch = job.refPitch;
+    const int32_t pitch = job.ref_pitch;
     {
       EncBlock b;
       b.type = kBlockSkip;
-      best.Consider(b, dsp.ssd8x8Pitch(s, job.ref + y * pitch + x, pitch) + lambda * kSkipBits);
+      best.Consider(b, dsp.ssd8x8_pitch(s, job.ref + y * pitch + x, pitch) + lambda * kSkipBits);
     }
     if (best.j <= lambda * kTypeBits) {  // nothing else can be cheaper
       *cost = best.j;
-      *nearlyRef = false;
+      *nearly_ref = false;
       return best.block;
     }
     Vec preds[3];
@@ -457,36 +459,36 @@ EncBlock DecideBlock(const EncPlaneJob& job, const DspFunctions& dsp, int32_t r,
     pred = job.ref + (y + v.dy) * pitch + x + v.dx;
     const double vb = VectorBits(v.dx, v.dy);
     int diff[64];
-    uint32_t motionSad = 0, activity = 0;
+    uint32_t motion_sad = 0, activity = 0;
     const int mean = (sum + 32) / 64;
     for (int k = 0; k < 64; ++k) {
       diff[k] = s[k] - pred[(k >> 3) * pitch + (k & 7)];
-      motionSad += static_cast<uint32_t>(std::abs(diff[k]));
+      motion_sad += static_cast<uint32_t>(std::abs(diff[k]));
       activity += static_cast<uint32_t>(std::abs(s[k] - mean));
     }
     // Intra coding rarely wins where the prediction is closer than the block's own mean.
-    tryIntra = motionSad > activity;
+    try_intra = motion_sad > activity;
     if (v.dx || v.dy) {
       EncBlock b;
       b.type = kBlockMotion;
       b.dx = static_cast<int8_t>(v.dx);
       b.dy = static_cast<int8_t>(v.dy);
-      best.Consider(b, dsp.ssd8x8Pitch(s, pred, pitch) + lambda * (kTypeBits + vb));
+      best.Consider(b, dsp.ssd8x8_pitch(s, pred, pitch) + lambda * (kTypeBits + vb));
     }
-    const double interExtra = kTypeBits + vb + kInterDcBits + kQuantBits;
-    interExtraBits = interExtra;
-    if (best.j > lambda * interExtra) {
+    const double inter_extra = kTypeBits + vb + kInterDcBits + kQuantBits;
+    inter_extra_bits = inter_extra;
+    if (best.j > lambda * inter_extra) {
       int32_t in[64];
       for (int k = 0; k < 64; ++k) in[k] = diff[k];
-      Forward(in, interF.F);
+      Forward(in, inter_f.F);
       EncBlock b;
       b.type = kBlockInter;
       b.dx = static_cast<int8_t>(v.dx);
       b.dy = static_cast<int8_t>(v.dy);
-      const uint32_t bits = Quantise(interF.F, 1, job.q, b);
+      const uint32_t bits = Quantise(inter_f.F, 1, job.q, b);
       Reconstruct(b, 1, pred, pitch, rec);
-      best.Consider(b, dsp.ssd8x8(s, rec) + lambda * (interExtra + bits));
-      interF.valid = true;
+      best.Consider(b, dsp.ssd8x8(s, rec) + lambda * (inter_extra + bits));
+      inter_f.valid = true;
     }
     // Residue: exact differences where few samples change; small ones are dropped first
     // when that is cheaper.
@@ -510,8 +512,8 @@ EncBlock DecideBlock(const EncPlaneJob& job, const DspFunctions& dsp, int32_t r,
     std::memset(rec, b.colours[0], 64);
     best.Consider(b, dsp.ssd8x8(s, rec) + lambda * (kTypeBits + kColourBits));
   }
-  if (tryIntra && best.j > lambda * (kTypeBits + kIntraDcBits + kQuantBits + 4))
-    TryIntra(job, s, kBlockIntra, kTypeBits, [&](const uint8_t* o) { return dsp.ssd8x8(s, o); }, best, intraF);
+  if (try_intra && best.j > lambda * (kTypeBits + kIntraDcBits + kQuantBits + 4))
+    TryIntra(job, s, kBlockIntra, kTypeBits, [&](const uint8_t* o) { return dsp.ssd8x8(s, o); }, best, intra_f);
   if (best.j > lambda * (kTypeBits + 2 * kColourBits + 8 * kPatternRowBits)) {
     EncBlock b;
     b.type = kBlockPattern;
@@ -535,16 +537,16 @@ EncBlock DecideBlock(const EncPlaneJob& job, const DspFunctions& dsp, int32_t r,
   }
   if (best.block.type == kBlockIntra)
     TryOtherQuantisers(
-        job, intraF, 0, kTypeBits + kIntraDcBits + kQuantBits, best,
+        job, intra_f, 0, kTypeBits + kIntraDcBits + kQuantBits, best,
         [](const EncBlock& b, uint8_t* o) { Reconstruct(b, 0, nullptr, 0, o); },
         [&](const uint8_t* o) { return dsp.ssd8x8(s, o); });
   else if (best.block.type == kBlockInter)
     TryOtherQuantisers(
-        job, interF, 1, interExtraBits, best,
-        [&](const EncBlock& b, uint8_t* o) { Reconstruct(b, 1, pred, job.refPitch, o); },
+        job, inter_f, 1, inter_extra_bits, best,
+        [&](const EncBlock& b, uint8_t* o) { Reconstruct(b, 1, pred, job.ref_pitch, o); },
         [&](const uint8_t* o) { return dsp.ssd8x8(s, o); });
   *cost = best.j;
-  *nearlyRef = job.ref && best.refJ <= 1.5 * best.j;
+  *nearly_ref = job.ref && best.ref_j <= 1.5 * best.j;
   return best.block;
 }
 
@@ -560,17 +562,17 @@ uint32_t DoubledSsd(const uint8_t* s16, const uint8_t rec[64]) {
 }
 
 // Tries the scaled blocks for the 16x16 area at block (r, c); returns true and sets
-// `out` when one costs less than `fourJ`, the cost of the four blocks decided.
-bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, EncBlock* out) {
+// `out` when one costs less than `four_j`, the cost of the four blocks decided.
+bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double four_j, EncBlock* out) {
   const double lambda = job.lambda;
   // Two types (this row and the row below) and the sub-type.
   const double head = 2 * kTypeBits + kSubTypeBits;
-  if (fourJ <= lambda * (head + kColourBits)) return false;
+  if (four_j <= lambda * (head + kColourBits)) return false;
   uint8_t s16[256], d[64];
   uint32_t sum = 0;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
-      s16[y * 16 + x] = job.src[(r * 8 + y) * job.srcPitch + c * 8 + x];
+      s16[y * 16 + x] = job.src[(r * 8 + y) * job.src_pitch + c * 8 + x];
       sum += s16[y * 16 + x];
     }
   for (int y = 0; y < 8; ++y)
@@ -581,9 +583,9 @@ bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, En
   // Every scaled block shows a doubled 8x8 picture, which cannot come closer to the area
   // than its 2x2 means (up to their rounding, at most 1 per mean).
   const uint32_t exact = DoubledSsd(s16, d);
-  if (exact + lambda * (head + kColourBits) >= fourJ + 64) return false;
+  if (exact + lambda * (head + kColourBits) >= four_j + 64) return false;
   Choice best;
-  best.j = fourJ;
+  best.j = four_j;
   uint8_t rec[64];
   {
     EncBlock b;
@@ -636,9 +638,9 @@ bool DecideScaled(const EncPlaneJob& job, int32_t r, int32_t c, double fourJ, En
 
 double EncQuantiserStep(int q) {
   q = std::clamp(q, 0, 15);
-  double stepSum = 0;
-  for (int n = 1; n < 64; ++n) stepSum += QuantSteps().step[1][q][n];
-  return stepSum / 63;
+  double step_sum = 0;
+  for (int n = 1; n < 64; ++n) step_sum += QuantSteps().step[1][q][n];
+  return step_sum / 63;
 }
 
 uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBlock* out) {
@@ -647,7 +649,7 @@ uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBl
   row1 = std::min(row1, job.h / 8);
   std::vector<Vec> mv(static_cast<size_t>(cols) * static_cast<size_t>(job.h / 8));
   std::vector<double> cost(static_cast<size_t>(cols) * 2);
-  std::vector<uint8_t> nearlyRef(static_cast<size_t>(cols) * 2);
+  std::vector<uint8_t> nearly_ref(static_cast<size_t>(cols) * 2);
   uint32_t fresh = 0;
   for (int32_t r = row0; r < row1; r += 2) {
     const int32_t pair = std::min<int32_t>(2, row1 - r);
@@ -655,14 +657,14 @@ uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBl
       for (int32_t c = 0; c < cols; ++c) {
         bool nearly = false;
         out[(r + k) * cols + c] = DecideBlock(job, dsp, r + k, c, mv, &cost[static_cast<size_t>(k * cols + c)], &nearly);
-        nearlyRef[static_cast<size_t>(k * cols + c)] = nearly;
+        nearly_ref[static_cast<size_t>(k * cols + c)] = nearly;
       }
     if (job.scaled && pair == 2) {
       for (int32_t c = 0; c + 1 < cols; c += 2) {
-        const double fourJ = cost[static_cast<size_t>(c)] + cost[static_cast<size_t>(c + 1)] +
+        const double four_j = cost[static_cast<size_t>(c)] + cost[static_cast<size_t>(c + 1)] +
                              cost[static_cast<size_t>(cols + c)] + cost[static_cast<size_t>(cols + c + 1)];
         EncBlock b;
-        if (!DecideScaled(job, r, c, fourJ, &b)) continue;
+        if (!DecideScaled(job, r, c, four_j, &b)) continue;
         out[r * cols + c] = b;
         for (int32_t i : {r * cols + c + 1, (r + 1) * cols + c, (r + 1) * cols + c + 1}) {
           out[i] = EncBlock{};
@@ -676,7 +678,7 @@ uint32_t EncDecideRows(const EncPlaneJob& job, int32_t row0, int32_t row1, EncBl
         // count as new content only when the reference clearly does not help.
         const EncBlock& b = out[(r + k) * cols + c];
         if (b.type == kBlockIntra || b.type == kBlockFill || b.type == kBlockRaw || b.type == kBlockScaled ||
-            ((b.type == kBlockPattern || b.type == kBlockRun) && !nearlyRef[static_cast<size_t>(k * cols + c)]))
+            ((b.type == kBlockPattern || b.type == kBlockRun) && !nearly_ref[static_cast<size_t>(k * cols + c)]))
           ++fresh;
       }
   }

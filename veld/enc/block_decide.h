@@ -12,14 +12,14 @@ namespace veld::enc {
 
 struct EncPlaneJob {
   const uint8_t* src = nullptr;  // the picture's plane, w x h
-  int32_t srcPitch = 0;
+  int32_t src_pitch = 0;
   const uint8_t* ref = nullptr;  // the decoder's previous plane (null: a key frame)
-  int32_t refPitch = 0;
+  int32_t ref_pitch = 0;
   int32_t w = 0, h = 0;          // multiples of 8
   int q = 4;                     // the frame's quantiser index
   double lambda = 1.0;
   bool scaled = true;            // try 16x16 scaled blocks
-  bool blockQuantiser = true;    // try the neighbouring quantisers on transform blocks
+  bool block_quantiser = true;    // try the neighbouring quantisers on transform blocks
 };
 
 // Decides block rows [row0, row1) (row0 even) into out, a (w/8) x (h/8) grid. Rows are

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "veld/video/significance.h"
+
 namespace veld::enc {
 
 namespace {
+
+using namespace veld::video;
 
 // Index of the highest set bit of |v|, -1 for 0.
 int Level(int32_t v) {
@@ -20,8 +24,8 @@ uint32_t Ones(uint32_t m) {
   return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
-// Mirror of the decoder's significance list. `Oracle` answers the bits: lvl[k] is the
-// level of scan index k (-1 when it is zero or already coded).
+// Mirror of the decoder's significance list (see veld/video/significance.h); coded entries
+// are left in place as 0.
 struct SigList {
   uint8_t e[128];
   int head = 64, tail = 64;
@@ -57,7 +61,7 @@ bool ListPass(Out& out, SigList& l, Levels& lv, int bits, Value&& value) {
     for (int k = s; k < s + 4; ++k) {
       if (lv.lvl[k] < bits) {
         out.PutBit(1);
-        l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
+        l.e[--l.head] = SigEntry(k, kSigValue);
       } else {
         out.PutBit(0);
         lv.Clear(k);
@@ -74,7 +78,7 @@ bool ListPass(Out& out, SigList& l, Levels& lv, int bits, Value&& value) {
     }
     int s = static_cast<int>(e >> 2);
     int mode = static_cast<int>(e & 3);
-    int span = mode == 0 ? 20 : mode == 1 ? 16 : mode == 2 ? 4 : 1;
+    int span = mode == kSigSpan ? 20 : mode == kSigFourGroups ? 16 : mode == kSigGroup ? 4 : 1;
     bool sig = lv.Max(s, span) >= bits;
     out.PutBit(sig ? 1 : 0);
     if (!sig) {
@@ -82,15 +86,14 @@ bool ListPass(Out& out, SigList& l, Levels& lv, int bits, Value&& value) {
       continue;
     }
     switch (mode) {
-      case 0:
-        l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
+      case kSigSpan:
+        l.e[i] = SpanRest(s);
         if (!group(s)) return false;
         break;
-      case 1:
-        l.e[i] = static_cast<uint8_t>(s << 2 | 2);
-        for (int k = 1; k <= 3; ++k) l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
+      case kSigFourGroups:
+        SplitFourGroups(l.e, i, s, l.tail, 128);
         break;
-      case 2:
+      case kSigGroup:
         l.e[i++] = 0;
         if (!group(s)) return false;
         break;
@@ -125,8 +128,7 @@ void WriteCoefficients(Out& out, const int16_t coef[64]) {
   if (b == 0) return;
   lv.Init();
   SigList l;
-  const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
-  for (uint8_t v : start) l.e[l.tail++] = v;
+  for (uint8_t v : kCoefficientStart) l.e[l.tail++] = v;
   for (int bits = top; bits >= 0; --bits) {
     ListPass(out, l, lv, bits, [&](int k) {
       int32_t v = coef[k];
@@ -180,15 +182,14 @@ void WriteResidue(Out& out, const int32_t residue[64], int32_t decoded[64], EncR
   const int e = top < 0 ? (rng ? static_cast<int>(rng->Below(8)) : 0) : top;
   out.Put(static_cast<uint32_t>(e), 3);
   SigList l;
-  const uint8_t start[4] = {4 << 2, 24 << 2, 44 << 2, 0 << 2 | 2};
-  for (uint8_t x : start) l.e[l.tail++] = x;
+  for (uint8_t x : kResidueStart) l.e[l.tail++] = x;
   uint8_t nonzero[64];
-  int nonzeroCount = 0;
+  int nonzero_count = 0;
   uint32_t ops = 0;
   const uint32_t limit = v + 1;
   for (int level = e; level >= 0; --level) {
     const int32_t mask = 1 << level;
-    for (int i = 0; i < nonzeroCount; ++i) {
+    for (int i = 0; i < nonzero_count; ++i) {
       int k = nonzero[i];
       uint32_t m = static_cast<uint32_t>(residue[k] < 0 ? -residue[k] : residue[k]);
       uint32_t bit = (m >> level) & 1u;
@@ -202,7 +203,7 @@ void WriteResidue(Out& out, const int32_t residue[64], int32_t decoded[64], EncR
       uint32_t sign = residue[k] < 0 ? 1u : 0u;
       out.PutBit(sign);
       decoded[k] = sign ? -mask : mask;
-      nonzero[nonzeroCount++] = static_cast<uint8_t>(k);
+      nonzero[nonzero_count++] = static_cast<uint8_t>(k);
       return ++ops < limit;
     });
     if (!go) return;

@@ -20,7 +20,6 @@ class EncWorkers {
 
   // Runs task(i) for every i in [0, count) and returns when all have finished.
   void Run(int count, const std::function<void(int)>& task);
-  int Threads() const { return static_cast<int>(threads_.size()) + 1; }
 
  private:
   void Loop();

@@ -51,14 +51,14 @@ void EncVideoEncoder::SetRateStep(int step) {
 // full, then the finest step whose predicted bits fit. Key frames may also spend part of
 // the free buffer. Predictions scale the bits of the last frame of the same kind by a
 // constant factor per step.
-int EncVideoEncoder::PickRateStep(bool key, double soundBits) const {
+int EncVideoEncoder::PickRateStep(bool key, double sound_bits) const {
   constexpr double kStepRatio = 1.35;  // bits shrink about this much per step
   const double cap = settings_.bitrate;
-  const double perFrame = cap / std::max(settings_.fps, 1e-3);
-  double target = perFrame - soundBits - (bufferBits_ - 0.1 * cap) / 8;
-  if (key) target = std::max(target, 0.0) + std::max(0.0, 0.6 * cap - bufferBits_) / 2;
-  target = std::max(target, 0.1 * perFrame);
-  const RateModel& m = key ? keyModel_ : interModel_;
+  const double per_frame = cap / std::max(settings_.fps, 1e-3);
+  double target = per_frame - sound_bits - (buffer_bits_ - 0.1 * cap) / 8;
+  if (key) target = std::max(target, 0.0) + std::max(0.0, 0.6 * cap - buffer_bits_) / 2;
+  target = std::max(target, 0.1 * per_frame);
+  const RateModel& m = key ? key_model_ : inter_model_;
   if (!m.valid) {
     // The first frame: a step from the bits a pixel the target allows, as detailed
     // pictures need them.
@@ -100,7 +100,7 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   const int32_t vw[3] = {width_, (width_ + 1) / 2, (width_ + 1) / 2};
   const int32_t vh[3] = {height_, (height_ + 1) / 2, (height_ + 1) / 2};
   const uint8_t* in[3] = {pic.y, pic.cb, pic.cr};
-  const int32_t pitch[3] = {pic.yPitch, pic.cPitch, pic.cPitch};
+  const int32_t pitch[3] = {pic.y_pitch, pic.c_pitch, pic.c_pitch};
   // Plane slots: luma, Cb in slot 3, Cr in slot 2.
   const int slot[3] = {VELD_PLANE_LUMA, VELD_PLANE_SLOT3, VELD_PLANE_SLOT2};
   const int planes = (movie_.MovieFlags() & VELD_OPEN_LUMA_ONLY) ? 1 : 3;  // grayscale movies: luma only
@@ -110,22 +110,22 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   }
   // The alpha plane, when the decoder keeps one: same size as luma.
   const bool alpha = m.Sets[0][VELD_PLANE_ALPHA].Present && m.Sets[0][VELD_PLANE_ALPHA].Data;
-  const uint8_t* alphaIn = pic.a;
-  int32_t alphaPitch = pic.aPitch;
+  const uint8_t* alpha_in = pic.a;
+  int32_t alpha_pitch = pic.a_pitch;
   if (alpha) {
-    if (!alphaIn) {
+    if (!alpha_in) {
       opaque_.assign(static_cast<size_t>(width_), 255);
-      alphaIn = opaque_.data();
-      alphaPitch = 0;
+      alpha_in = opaque_.data();
+      alpha_pitch = 0;
     }
-    PadPlane(alphaIn, alphaPitch, width_, height_, src_[3], pw[0], ph[0]);
+    PadPlane(alpha_in, alpha_pitch, width_, height_, src_[3], pw[0], ph[0]);
     blocks_[3].resize(blocks_[0].size());
   }
-  bool key = frame_ == 0 || sinceKey_ + 1 >= static_cast<uint32_t>(std::max(1, settings_.keyint)) || m.SetCount < 2;
-  uint64_t soundBytes = 0;
-  for (const auto& packet : packets) soundBytes += packet.size();
-  if (settings_.bitrate) SetRateStep(PickRateStep(key, static_cast<double>(soundBytes) * 8));
-  const VeldPlane* refSet = m.Sets[m.SetCount == 2 ? m.Current : 0];
+  bool key = frame_ == 0 || since_key_ + 1 >= static_cast<uint32_t>(std::max(1, settings_.keyint)) || m.SetCount < 2;
+  uint64_t sound_bytes = 0;
+  for (const auto& packet : packets) sound_bytes += packet.size();
+  if (settings_.bitrate) SetRateStep(PickRateStep(key, static_cast<double>(sound_bytes) * 8));
+  const VeldPlane* ref_set = m.Sets[m.SetCount == 2 ? m.Current : 0];
   const int slots[4] = {slot[0], slot[1], slot[2], VELD_PLANE_ALPHA};
   EncPlaneJob jobs[4];
   for (int p = 0; p < 4; ++p) {
@@ -133,40 +133,40 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
     const int32_t w = p == 3 ? pw[0] : pw[p], h = p == 3 ? ph[0] : ph[p];
     EncPlaneJob& j = jobs[p];
     j.src = src_[p].data();
-    j.srcPitch = w;
-    j.ref = refSet[slots[p]].Data;
-    j.refPitch = refSet[slots[p]].Pitch;
+    j.src_pitch = w;
+    j.ref = ref_set[slots[p]].Data;
+    j.ref_pitch = ref_set[slots[p]].Pitch;
     j.w = w;
     j.h = h;
     j.q = q_;
     j.lambda = lambda_;
-    j.scaled = settings_.scaledBlocks;
-    j.blockQuantiser = settings_.blockQuantiser;
+    j.scaled = settings_.scaled_blocks;
+    j.block_quantiser = settings_.block_quantiser;
   }
   // A key frame uses no reference.
-  auto dropReferences = [&] {
+  auto drop_references = [&] {
     for (EncPlaneJob& j : jobs) j.ref = nullptr;
   };
-  if (key) dropReferences();
+  if (key) drop_references();
   // Luma first: where most of it would be coded afresh, the frame becomes a key frame.
-  const int lumaOnly[1] = {0};
-  const uint32_t fresh = DecidePlanes(jobs, lumaOnly, 1);
-  if (!key && settings_.sceneCuts && fresh * 10 > static_cast<uint32_t>(blocks_[0].size()) * 6) {
+  const int luma_only[1] = {0};
+  const uint32_t fresh = DecidePlanes(jobs, luma_only, 1);
+  if (!key && settings_.scene_cuts && fresh * 10 > static_cast<uint32_t>(blocks_[0].size()) * 6) {
     key = true;
-    dropReferences();
+    drop_references();
     if (settings_.bitrate) {
-      SetRateStep(PickRateStep(true, static_cast<double>(soundBytes) * 8));
+      SetRateStep(PickRateStep(true, static_cast<double>(sound_bytes) * 8));
       for (EncPlaneJob& j : jobs) {
         j.q = q_;
         j.lambda = lambda_;
       }
     }
-    DecidePlanes(jobs, lumaOnly, 1);
+    DecidePlanes(jobs, luma_only, 1);
   }
-  int rest[3], restCount = 0;
-  for (int p = 1; p < planes; ++p) rest[restCount++] = p;
-  if (alpha) rest[restCount++] = 3;
-  DecidePlanes(jobs, rest, restCount);
+  int rest[3], rest_count = 0;
+  for (int p = 1; p < planes; ++p) rest[rest_count++] = p;
+  if (alpha) rest[rest_count++] = 3;
+  DecidePlanes(jobs, rest, rest_count);
   EncFrame f;
   f.luma = blocks_[0].data();
   f.slot3 = planes == 3 ? blocks_[1].data() : nullptr;
@@ -174,14 +174,14 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
   f.alpha = alpha ? blocks_[3].data() : nullptr;
   if (!movie_.AddFrame(f, key, nullptr, std::move(packets))) return false;
   ++frame_;
-  sinceKey_ = key ? 0 : sinceKey_ + 1;
+  since_key_ = key ? 0 : since_key_ + 1;
   if (settings_.bitrate) {
-    const double bits = static_cast<double>(movie_.LastVideoBytes() + soundBytes) * 8.0;
-    bufferBits_ = std::max(0.0, bufferBits_ + bits - settings_.bitrate / std::max(settings_.fps, 1e-3));
-    RateModel& model = key ? keyModel_ : interModel_;
+    const double bits = static_cast<double>(movie_.LastVideoBytes() + sound_bytes) * 8.0;
+    buffer_bits_ = std::max(0.0, buffer_bits_ + bits - settings_.bitrate / std::max(settings_.fps, 1e-3));
+    RateModel& model = key ? key_model_ : inter_model_;
     model = {static_cast<double>(movie_.LastVideoBytes()) * 8.0, step_, true};
     // Until an inter frame has been coded, assume one costs a quarter of a key frame.
-    if (key && !interModel_.valid) interModel_ = {model.bits / 4, step_, true};
+    if (key && !inter_model_.valid) inter_model_ = {model.bits / 4, step_, true};
   }
   if (stats) {
     *stats = EncFrameStats{};
@@ -195,17 +195,17 @@ bool EncVideoEncoder::Encode(const EncPicture& pic, std::vector<std::vector<uint
           stats->sse[p] += static_cast<uint64_t>(e * e);
         }
       stats->samples[p] = static_cast<uint64_t>(vw[p]) * static_cast<uint64_t>(vh[p]);
-      for (const EncBlock& b : blocks_[p]) ++stats->blockTypes[b.type < 12 ? b.type : 0];
+      for (const EncBlock& b : blocks_[p]) ++stats->block_types[b.type < 12 ? b.type : 0];
     }
     if (alpha) {
       const VeldPlane& d = set[VELD_PLANE_ALPHA];
       for (int32_t y = 0; y < height_; ++y)
         for (int32_t x = 0; x < width_; ++x) {
-          int e = d.Data[y * d.Pitch + x] - alphaIn[y * alphaPitch + x];
+          int e = d.Data[y * d.Pitch + x] - alpha_in[y * alpha_pitch + x];
           stats->sse[3] += static_cast<uint64_t>(e * e);
         }
       stats->samples[3] = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
-      for (const EncBlock& b : blocks_[3]) ++stats->blockTypes[b.type < 12 ? b.type : 0];
+      for (const EncBlock& b : blocks_[3]) ++stats->block_types[b.type < 12 ? b.type : 0];
     }
   }
   return true;

@@ -16,13 +16,13 @@ namespace veld::enc {
 struct EncVideoSettings {
   int quality = 75;        // 0 (smallest) to 100 (best)
   int keyint = 60;         // a key frame at least every keyint frames
-  bool sceneCuts = true;   // key frames where most blocks would be coded afresh
+  bool scene_cuts = true;   // key frames where most blocks would be coded afresh
   uint32_t bitrate = 0;    // target bits a second (0: constant quality); the quantiser then
                            // follows a one-second buffer
   double fps = 30;         // frame rate, for the bit rate
   int threads = 0;         // worker threads (0: one per processor); the output does not depend on it
-  bool scaledBlocks = true;     // try 16x16 scaled blocks
-  bool blockQuantiser = true;   // transform blocks may take a quantiser next to the frame's
+  bool scaled_blocks = true;     // try 16x16 scaled blocks
+  bool block_quantiser = true;   // transform blocks may take a quantiser next to the frame's
 };
 
 // One picture: luma width x height, chroma (width + 1) / 2 x (height + 1) / 2 (not read
@@ -32,16 +32,16 @@ struct EncPicture {
   const uint8_t* y = nullptr;
   const uint8_t* cb = nullptr;
   const uint8_t* cr = nullptr;
-  int32_t yPitch = 0, cPitch = 0;
+  int32_t y_pitch = 0, c_pitch = 0;
   const uint8_t* a = nullptr;
-  int32_t aPitch = 0;
+  int32_t a_pitch = 0;
 };
 
 struct EncFrameStats {
   bool key = false;
   uint64_t sse[4] = {};      // luma, Cb, Cr, alpha squared error over the visible area
   uint64_t samples[4] = {};
-  uint32_t blockTypes[12] = {};  // blocks chosen by type, all planes
+  uint32_t block_types[12] = {};  // blocks chosen by type, all planes
 };
 
 class EncVideoEncoder {
@@ -60,22 +60,22 @@ class EncVideoEncoder {
   // Rate steps 0 to 15 are the quantiser indices; higher steps keep quantiser 15 and
   // raise the multiplier, trading more of the picture for fewer bits.
   void SetRateStep(int step);
-  int PickRateStep(bool key, double soundBits) const;
+  int PickRateStep(bool key, double sound_bits) const;
   struct RateModel {
     double bits = 0;  // video bits of the last frame of its kind
     int step = 0;     // at this rate step
     bool valid = false;
   };
-  RateModel keyModel_, interModel_;
+  RateModel key_model_, inter_model_;
   uint32_t DecidePlanes(const EncPlaneJob* jobs, const int* planes, int count);
 
   std::unique_ptr<EncWorkers> workers_;
   int step_ = 4;
   int q_ = 4;
   double lambda_ = 1.0;
-  double bufferBits_ = 0;  // bits beyond the target so far, for the bit rate
+  double buffer_bits_ = 0;  // bits beyond the target so far, for the bit rate
   uint32_t frame_ = 0;
-  uint32_t sinceKey_ = 0;
+  uint32_t since_key_ = 0;
   std::vector<uint8_t> src_[4];  // the picture padded to the model's plane sizes
   std::vector<EncBlock> blocks_[4];
   std::vector<uint8_t> opaque_;  // alpha for pictures without one

@@ -5,46 +5,33 @@
 
 namespace veld::enc {
 
-namespace {
-
-veld::MovieSpec ContainerSpec(const EncMovieSpec& s) {
-  veld::MovieSpec m;
-  m.Revision = s.revision;
-  m.Width = static_cast<uint32_t>(s.width);
-  m.Height = static_cast<uint32_t>(s.height);
-  m.RateNum = s.rateNum;
-  m.RateDen = s.rateDen;
-  m.VideoFlags = s.videoFlags;
-  return m;
-}
-
-}  // namespace
-
-EncMovie::EncMovie(const EncMovieSpec& spec) : spec_(spec), writer_(ContainerSpec(spec)) {
-  const bool alpha = (spec.videoFlags & VELD_HEADER_ALPHA) && spec.decodeAlpha;
-  movieFlags_ = 0;
-  veld::RevisionFlags(spec.revision, &movieFlags_);
-  if (spec.videoFlags & VELD_HEADER_GRAYSCALE) movieFlags_ |= VELD_OPEN_LUMA_ONLY;
-  if (alpha) movieFlags_ |= VELD_OPEN_WITH_ALPHA;
-  ok_ = veld::video::PlaneSetAlloc(&model_, spec.width, spec.height, spec.allKeyframes ? 1 : 2, alpha);
-  blockColumns_ = (spec.width + 15) / 16;
-  map_.assign(static_cast<size_t>(blockColumns_) * static_cast<size_t>((model_.LumaHeight + 15) / 16), 0);
-  veld::video::StreamBufferSizes(spec.width, sizes_);
+EncMovie::EncMovie(const veld::MovieSpec& movie, const EncOptions& options) : options_(options), writer_(movie) {
+  const int32_t width = static_cast<int32_t>(movie.Width), height = static_cast<int32_t>(movie.Height);
+  const bool alpha = (movie.VideoFlags & VELD_HEADER_ALPHA) && options.decode_alpha;
+  video_flags_ = movie.VideoFlags;
+  movie_flags_ = 0;
+  veld::RevisionFlags(movie.Revision, &movie_flags_);
+  if (movie.VideoFlags & VELD_HEADER_GRAYSCALE) movie_flags_ |= VELD_OPEN_LUMA_ONLY;
+  if (alpha) movie_flags_ |= VELD_OPEN_WITH_ALPHA;
+  ok_ = veld::video::PlaneSetAlloc(&model_, width, height, options.all_keyframes ? 1 : 2, alpha);
+  block_columns_ = (width + 15) / 16;
+  map_.assign(static_cast<size_t>(block_columns_) * static_cast<size_t>((model_.LumaHeight + 15) / 16), 0);
+  veld::video::StreamBufferSizes(width, sizes_);
 }
 
 EncMovie::~EncMovie() { veld::video::PlaneSetFree(&model_); }
 
 bool EncMovie::AddFrame(const EncFrame& frame, bool key, uint32_t* count,
                         std::vector<std::vector<uint8_t>> packets) {
-  if (!ok_ || (spec_.allKeyframes && !key)) return false;
+  if (!ok_ || (options_.all_keyframes && !key)) return false;
   std::vector<uint8_t> video;
   EncPlaneOptions opt;
-  opt.seed = spec_.seed ? spec_.seed + frames_ * 977u : 0u;
+  opt.seed = options_.seed ? options_.seed + frames_ * 977u : 0u;
   uint32_t c = 0;
-  if (!EncWriteVideoPayload(video, &model_, map_.data(), blockColumns_, frame, sizes_, movieFlags_, spec_.videoFlags,
+  if (!EncWriteVideoPayload(video, &model_, map_.data(), block_columns_, frame, sizes_, movie_flags_, video_flags_,
                             opt, &c))
     return false;
-  lastVideoBytes_ = video.size();
+  last_video_bytes_ = video.size();
   writer_.AddFrame(std::move(video), key, std::move(packets));
   ++frames_;
   if (count) *count = c;

@@ -11,19 +11,18 @@
 
 namespace veld::enc {
 
-struct EncMovieSpec {
-  char revision = 'i';          // f, g, h or i
-  int32_t width = 16, height = 16;
-  uint32_t rateNum = 30, rateDen = 1;
-  uint32_t videoFlags = 0;      // VELD_HEADER_GRAYSCALE, VELD_HEADER_ALPHA, display option
-  bool allKeyframes = false;    // every frame a key frame: the decoder keeps one plane set
-  bool decodeAlpha = true;      // the model follows a decoder that decodes alpha
-  uint32_t seed = 0;            // writer choices (0: cheapest)
+// How the encoder models the decoder, beyond what the movie's header says.
+struct EncOptions {
+  bool all_keyframes = false;  // every frame a key frame: the decoder keeps one plane set
+  bool decode_alpha = true;    // the model follows a decoder that decodes alpha
+  uint32_t seed = 0;           // writer choices (0: cheapest)
 };
 
 class EncMovie {
  public:
-  explicit EncMovie(const EncMovieSpec& spec);
+  // A movie of the revision (f, g, h or i), size, rate, header video flags (grayscale,
+  // alpha, display option) and tracks of `movie`.
+  explicit EncMovie(const veld::MovieSpec& movie, const EncOptions& options = {});
   ~EncMovie();
   EncMovie(const EncMovie&) = delete;
   EncMovie& operator=(const EncMovie&) = delete;
@@ -38,24 +37,25 @@ class EncMovie {
   // The decoder's planes after the last frame, and the movie flags the decoder uses.
   const VeldPlaneSet& Model() const { return model_; }
   // Bytes of the last frame's video payload.
-  size_t LastVideoBytes() const { return lastVideoBytes_; }
-  uint32_t MovieFlags() const { return movieFlags_; }
-  int32_t BlockColumns() const { return blockColumns_; }
+  size_t LastVideoBytes() const { return last_video_bytes_; }
+  uint32_t MovieFlags() const { return movie_flags_; }
+  int32_t BlockColumns() const { return block_columns_; }
 
   veld::MovieWriter& Writer() { return writer_; }
   std::vector<uint8_t> Build() const { return writer_.Build(); }
   bool WriteFile(const std::string& path) const { return writer_.WriteFile(path); }
 
  private:
-  EncMovieSpec spec_;
+  EncOptions options_;
   veld::MovieWriter writer_;
   VeldPlaneSet model_{};
   std::vector<uint8_t> map_;
   uint32_t sizes_[VELD_STREAM_COUNT] = {};
-  uint32_t movieFlags_ = 0;
-  int32_t blockColumns_ = 0;
+  uint32_t video_flags_ = 0;  // the header's video flags
+  uint32_t movie_flags_ = 0;
+  int32_t block_columns_ = 0;
   uint32_t frames_ = 0;
-  size_t lastVideoBytes_ = 0;
+  size_t last_video_bytes_ = 0;
   bool ok_ = false;
 };
 

@@ -40,22 +40,22 @@ std::vector<EncBlock> EncUniformBlocks(int32_t blocks, uint8_t type) {
 
 namespace {
 
-bool WritePayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map, int32_t blockColumns,
-                  const EncFrame& frame, const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
-                  uint32_t headerFlags, const EncPlaneOptions& options, uint32_t* outCount) {
+bool WritePayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map, int32_t block_columns,
+                  const EncFrame& frame, const uint32_t stream_sizes[VELD_STREAM_COUNT], uint32_t movie_flags,
+                  uint32_t header_flags, const EncPlaneOptions& options, uint32_t* out_count) {
   const int32_t lw = model->LumaWidth, lh = model->LumaHeight;
   const int32_t cw = model->ChromaWidth, ch = model->ChromaHeight;
-  std::memset(map, 0, static_cast<size_t>(blockColumns) * static_cast<size_t>((lh + 15) / 16));
+  std::memset(map, 0, static_cast<size_t>(block_columns) * static_cast<size_t>((lh + 15) / 16));
   if (model->SetCount == 2) model->Current ^= 1;
   const int cur = model->SetCount == 2 ? (model->Current & 1) : 0;
   VeldPlane* dst = model->Sets[cur];
   VeldPlane* ref = model->Sets[model->SetCount == 2 ? cur ^ 1 : cur];
-  const bool gray = ((movieFlags | headerFlags) & VELD_OPEN_LUMA_ONLY) != 0;
+  const bool gray = ((movie_flags | header_flags) & VELD_OPEN_LUMA_ONLY) != 0;
   std::vector<uint8_t> scratch;
   EncPlaneOptions opt = options;
   uint32_t count = 0;
 
-  if (headerFlags & VELD_HEADER_ALPHA) {
+  if (header_flags & VELD_HEADER_ALPHA) {
     size_t at = out.size();
     out.resize(at + 4);
     std::vector<EncBlock> none;
@@ -67,50 +67,50 @@ bool WritePayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map, 
     // The decoder updates its alpha plane only when it decodes alpha; mirror that.
     VeldPlane a = dst[VELD_PLANE_ALPHA];
     VeldPlane ra = ref[VELD_PLANE_ALPHA];
-    bool decoded = (movieFlags & VELD_OPEN_WITH_ALPHA) && a.Present && a.Data;
-    std::vector<uint8_t> mapCopy;
+    bool decoded = (movie_flags & VELD_OPEN_WITH_ALPHA) && a.Present && a.Data;
+    std::vector<uint8_t> map_copy;
     if (!decoded) {
       a.Data = nullptr;
-      mapCopy.assign(map, map + static_cast<size_t>(blockColumns) * static_cast<size_t>((lh + 15) / 16));
+      map_copy.assign(map, map + static_cast<size_t>(block_columns) * static_cast<size_t>((lh + 15) / 16));
     }
-    if (!WritePlaneBytes(out, alpha, lw, lh, a, ra, decoded ? map : mapCopy.data(), blockColumns, 1,
-                         streamSizes, movieFlags, opt, &count, &scratch))
+    if (!WritePlaneBytes(out, alpha, lw, lh, a, ra, decoded ? map : map_copy.data(), block_columns, 1,
+                         stream_sizes, movie_flags, opt, &count, &scratch))
       return false;
     PutWord(out, at, static_cast<uint32_t>(out.size() - at));
     if (opt.seed) opt.seed += 101;
   }
 
-  size_t lumaAt = out.size();
-  if (!(movieFlags & VELD_REV_OLDCODES)) out.resize(lumaAt + 4);
-  uint32_t lumaCount = 0;
-  if (!WritePlaneBytes(out, frame.luma, lw, lh, dst[VELD_PLANE_LUMA], ref[VELD_PLANE_LUMA], map, blockColumns, 1,
-                       streamSizes, movieFlags, opt, &lumaCount, &scratch))
+  size_t luma_at = out.size();
+  if (!(movie_flags & VELD_REV_OLDCODES)) out.resize(luma_at + 4);
+  uint32_t luma_count = 0;
+  if (!WritePlaneBytes(out, frame.luma, lw, lh, dst[VELD_PLANE_LUMA], ref[VELD_PLANE_LUMA], map, block_columns, 1,
+                       stream_sizes, movie_flags, opt, &luma_count, &scratch))
     return false;
-  if (!(movieFlags & VELD_REV_OLDCODES)) PutWord(out, lumaAt, static_cast<uint32_t>(out.size() - lumaAt));
+  if (!(movie_flags & VELD_REV_OLDCODES)) PutWord(out, luma_at, static_cast<uint32_t>(out.size() - luma_at));
   if (gray) {
-    if (outCount) *outCount = lumaCount / 4;
+    if (out_count) *out_count = luma_count / 4;
     return true;
   }
   if (opt.seed) opt.seed += 101;
-  if (!WritePlaneBytes(out, frame.slot2, cw, ch, dst[VELD_PLANE_SLOT2], ref[VELD_PLANE_SLOT2], map, blockColumns, 2,
-                       streamSizes, movieFlags, opt, &count, &scratch))
+  if (!WritePlaneBytes(out, frame.slot2, cw, ch, dst[VELD_PLANE_SLOT2], ref[VELD_PLANE_SLOT2], map, block_columns, 2,
+                       stream_sizes, movie_flags, opt, &count, &scratch))
     return false;
   if (opt.seed) opt.seed += 101;
-  if (!WritePlaneBytes(out, frame.slot3, cw, ch, dst[VELD_PLANE_SLOT3], ref[VELD_PLANE_SLOT3], map, blockColumns, 2,
-                       streamSizes, movieFlags, opt, &count, &scratch))
+  if (!WritePlaneBytes(out, frame.slot3, cw, ch, dst[VELD_PLANE_SLOT3], ref[VELD_PLANE_SLOT3], map, block_columns, 2,
+                       stream_sizes, movie_flags, opt, &count, &scratch))
     return false;
-  if (outCount) *outCount = count;
+  if (out_count) *out_count = count;
   return true;
 }
 
 }  // namespace
 
 bool EncWriteVideoPayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map,
-                          int32_t blockColumns, const EncFrame& frame,
-                          const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
-                          uint32_t headerFlags, const EncPlaneOptions& options, uint32_t* outCount) {
+                          int32_t block_columns, const EncFrame& frame,
+                          const uint32_t stream_sizes[VELD_STREAM_COUNT], uint32_t movie_flags,
+                          uint32_t header_flags, const EncPlaneOptions& options, uint32_t* out_count) {
   const size_t start = out.size();
-  if (WritePayload(out, model, map, blockColumns, frame, streamSizes, movieFlags, headerFlags, options, outCount))
+  if (WritePayload(out, model, map, block_columns, frame, stream_sizes, movie_flags, header_flags, options, out_count))
     return true;
   out.resize(start);
   return false;

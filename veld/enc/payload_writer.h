@@ -24,9 +24,9 @@ struct EncFrame {
 // is updated only when present), `map` its block map, cleared here first. Returns false
 // when a plane cannot be coded (out is left as it was; the model is then undefined).
 bool EncWriteVideoPayload(std::vector<uint8_t>& out, VeldPlaneSet* model, uint8_t* map,
-                          int32_t blockColumns, const EncFrame& frame,
-                          const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
-                          uint32_t headerFlags, const EncPlaneOptions& options, uint32_t* outCount);
+                          int32_t block_columns, const EncFrame& frame,
+                          const uint32_t stream_sizes[VELD_STREAM_COUNT], uint32_t movie_flags,
+                          uint32_t header_flags, const EncPlaneOptions& options, uint32_t* out_count);
 
 // A decision grid of `blocks` entries all of one type (e.g. 0 to skip, 10 to leave).
 std::vector<EncBlock> EncUniformBlocks(int32_t blocks, uint8_t type);

@@ -1,6 +1,7 @@
 #include "veld/enc/plane_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -12,11 +13,11 @@
 #include "veld/video/video_decoder.h"
 #include "veld/video/video_levels.h"
 
+using namespace veld::video;
+
 namespace veld::enc {
 
 namespace {
-
-using namespace veld::video;
 
 uint8_t CodedColour(uint8_t shown, bool old) {
   if (!old) return shown;
@@ -55,7 +56,7 @@ struct Writer {
   bool random = false;
   bool old = false;
   std::vector<uint32_t> vals[VELD_STREAM_COUNT];
-  std::vector<BitList> rowBits;
+  std::vector<BitList> row_bits;
   uint32_t count = 0;
 };
 
@@ -70,17 +71,8 @@ void EmitOffset(Sink& k, int tree, int32_t v, bool symbol) {
   if (m) k.Bits(v < 0 ? 1 : 0, 1);
 }
 
-uint32_t BitLen(uint32_t m) {
-  uint32_t n = 0;
-  while (m) {
-    ++n;
-    m >>= 1;
-  }
-  return n;
-}
-
 void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32_t width,
-                uint32_t& prevHigh) {
+                uint32_t& prev_high) {
   k.Bits(r.count, width);
   if (r.count == 0) return;
   const uint32_t* a = v.data() + r.from;
@@ -115,9 +107,9 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
     }
     case kStreamColours: {
       auto colour = [&](uint32_t c) {
-        k.Sym(kTreeColourHigh + static_cast<int>(prevHigh), c >> 4);
+        k.Sym(kTreeColourHigh + static_cast<int>(prev_high), c >> 4);
         k.Sym(kTreeColourLow, c & 15);
-        prevHigh = c >> 4;
+        prev_high = c >> 4;
       };
       k.Bits(r.flag, 1);
       if (r.flag) {
@@ -157,7 +149,7 @@ void EmitRefill(Sink& k, const Refill& r, const std::vector<uint32_t>& v, uint32
         uint32_t end = std::min(n, i + 8);
         uint32_t len = 0;
         for (uint32_t j = i; j < end; ++j)
-          len = std::max(len, BitLen(SignedOffset(static_cast<int16_t>(a[j] - a[j - 1]))));
+          len = std::max(len, uint32_t(std::bit_width(SignedOffset(static_cast<int16_t>(a[j] - a[j - 1])))));
         k.Bits(len, 4);
         for (uint32_t j = i; j < end; ++j) {
           if (!len) continue;
@@ -256,12 +248,12 @@ void IntraOut(Writer& wr, BitList& bits, const EncBlock& b, int16_t coef[64]) {
   wr.vals[kStreamIntraDc].push_back(b.dc);
   std::memset(coef, 0, 64 * sizeof(int16_t));
   coef[0] = static_cast<int16_t>(b.dc);
-  int16_t scanCoef[64] = {};
+  int16_t scan_coef[64] = {};
   for (int k = 1; k < 64; ++k) {
-    scanCoef[k] = std::max<int16_t>(b.coef[k], -32767);
-    coef[kCoefScan[k]] = scanCoef[k];
+    scan_coef[k] = std::max<int16_t>(b.coef[k], -32767);
+    coef[kCoefScan[k]] = scan_coef[k];
   }
-  EncWriteCoefficients(bits, scanCoef);
+  EncWriteCoefficients(bits, scan_coef);
   bits.Put(b.q & 15u, 4);
 }
 
@@ -273,49 +265,49 @@ EncBlock Shown(const EncBlock& b, uint32_t flags) {
 
 }  // namespace
 
-uint8_t EncColourShown(uint8_t c, uint32_t movieFlags) {
-  return (movieFlags & VELD_REV_OLDCODES) && c == 0 ? 1 : c;
+uint8_t EncColourShown(uint8_t c, uint32_t movie_flags) {
+  return (movie_flags & VELD_REV_OLDCODES) && c == 0 ? 1 : c;
 }
 
 bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_t height,
-                   uint8_t* dst, const uint8_t* ref, int32_t pitch, uint8_t* map, int32_t mapStride,
-                   int32_t cellStep, const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
-                   const EncPlaneOptions& options, uint32_t* outCount) {
+                   uint8_t* dst, const uint8_t* ref, int32_t pitch, uint8_t* map, int32_t map_stride,
+                   int32_t cell_step, const uint32_t stream_sizes[VELD_STREAM_COUNT], uint32_t movie_flags,
+                   const EncPlaneOptions& options, uint32_t* out_count) {
   Writer wr;
   wr.opt = &options;
   wr.random = options.seed != 0;
   wr.rng = EncRng(options.seed);
-  wr.old = (movieFlags & VELD_REV_OLDCODES) != 0;
+  wr.old = (movie_flags & VELD_REV_OLDCODES) != 0;
   const int32_t cols = width / 8, rows = height / 8;
-  const int32_t cells = (cols * cellStep + 1) / 2;
-  const bool sameSet = dst == ref;
-  std::vector<size_t> rowEnd[VELD_STREAM_COUNT];
-  wr.rowBits.resize(static_cast<size_t>(rows));
-  uint8_t* mapRow = map;
+  const int32_t cells = MapCells(cols, cell_step);
+  const bool same_set = dst == ref;
+  std::vector<size_t> row_end[VELD_STREAM_COUNT];
+  wr.row_bits.resize(static_cast<size_t>(rows));
+  uint8_t* map_row = map;
   uint32_t count = 0;
 
   // Walk the blocks as the decoder will: collect stream values and raw bits per row and
   // update the model.
   for (int32_t row = 0; row < rows; ++row) {
     const int32_t y = row * 8;
-    const bool oddRow = (y & 8) != 0;
-    BitList& bits = wr.rowBits[static_cast<size_t>(row)];
+    const bool odd_row = (y & 8) != 0;
+    BitList& bits = wr.row_bits[static_cast<size_t>(row)];
     for (int32_t c = 0; c < cols;) {
-      const EncBlock b = Shown(blocks[row * cols + c], movieFlags);
+      const EncBlock b = Shown(blocks[row * cols + c], movie_flags);
       const int32_t x = c * 8;
-      const int32_t cell = (c * cellStep) / 2;
+      const int32_t cell = MapCell(c, cell_step);
       uint8_t* d = dst + static_cast<intptr_t>(y) * pitch + x;
       uint8_t tmp[64];
       int16_t coef[64];
       wr.vals[kStreamTypes].push_back(b.type);
       switch (b.type) {
         case kBlockSkip:
-          if (!sameSet)
+          if (!same_set)
             for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, ref + (y + r) * pitch + x, 8);
-          if (map[mapRow - map + cell] == 0) ++count;
+          if (map[map_row - map + cell] == 0) ++count;
           break;
         case kBlockScaled: {
-          if (!oddRow) {
+          if (!odd_row) {
             wr.vals[kStreamSubTypes].push_back(b.sub);
             bool draws = true;
             switch (b.sub) {
@@ -334,9 +326,7 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
             }
             if (draws) PutDoubled(tmp, d, pitch, std::min(16, width - x), std::min(16, height - y));
           }
-          mapRow[cell] = 1;
-          int32_t cell2 = ((c + 1) * cellStep) / 2;
-          if (cell2 < cells) mapRow[cell2] = 1;
+          MarkScaledBlock(map_row, c, cell_step, cells);
           c += 2;
           continue;
         }
@@ -362,14 +352,14 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
                 d[r * pitch + k] = static_cast<uint8_t>(src[r * 8 + k] + add[r * 8 + k]);
           } else {
             wr.vals[kStreamInterDc].push_back(b.dc);
-            int16_t scanCoef[64] = {};
+            int16_t scan_coef[64] = {};
             std::memset(coef, 0, sizeof(coef));
             coef[0] = static_cast<int16_t>(b.dc);
             for (int k = 1; k < 64; ++k) {
-              scanCoef[k] = std::max<int16_t>(b.coef[k], -32767);
-              coef[kCoefScan[k]] = scanCoef[k];
+              scan_coef[k] = std::max<int16_t>(b.coef[k], -32767);
+              coef[kCoefScan[k]] = scan_coef[k];
             }
-            EncWriteCoefficients(bits, scanCoef);
+            EncWriteCoefficients(bits, scan_coef);
             bits.Put(b.q & 15u, 4);
             uint8_t add[64];
             TransformBlock(coef, QuantInterTable(b.q & 15), add);
@@ -377,60 +367,60 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
               for (int k = 0; k < 8; ++k)
                 d[r * pitch + k] = static_cast<uint8_t>(src[r * 8 + k] + add[r * 8 + k]);
           }
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         }
         case kBlockRun:
           RunFillOut(wr, bits, b, tmp);
           for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         case kBlockIntra:
           IntraOut(wr, bits, b, coef);
           TransformIntraPut(coef, QuantIntraTable(b.q & 15), d, pitch);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         case kBlockFill:
           wr.vals[kStreamColours].push_back(CodedColour(b.colours[0], wr.old));
           for (int r = 0; r < 8; ++r) std::memset(d + r * pitch, b.colours[0], 8);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         case kBlockPattern:
           PatternOut(wr, b, tmp);
           for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         case kBlockRaw:
           RawOut(wr, b, tmp);
           for (int r = 0; r < 8; ++r) std::memcpy(d + r * pitch, tmp + r * 8, 8);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         default:
           break;
       }
       ++c;
     }
-    for (int s = 0; s < VELD_STREAM_COUNT; ++s) rowEnd[s].push_back(wr.vals[s].size());
-    if (cellStep == 2 || (row & 1)) mapRow += mapStride;
+    for (int s = 0; s < VELD_STREAM_COUNT; ++s) row_end[s].push_back(wr.vals[s].size());
+    if (MapRowDone(row, cell_step)) map_row += map_stride;
   }
-  if (outCount) *outCount = count;
+  if (out_count) *out_count = count;
 
   // Plan the refills row by row: a stream is refilled when its values are used up, and
   // each refill must end where some row's needs end (values may carry to later rows).
   std::vector<std::vector<Refill>> plan(static_cast<size_t>(rows));
-  uint32_t fieldWidth[VELD_STREAM_COUNT];
+  uint32_t field_width[VELD_STREAM_COUNT];
   for (int s = 0; s < VELD_STREAM_COUNT; ++s) {
     const std::vector<uint32_t>& v = wr.vals[s];
-    fieldWidth[s] = static_cast<uint32_t>(veld::video::CountFieldWidth(s, width));
-    const uint32_t cap = IsDcStream(s) ? streamSizes[s] / 2 : streamSizes[s];
-    const uint32_t maxCount = std::min(cap, (1u << fieldWidth[s]) - 1u);
+    field_width[s] = static_cast<uint32_t>(veld::video::CountFieldWidth(s, width));
+    const uint32_t cap = IsDcStream(s) ? stream_sizes[s] / 2 : stream_sizes[s];
+    const uint32_t max_count = std::min(cap, (1u << field_width[s]) - 1u);
     if ((s == kStreamTypes || s == kStreamSubTypes) && std::any_of(v.begin(), v.end(), [](uint32_t x) { return x >= kBlockTypeCount; }))
       return false;
     if (!CanStart(s, v, 0)) return false;
     size_t provided = 0;
     bool closed = false;
     for (int32_t row = 0; row < rows && !closed; ++row) {
-      size_t before = row == 0 ? 0 : rowEnd[s][static_cast<size_t>(row - 1)];
+      size_t before = row == 0 ? 0 : row_end[s][static_cast<size_t>(row - 1)];
       if (provided > before) continue;
       if (provided == v.size()) {
         plan[static_cast<size_t>(row)].push_back({s, static_cast<uint32_t>(provided), 0, false, false});
@@ -439,9 +429,9 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
       }
       std::vector<size_t> cand;
       for (int32_t k = row; k < rows; ++k) {
-        size_t e = rowEnd[s][static_cast<size_t>(k)];
+        size_t e = row_end[s][static_cast<size_t>(k)];
         if (e <= provided || (!cand.empty() && cand.back() == e)) continue;
-        if (e - provided > maxCount) break;
+        if (e - provided > max_count) break;
         if (CanStart(s, v, e) && CanCode(s, v, provided, e - provided)) cand.push_back(e);
       }
       if (cand.empty()) return false;
@@ -449,30 +439,30 @@ bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_
       Refill r{s, static_cast<uint32_t>(provided), static_cast<uint32_t>(e - provided), false, true};
       bool same = std::all_of(v.begin() + static_cast<ptrdiff_t>(provided), v.begin() + static_cast<ptrdiff_t>(e),
                               [&](uint32_t x) { return x == v[provided]; });
-      bool hasFlag = s != kStreamPatterns && s != kStreamIntraDc && s != kStreamInterDc;
-      r.flag = hasFlag && same && (!wr.random || wr.rng.Below(2) == 0);
+      bool has_flag = s != kStreamPatterns && s != kStreamIntraDc && s != kStreamInterDc;
+      r.flag = has_flag && same && (!wr.random || wr.rng.Below(2) == 0);
       r.runs = !wr.random || wr.rng.Below(2) == 0;
       plan[static_cast<size_t>(row)].push_back(r);
       provided = e;
     }
   }
-  for (auto& rowPlan : plan)
-    std::sort(rowPlan.begin(), rowPlan.end(), [](const Refill& a, const Refill& b) { return a.stream < b.stream; });
+  for (auto& row_plan : plan)
+    std::sort(row_plan.begin(), row_plan.end(), [](const Refill& a, const Refill& b) { return a.stream < b.stream; });
 
   // Count the symbols, choose the trees, then write.
   Sink sink;
-  uint32_t prevHigh = 0;
-  for (auto& rowPlan : plan)
-    for (const Refill& r : rowPlan) EmitRefill(sink, r, wr.vals[r.stream], fieldWidth[r.stream], prevHigh);
+  uint32_t prev_high = 0;
+  for (auto& row_plan : plan)
+    for (const Refill& r : row_plan) EmitRefill(sink, r, wr.vals[r.stream], field_width[r.stream], prev_high);
   for (int t = 0; t < kTreeCount; ++t) sink.trees[t] = EncChooseTree(sink.freq[t], wr.random ? &wr.rng : nullptr);
   for (int t = 0; t < kTreeCount; ++t) EncWriteTree(out, sink.trees[t], wr.random ? &wr.rng : nullptr);
   sink.counting = false;
   sink.w = &out;
-  prevHigh = 0;
+  prev_high = 0;
   for (int32_t row = 0; row < rows; ++row) {
     for (const Refill& r : plan[static_cast<size_t>(row)])
-      EmitRefill(sink, r, wr.vals[r.stream], fieldWidth[r.stream], prevHigh);
-    wr.rowBits[static_cast<size_t>(row)].WriteTo(out);
+      EmitRefill(sink, r, wr.vals[r.stream], field_width[r.stream], prev_high);
+    wr.row_bits[static_cast<size_t>(row)].WriteTo(out);
   }
   out.AlignWord();
   return true;

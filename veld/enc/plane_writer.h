@@ -29,14 +29,14 @@ struct EncPlaneOptions {
 
 // Writes one plane (width and height multiples of 8; blocks is a (width/8) x (height/8)
 // grid, row by row) and pads it to a whole word. dst/ref/map/count follow the decoder:
-// dst and ref may be the same plane. streamSizes are the decoder's stream buffer sizes.
+// dst and ref may be the same plane. stream_sizes are the decoder's stream buffer sizes.
 // Returns false when the decisions cannot be coded (nothing usable is written then).
 bool EncWritePlane(BitWriter& out, const EncBlock* blocks, int32_t width, int32_t height,
-                   uint8_t* dst, const uint8_t* ref, int32_t pitch, uint8_t* map, int32_t mapStride,
-                   int32_t cellStep, const uint32_t streamSizes[VELD_STREAM_COUNT], uint32_t movieFlags,
-                   const EncPlaneOptions& options, uint32_t* outCount);
+                   uint8_t* dst, const uint8_t* ref, int32_t pitch, uint8_t* map, int32_t map_stride,
+                   int32_t cell_step, const uint32_t stream_sizes[VELD_STREAM_COUNT], uint32_t movie_flags,
+                   const EncPlaneOptions& options, uint32_t* out_count);
 
 // The colour the decoder shows for a wanted colour (the older revisions cannot code 0).
-uint8_t EncColourShown(uint8_t c, uint32_t movieFlags);
+uint8_t EncColourShown(uint8_t c, uint32_t movie_flags);
 
 }  // namespace veld::enc

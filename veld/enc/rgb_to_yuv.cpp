@@ -28,16 +28,16 @@ constexpr double kStepV = 32.0 * veld::convert::kLaneCMul / 65536.0;
 
 struct Tables {
   int32_t y[256];      // luma term
-  int32_t offR[256];   // red offset by Cr, less the floor
-  int32_t offB[256];   // blue offset by Cb, less the floor
+  int32_t off_r[256];   // red offset by Cr, less the floor
+  int32_t off_b[256];   // blue offset by Cb, less the floor
   int32_t u[256], v[256];
   Tables() {
     for (uint32_t i = 0; i < 256; ++i) {
       y[i] = veld::convert::LaneY(i);
       u[i] = veld::convert::LaneU(i);
       v[i] = veld::convert::LaneV(i);
-      offR[i] = 2 * v[i] + kLaneBiasR - kLaneFloor;
-      offB[i] = 5 * u[i] + kLaneBiasB - kLaneFloor;
+      off_r[i] = 2 * v[i] + kLaneBiasR - kLaneFloor;
+      off_b[i] = 5 * u[i] + kLaneBiasB - kLaneFloor;
     }
   }
 };
@@ -58,7 +58,7 @@ struct Offsets {
 };
 
 inline Offsets OffsetsFor(const Tables& t, int32_t u, int32_t v) {
-  return {t.offR[v], -t.u[u] - t.v[v] + kLaneBiasG - kLaneFloor, t.offB[u]};
+  return {t.off_r[v], -t.u[u] - t.v[v] + kLaneBiasG - kLaneFloor, t.off_b[u]};
 }
 
 inline int32_t PixelError(const Tables& t, int32_t y, const Offsets& o, const int32_t* target) {
@@ -74,15 +74,15 @@ constexpr int64_t kInvThreeStepsY = static_cast<int64_t>((1 << 20) / (3.0 * kSte
 // few steps either side and those that put each channel on its target are tried as well.
 inline void ProbeChannelLumas(const Tables& t, const Offsets& o, const int32_t* target, int32_t* y, int32_t* e) {
   const int32_t from = std::max(*y - 3, 0), to = std::min(*y + 3, 255);
-  int32_t bestY = *y;
+  int32_t best_y = *y;
   for (int32_t k = from; k <= to; ++k) {
     const int32_t ek = PixelError(t, k, o, target);
     if (ek < *e) {
       *e = ek;
-      bestY = k;
+      best_y = k;
     }
   }
-  *y = bestY;
+  *y = best_y;
   const int32_t offsets[3] = {o.r, o.g, o.b};
   for (int c = 0; c < 3; ++c) {
     const double want = (16.0 * target[c] + 8.0 - offsets[c]) / kStepY;
@@ -138,8 +138,8 @@ void EncYuvToRgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t rgb[3]) {
   rgb[2] = static_cast<uint8_t>(Channel(l + o.b));
 }
 
-void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t rgbaPitch, uint8_t* yPlane,
-                    size_t yPitch, uint8_t* cbPlane, uint8_t* crPlane, size_t cPitch) {
+void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t rgba_pitch, uint8_t* y_plane,
+                    size_t y_pitch, uint8_t* cb_plane, uint8_t* cr_plane, size_t c_pitch) {
   const Tables& t = T();
   const int32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
   for (int32_t by = 0; by < ch; ++by) {
@@ -157,7 +157,7 @@ void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t r
         for (int dx = 0; dx < 2; ++dx) {
           const int32_t px = 2 * bx + dx;
           if (px >= width) break;
-          const uint8_t* p = rgba + static_cast<size_t>(py) * rgbaPitch + static_cast<size_t>(px) * 4;
+          const uint8_t* p = rgba + static_cast<size_t>(py) * rgba_pitch + static_cast<size_t>(px) * 4;
           int k = 0;
           while (k < count && (target[k][0] != p[0] || target[k][1] != p[1] || target[k][2] != p[2])) ++k;
           if (k == count) {
@@ -167,7 +167,7 @@ void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t r
           }
           ++weight[k];
           for (int c = 0; c < 3; ++c) sum[c] += p[c];
-          out[pixels] = yPlane + static_cast<size_t>(py) * yPitch + static_cast<size_t>(px);
+          out[pixels] = y_plane + static_cast<size_t>(py) * y_pitch + static_cast<size_t>(px);
           which[pixels++] = k;
         }
       }
@@ -189,24 +189,24 @@ void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t r
       struct Tried {
         int32_t u, v, cost;
       } tried[3 * kMaxMoves + 5];
-      int triedCount = 0;
-      auto costOf = [&](int32_t u, int32_t v, int32_t limit) {
-        for (int i = 0; i < triedCount; ++i)
+      int tried_count = 0;
+      auto cost_of = [&](int32_t u, int32_t v, int32_t limit) {
+        for (int i = 0; i < tried_count; ++i)
           if (tried[i].u == u && tried[i].v == v) return tried[i].cost;
         const Offsets o = OffsetsFor(t, u, v);
         int32_t e = 0, luma;
         for (int i = 0; i < count && e < limit; ++i) e += weight[i] * BestLuma(t, o, target[i], &luma, false);
-        tried[triedCount++] = {u, v, e};
+        tried[tried_count++] = {u, v, e};
         return e;
       };
       static constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-      int32_t cu = u0, cv = v0, best = costOf(u0, v0, INT32_MAX);
+      int32_t cu = u0, cv = v0, best = cost_of(u0, v0, INT32_MAX);
       for (int move = 0; move < kMaxMoves && best > 0; ++move) {
         int32_t nu = cu, nv = cv;
         for (int k = 0; k < 4; ++k) {
           const int32_t u = cu + kSteps[k][0], v = cv + kSteps[k][1];
           if (u < 0 || u > 255 || v < 0 || v > 255) continue;
-          const int32_t e = costOf(u, v, best);
+          const int32_t e = cost_of(u, v, best);
           if (e < best) {
             best = e;
             nu = u;
@@ -221,8 +221,8 @@ void EncRgbToYuv420(const uint8_t* rgba, int32_t width, int32_t height, size_t r
       int32_t luma[4];
       for (int i = 0; i < count; ++i) BestLuma(t, o, target[i], &luma[i], true);
       for (int i = 0; i < pixels; ++i) *out[i] = static_cast<uint8_t>(luma[which[i]]);
-      cbPlane[static_cast<size_t>(by) * cPitch + static_cast<size_t>(bx)] = static_cast<uint8_t>(cu);
-      crPlane[static_cast<size_t>(by) * cPitch + static_cast<size_t>(bx)] = static_cast<uint8_t>(cv);
+      cb_plane[static_cast<size_t>(by) * c_pitch + static_cast<size_t>(bx)] = static_cast<uint8_t>(cu);
+      cr_plane[static_cast<size_t>(by) * c_pitch + static_cast<size_t>(bx)] = static_cast<uint8_t>(cv);
     }
   }
 }

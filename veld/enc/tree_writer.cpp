@@ -5,6 +5,9 @@
 
 #include "veld/bits/code_tables.h"
 
+using veld::bits::CodeTable;
+using veld::bits::CodeTableGet;
+
 namespace veld::enc {
 
 namespace {
@@ -53,7 +56,7 @@ EncTree EncMakeTree(int table, const uint8_t map[16]) {
   EncTree t;
   t.table = static_cast<uint8_t>(table & 15);
   for (int i = 0; i < 16; ++i) t.map[i] = t.table == 0 ? static_cast<uint8_t>(i) : map[i];
-  for (int i = 0; i < 16; ++i) t.indexOf[t.map[i]] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 16; ++i) t.index_of[t.map[i]] = static_cast<uint8_t>(i);
   return t;
 }
 
@@ -104,14 +107,14 @@ EncTree EncChooseTree(const uint32_t freq[16], EncRng* rng) {
   uint64_t total = 0;
   for (int i = 0; i < 16; ++i) total += freq[i];
   EncTree best = EncMakeTree(0, order);
-  uint64_t bestCost = total * 4 + 4;
+  uint64_t best_cost = total * 4 + 4;
   for (int t = 1; t < 16; ++t) {
     EncTree cand = EncMakeTree(t, order);
     const CodeTable& ct = CodeTableGet(t);
     uint64_t cost = EncTreeCost(cand);
     for (int i = 0; i < 16; ++i) cost += static_cast<uint64_t>(freq[order[i]]) * ct.length[i];
-    if (cost < bestCost) {
-      bestCost = cost;
+    if (cost < best_cost) {
+      best_cost = cost;
       best = cand;
     }
   }
@@ -126,9 +129,9 @@ void EncWriteTree(BitWriter& w, const EncTree& tree, EncRng* rng) {
   while (!MergeBits(tree.map, dmin, nullptr)) ++dmin;
   std::vector<uint8_t> bits;
   MergeBits(tree.map, dmin, &bits);
-  uint32_t mergeCost = 2 + static_cast<uint32_t>(bits.size());
-  bool useExplicit = n >= 0 && (rng ? rng->Below(2) == 0 : 3 + 4 * static_cast<uint32_t>(n + 1) < mergeCost);
-  if (useExplicit) {
+  uint32_t merge_cost = 2 + static_cast<uint32_t>(bits.size());
+  bool use_explicit = n >= 0 && (rng ? rng->Below(2) == 0 : 3 + 4 * static_cast<uint32_t>(n + 1) < merge_cost);
+  if (use_explicit) {
     if (rng) n += static_cast<int>(rng->Below(static_cast<uint32_t>(8 - n)));  // longer lists work too
     w.PutBit(1);
     w.Put(static_cast<uint32_t>(n), 3);
@@ -148,12 +151,12 @@ void EncWriteTree(BitWriter& w, const EncTree& tree, EncRng* rng) {
 
 void EncWriteSymbol(BitWriter& w, const EncTree& tree, uint32_t value) {
   const CodeTable& ct = CodeTableGet(tree.table);
-  uint32_t i = tree.indexOf[value & 15];
+  uint32_t i = tree.index_of[value & 15];
   w.Put(ct.code[i], ct.length[i]);
 }
 
 uint32_t EncSymbolLength(const EncTree& tree, uint32_t value) {
-  return CodeTableGet(tree.table).length[tree.indexOf[value & 15]];
+  return CodeTableGet(tree.table).length[tree.index_of[value & 15]];
 }
 
 }  // namespace veld::enc

@@ -10,7 +10,7 @@ namespace veld::enc {
 struct EncTree {
   uint8_t table = 0;
   uint8_t map[16];      // code index -> value
-  uint8_t indexOf[16];  // value -> code index
+  uint8_t index_of[16];  // value -> code index
 };
 
 // Best table and map for the frequencies; with rng, a random valid choice instead.

@@ -12,7 +12,7 @@ void ClearError();
 // Pending open settings. Each Take returns true and resets the setting when one is set.
 bool TakePendingRate(uint32_t* numerator, uint32_t* denominator);
 bool TakePendingReadBuffer(uint32_t* bytes);
-bool TakePendingReadSpeed(uint32_t* bytesPerSecond);
+bool TakePendingReadSpeed(uint32_t* bytes_per_second);
 // The pending track list (count 0 to 8); ResetTrackList restores the one identifier 0.
 uint32_t PendingTrackList(uint32_t* identifiers);
 void ResetTrackList();

@@ -27,16 +27,16 @@ extern "C" {
 
 // Walks the sound packets: call with *cursor = frame start and track = 0, 1, ... in table
 // order. Returns 1 and fills the packet (advancing *cursor), 0 when the frame is too short.
-int32_t VeldFrameNextPacket(const uint8_t** cursor, const uint8_t* frameEnd, VeldSoundPacket* packet);
+int32_t VeldFrameNextPacket(const uint8_t** cursor, const uint8_t* frame_end, VeldSoundPacket* packet);
 
-// The packet of file track `track` (0-based, below trackCount). 0 when damaged.
-int32_t VeldFrameSoundPacket(const uint8_t* frame, uint32_t frameBytes, uint32_t trackCount, uint32_t track,
+// The packet of file track `track` (0-based, below track_count). 0 when damaged.
+int32_t VeldFrameSoundPacket(const uint8_t* frame, uint32_t frame_bytes, uint32_t track_count, uint32_t track,
                              VeldSoundPacket* packet);
 
-// The video data after the trackCount packets, split as the header flags and revision say
-// (oldCodes non-zero for revisions without the luma length word). 0 when damaged.
-int32_t VeldFrameVideo(const uint8_t* frame, uint32_t frameBytes, uint32_t trackCount, uint32_t headerFlags,
-                       int32_t oldCodes, VeldVideoSections* video);
+// The video data after the track_count packets, split as the header flags and revision say
+// (old_codes non-zero for revisions without the luma length word). 0 when damaged.
+int32_t VeldFrameVideo(const uint8_t* frame, uint32_t frame_bytes, uint32_t track_count, uint32_t header_flags,
+                       int32_t old_codes, VeldVideoSections* video);
 
 // The same for the movie's current frame.
 int32_t VeldMovieSoundPacket(const VeldMovie* movie, uint32_t track, VeldSoundPacket* packet);

@@ -43,7 +43,7 @@ uint32_t MovieWriter::FirstFramePosition() const {
   return static_cast<uint32_t>(44 + spec_.Tracks.size() * 12 + entries * 4);
 }
 
-void MovieWriter::Index(std::vector<uint32_t>* index, uint32_t* maxFrame) const {
+void MovieWriter::Index(std::vector<uint32_t>* index, uint32_t* max_frame) const {
   uint64_t entries = spec_.IndexCount ? uint64_t{*spec_.IndexCount} + 1 : frames_.size() + 1;
   index->assign(entries, 0);
   uint64_t pos = FirstFramePosition();
@@ -60,15 +60,15 @@ void MovieWriter::Index(std::vector<uint32_t>* index, uint32_t* maxFrame) const 
   }
   for (auto& [i, v] : spec_.IndexPatches)
     if (i < index->size()) (*index)[i] = v;
-  *maxFrame = static_cast<uint32_t>(largest);
+  *max_frame = static_cast<uint32_t>(largest);
 }
 
-std::vector<uint8_t> MovieWriter::Header(uint32_t sizeField, uint32_t maxFrame) const {
+std::vector<uint8_t> MovieWriter::Header(uint32_t size_field, uint32_t max_frame) const {
   std::vector<uint8_t> h;
   AppendLE32(h, kMagicLetters | uint32_t{static_cast<uint8_t>(spec_.Revision)} << 24);
-  AppendLE32(h, spec_.SizeField.value_or(sizeField));
+  AppendLE32(h, spec_.SizeField.value_or(size_field));
   AppendLE32(h, spec_.FrameCount.value_or(static_cast<uint32_t>(frames_.size())));
-  AppendLE32(h, spec_.MaxFrameBytes.value_or(maxFrame));
+  AppendLE32(h, spec_.MaxFrameBytes.value_or(max_frame));
   AppendLE32(h, spec_.IndexCount.value_or(static_cast<uint32_t>(frames_.size())));
   AppendLE32(h, spec_.Width);
   AppendLE32(h, spec_.Height);
@@ -81,11 +81,11 @@ std::vector<uint8_t> MovieWriter::Header(uint32_t sizeField, uint32_t maxFrame) 
 
 std::vector<uint8_t> MovieWriter::Build() const {
   std::vector<uint32_t> index;
-  uint32_t maxFrame = 0;
-  Index(&index, &maxFrame);
+  uint32_t max_frame = 0;
+  Index(&index, &max_frame);
   uint64_t total = FirstFramePosition();
   for (auto& f : frames_) total += FrameBytes(f, spec_.Tracks.size());
-  std::vector<uint8_t> out = Header(static_cast<uint32_t>(total - 8), maxFrame);
+  std::vector<uint8_t> out = Header(static_cast<uint32_t>(total - 8), max_frame);
   out.reserve(static_cast<size_t>(total));
   for (auto& t : spec_.Tracks) AppendLE32(out, t.BufferSize);
   for (auto& t : spec_.Tracks) AppendLE32(out, t.Desc);
@@ -104,24 +104,24 @@ bool MovieWriter::WriteFile(const std::string& path, const std::vector<uint8_t>&
   return std::fclose(f) == 0 && ok;
 }
 
-std::vector<uint8_t> SoundPacket(uint32_t decodedBytes, const std::vector<uint8_t>& bits) {
+std::vector<uint8_t> SoundPacket(uint32_t decoded_bytes, const std::vector<uint8_t>& bits) {
   std::vector<uint8_t> p;
-  AppendLE32(p, decodedBytes);
+  AppendLE32(p, decoded_bytes);
   Append(&p, bits);
   return p;
 }
 
-std::vector<uint8_t> VideoData(char revision, bool withAlpha, const std::vector<uint8_t>& alpha,
+std::vector<uint8_t> VideoData(char revision, bool with_alpha, const std::vector<uint8_t>& alpha,
                                const std::vector<uint8_t>& luma, const std::vector<uint8_t>& chroma) {
   std::vector<uint8_t> v;
-  if (withAlpha) {
+  if (with_alpha) {
     AppendLE32(v, static_cast<uint32_t>(alpha.size() + 4));
     Append(&v, alpha);
   }
   // Revisions before i have no luma length word.
-  uint32_t revisionFlags = VELD_REV_OLDCODES;
-  RevisionFlags(revision, &revisionFlags);
-  if (!(revisionFlags & VELD_REV_OLDCODES)) AppendLE32(v, static_cast<uint32_t>(luma.size() + 4));
+  uint32_t revision_flags = VELD_REV_OLDCODES;
+  RevisionFlags(revision, &revision_flags);
+  if (!(revision_flags & VELD_REV_OLDCODES)) AppendLE32(v, static_cast<uint32_t>(luma.size() + 4));
   Append(&v, luma);
   Append(&v, chroma);
   return v;

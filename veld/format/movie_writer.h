@@ -58,20 +58,20 @@ class MovieWriter {
   uint32_t FirstFramePosition() const;
 
  private:
-  void Index(std::vector<uint32_t>* index, uint32_t* maxFrame) const;
-  std::vector<uint8_t> Header(uint32_t sizeField, uint32_t maxFrame) const;
+  void Index(std::vector<uint32_t>* index, uint32_t* max_frame) const;
+  std::vector<uint8_t> Header(uint32_t size_field, uint32_t max_frame) const;
 
   MovieSpec spec_;
   std::vector<WriterFrame> frames_;
 };
 
 // A sound packet: the decoded byte count it yields followed by the compressed bits.
-std::vector<uint8_t> SoundPacket(uint32_t decodedBytes, const std::vector<uint8_t>& bits);
+std::vector<uint8_t> SoundPacket(uint32_t decoded_bytes, const std::vector<uint8_t>& bits);
 
 // Video data of one frame from its sections: the alpha section (written with its length
-// word when `withAlpha`), the luma section (with its length word for revision 'i') and
+// word when `with_alpha`), the luma section (with its length word for revision 'i') and
 // the chroma data.
-std::vector<uint8_t> VideoData(char revision, bool withAlpha, const std::vector<uint8_t>& alpha,
+std::vector<uint8_t> VideoData(char revision, bool with_alpha, const std::vector<uint8_t>& alpha,
                                const std::vector<uint8_t>& luma, const std::vector<uint8_t>& chroma);
 
 }  // namespace veld

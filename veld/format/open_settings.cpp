@@ -12,10 +12,10 @@ namespace {
 thread_local char t_error[64] = "";
 
 struct Pending {
-  int64_t rateNum = -1, rateDen = -1;
-  int64_t readBuffer = -1;
-  int64_t readSpeed = -1;
-  uint32_t trackCount = 1;
+  int64_t rate_num = -1, rate_den = -1;
+  int64_t read_buffer = -1;
+  int64_t read_speed = -1;
+  uint32_t track_count = 1;
   uint32_t tracks[VELD_MAX_TRACK_LIST] = {0};
 };
 
@@ -33,38 +33,38 @@ void ClearError() { t_error[0] = 0; }
 
 bool TakePendingRate(uint32_t* numerator, uint32_t* denominator) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
-  if (g_pending.rateNum < 0) return false;
-  *numerator = static_cast<uint32_t>(g_pending.rateNum);
-  *denominator = static_cast<uint32_t>(g_pending.rateDen);
-  g_pending.rateNum = -1;
+  if (g_pending.rate_num < 0) return false;
+  *numerator = static_cast<uint32_t>(g_pending.rate_num);
+  *denominator = static_cast<uint32_t>(g_pending.rate_den);
+  g_pending.rate_num = -1;
   return true;
 }
 
 bool TakePendingReadBuffer(uint32_t* bytes) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
-  if (g_pending.readBuffer < 0) return false;
-  *bytes = static_cast<uint32_t>(g_pending.readBuffer);
-  g_pending.readBuffer = -1;
+  if (g_pending.read_buffer < 0) return false;
+  *bytes = static_cast<uint32_t>(g_pending.read_buffer);
+  g_pending.read_buffer = -1;
   return true;
 }
 
-bool TakePendingReadSpeed(uint32_t* bytesPerSecond) {
+bool TakePendingReadSpeed(uint32_t* bytes_per_second) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
-  if (g_pending.readSpeed < 0) return false;
-  *bytesPerSecond = static_cast<uint32_t>(g_pending.readSpeed);
-  g_pending.readSpeed = -1;
+  if (g_pending.read_speed < 0) return false;
+  *bytes_per_second = static_cast<uint32_t>(g_pending.read_speed);
+  g_pending.read_speed = -1;
   return true;
 }
 
 uint32_t PendingTrackList(uint32_t* identifiers) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
   std::memcpy(identifiers, g_pending.tracks, sizeof g_pending.tracks);
-  return g_pending.trackCount;
+  return g_pending.track_count;
 }
 
 void ResetTrackList() {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
-  g_pending.trackCount = 1;
+  g_pending.track_count = 1;
   std::memset(g_pending.tracks, 0, sizeof g_pending.tracks);
 }
 
@@ -77,35 +77,35 @@ extern "C" const char* VeldLastError(void) { return t_error; }
 extern "C" void VeldPresetFrameRate(int32_t numerator, int32_t denominator) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
   if (numerator < 0 || denominator < 0) {
-    g_pending.rateNum = g_pending.rateDen = -1;
+    g_pending.rate_num = g_pending.rate_den = -1;
   } else if (denominator == 0) {
     // A zero denominator plays as fast as possible, as for a header.
-    g_pending.rateNum = 0;
-    g_pending.rateDen = 1;
+    g_pending.rate_num = 0;
+    g_pending.rate_den = 1;
   } else {
-    g_pending.rateNum = numerator;
-    g_pending.rateDen = denominator;
+    g_pending.rate_num = numerator;
+    g_pending.rate_den = denominator;
   }
 }
 
 extern "C" void VeldPresetReadBuffer(int32_t bytes) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
-  g_pending.readBuffer = bytes < 0 ? -1 : bytes;
+  g_pending.read_buffer = bytes < 0 ? -1 : bytes;
 }
 
-extern "C" void VeldPresetReadSpeed(int32_t bytesPerSecond) {
+extern "C" void VeldPresetReadSpeed(int32_t bytes_per_second) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
-  g_pending.readSpeed = bytesPerSecond < 0 ? -1 : bytesPerSecond;
+  g_pending.read_speed = bytes_per_second < 0 ? -1 : bytes_per_second;
 }
 
 extern "C" void VeldPresetTracks(int32_t count, const uint32_t* identifiers) {
   std::lock_guard<std::mutex> lk(g_pendingMutex);
   std::memset(g_pending.tracks, 0, sizeof g_pending.tracks);
   if (count < 0 || (count > 0 && !identifiers)) {
-    g_pending.trackCount = 1;
+    g_pending.track_count = 1;
     return;
   }
   if (count > VELD_MAX_TRACK_LIST) count = VELD_MAX_TRACK_LIST;
-  g_pending.trackCount = static_cast<uint32_t>(count);
+  g_pending.track_count = static_cast<uint32_t>(count);
   for (int32_t i = 0; i < count; ++i) g_pending.tracks[i] = identifiers[i];
 }

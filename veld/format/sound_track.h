@@ -39,7 +39,7 @@ struct VeldSoundTrack {
 // A sound system's track open: fills the record's operations and format and returns
 // non-zero on success. Called by the open with the output rate, 8 or 16 bits, 1 or 2
 // channels, the effective open flags and the movie.
-typedef int32_t (*VeldTrackOpenFn)(VeldSoundTrack* track, uint32_t sampleRate, uint32_t bits, uint32_t channels,
+typedef int32_t (*VeldTrackOpenFn)(VeldSoundTrack* track, uint32_t sample_rate, uint32_t bits, uint32_t channels,
                                    uint32_t flags, VeldMovie* movie);
 // Moves decoded sound of every playing track of the movie to its device.
 typedef void (*VeldSoundFeedFn)(VeldMovie* movie);

@@ -7,6 +7,6 @@
 extern "C" {
 
 // Fills sizes[VELD_STREAM_COUNT] for an output width already rounded up to 16.
-void VeldStreamBufferSizes(uint32_t roundedWidth, uint32_t* sizes);
+void VeldStreamBufferSizes(uint32_t rounded_width, uint32_t* sizes);
 
 }

@@ -39,7 +39,7 @@ HeapGroup::~HeapGroup() {
   if (entries_ != fixed_) VeldHeapFree(entries_);
 }
 
-void HeapGroup::Add(void* pointerAddress, uint64_t bytes) {
+void HeapGroup::Add(void* pointer_address, uint64_t bytes) {
   if (count_ == capacity_) {
     auto* grown = static_cast<Entry*>(VeldHeapAlloc(uint64_t{capacity_} * 2 * sizeof(Entry), 0));
     if (!grown) {
@@ -60,21 +60,21 @@ void HeapGroup::Add(void* pointerAddress, uint64_t bytes) {
   // T being the running total in lines and k the buffer's size in lines.
   uint64_t t = total_ / 32, k = rounded / 32;
   uint64_t gap = ((t - k + 1) & 31) * 32;
-  entries_[count_++] = Entry{static_cast<void**>(pointerAddress), total_};
+  entries_[count_++] = Entry{static_cast<void**>(pointer_address), total_};
   total_ += rounded + gap;
   if (total_ > kHeapBlockLimit) overflow_ = true;
 }
 
-void* HeapGroup::Allocate(uint64_t primaryBytes, uint64_t* blockBytes) {
-  uint64_t primary = (primaryBytes + 31) & ~uint64_t{31};
+void* HeapGroup::Allocate(uint64_t primary_bytes, uint64_t* block_bytes) {
+  uint64_t primary = (primary_bytes + 31) & ~uint64_t{31};
   uint64_t size = primary + total_;
   void* block = nullptr;
-  if (!overflow_ && primaryBytes <= kHeapBlockLimit) block = VeldHeapAlloc(size, 1);
+  if (!overflow_ && primary_bytes <= kHeapBlockLimit) block = VeldHeapAlloc(size, 1);
   if (block) {
     auto* base = static_cast<uint8_t*>(block) + primary;
     for (uint32_t i = 0; i < count_; ++i) *entries_[i].target = base + entries_[i].offset;
   }
-  if (blockBytes) *blockBytes = block ? size : 0;
+  if (block_bytes) *block_bytes = block ? size : 0;
   if (entries_ != fixed_) VeldHeapFree(entries_);
   entries_ = fixed_;
   count_ = 0;

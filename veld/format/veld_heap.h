@@ -29,12 +29,11 @@ class HeapGroup {
   HeapGroup(const HeapGroup&) = delete;
   HeapGroup& operator=(const HeapGroup&) = delete;
 
-  void Add(void* pointerAddress, uint64_t bytes);
+  void Add(void* pointer_address, uint64_t bytes);
   // Returns the block (the primary object at its start), zero-filled, and fills every
   // registered pointer; null on failure (pointers untouched). The list is emptied either
-  // way. *blockBytes receives the block's size.
-  void* Allocate(uint64_t primaryBytes, uint64_t* blockBytes);
-  uint64_t RegisteredBytes() const { return total_; }
+  // way. *block_bytes receives the block's size.
+  void* Allocate(uint64_t primary_bytes, uint64_t* block_bytes);
 
  private:
   struct Entry {

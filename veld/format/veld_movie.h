@@ -110,7 +110,7 @@ const char* VeldLastError(void);
 // (or a count below 1) clears the setting.
 void VeldPresetFrameRate(int32_t numerator, int32_t denominator);
 void VeldPresetReadBuffer(int32_t bytes);
-void VeldPresetReadSpeed(int32_t bytesPerSecond);
+void VeldPresetReadSpeed(int32_t bytes_per_second);
 void VeldPresetTracks(int32_t count, const uint32_t* identifiers);
 
 // Makes frame n (1-based; 0 means 1) current: its bytes in FrameData, FrameBytes long.

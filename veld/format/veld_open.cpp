@@ -27,20 +27,20 @@ const char kHeaderError[] = "Error reading Veld header.";
 const char kNoMemory[] = "Out of memory.";
 
 struct Header {
-  uint32_t magic, sizeField, frameCount, maxFrame, indexCount, width, height, rateNum, rateDen, flags, tracks;
+  uint32_t magic, size_field, frame_count, max_frame, index_count, width, height, rate_num, rate_den, flags, tracks;
 };
 
 Header ParseHeader(const uint8_t* h) {
   Header x;
   x.magic = LoadLE32(h + kHeaderMagic);
-  x.sizeField = LoadLE32(h + kHeaderSizeField);
-  x.frameCount = LoadLE32(h + kHeaderFrameCount);
-  x.maxFrame = LoadLE32(h + kHeaderMaxFrame);
-  x.indexCount = LoadLE32(h + kHeaderIndexCount);
+  x.size_field = LoadLE32(h + kHeaderSizeField);
+  x.frame_count = LoadLE32(h + kHeaderFrameCount);
+  x.max_frame = LoadLE32(h + kHeaderMaxFrame);
+  x.index_count = LoadLE32(h + kHeaderIndexCount);
   x.width = LoadLE32(h + kHeaderWidth);
   x.height = LoadLE32(h + kHeaderHeight);
-  x.rateNum = LoadLE32(h + kHeaderRateNum);
-  x.rateDen = LoadLE32(h + kHeaderRateDen);
+  x.rate_num = LoadLE32(h + kHeaderRateNum);
+  x.rate_den = LoadLE32(h + kHeaderRateDen);
   x.flags = LoadLE32(h + kHeaderFlags);
   x.tracks = LoadLE32(h + kHeaderTracks);
   return x;
@@ -56,22 +56,22 @@ void ScanIndex(VeldMovie* m) {
   const uint32_t* e = m->FrameIndex;
   uint64_t f = m->FrameCount, w = m->HistoryLength;
   auto span = [](uint32_t a, uint32_t b) -> uint64_t { return b > a ? uint64_t{b} - a : 0; };
-  uint64_t best = 0, bestAt = 0;
+  uint64_t best = 0, best_at = 0;
   if (f > w) {
     for (uint64_t i = 0; i + w < f; ++i) {
       uint64_t s = span(e[i], e[i + w]);
       if (s > best) {
         best = s;
-        bestAt = i;
+        best_at = i;
       }
     }
   }
   if (!best) {
     best = span(e[0], e[f]) * w / f;
-    bestAt = 0;
+    best_at = 0;
   }
   m->PeakSpan = best > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(best);
-  m->PeakSpanFrame = static_cast<uint32_t>(bestAt);
+  m->PeakSpanFrame = static_cast<uint32_t>(best_at);
   int32_t all = 1;
   for (uint64_t i = 0; i < f; ++i)
     if (!(e[i] & 1)) {
@@ -83,21 +83,21 @@ void ScanIndex(VeldMovie* m) {
 
 // Index entries 0 to F must lie between the end of the tables and the end of the movie
 // and never go backwards.
-bool IndexIsSound(const VeldMovie* m, uint64_t tablesEnd) {
+bool IndexIsSound(const VeldMovie* m, uint64_t tables_end) {
   const uint32_t* e = m->FrameIndex;
-  if (IndexOffset(e[0]) < tablesEnd) return false;
+  if (IndexOffset(e[0]) < tables_end) return false;
   for (uint32_t i = 0; i < m->FrameCount; ++i)
     if (IndexOffset(e[i + 1]) < IndexOffset(e[i])) return false;
   return IndexOffset(e[m->FrameCount]) <= m->MovieEnd;
 }
 
-// How many leading frames end within the first `dataEnd` bytes (the index never goes
+// How many leading frames end within the first `data_end` bytes (the index never goes
 // backwards, so the count is found by bisection).
-uint32_t CountFramesPresent(const VeldMovie* m, uint64_t dataEnd) {
+uint32_t CountFramesPresent(const VeldMovie* m, uint64_t data_end) {
   uint32_t lo = 0, hi = m->FrameCount;  // frames 1..lo are present, hi+1.. are not
   while (lo < hi) {
     const uint32_t mid = lo + (hi - lo + 1) / 2;
-    if (IndexOffset(m->FrameIndex[mid]) <= dataEnd)
+    if (IndexOffset(m->FrameIndex[mid]) <= data_end)
       lo = mid;
     else
       hi = mid - 1;
@@ -170,10 +170,10 @@ void OpenTracks(VeldMovie* m, uint32_t listed) {
     std::memset(t, 0, sizeof *t);
     if (!TrackPlayable(desc) || !open) continue;
     uint32_t rate = TrackRate(desc);
-    uint32_t outRate = OutputRate(m, rate);
+    uint32_t out_rate = OutputRate(m, rate);
     uint32_t bits = TrackBits(desc);
     uint32_t channels = TrackChannels(desc);
-    if (!open(t, outRate, bits, channels, m->EffectiveFlags, m)) {
+    if (!open(t, out_rate, bits, channels, m->EffectiveFlags, m)) {
       std::memset(t, 0, sizeof *t);
       continue;
     }
@@ -195,7 +195,7 @@ void OpenTracks(VeldMovie* m, uint32_t listed) {
     t->RingStart = t->WritePos = t->ReadPos = buffer;
     t->RingEnd = buffer + ring;
     t->Fill = 0;
-    uint64_t prebuffer = (uint64_t{channels} * outRate * 2) * 750 / 1000;
+    uint64_t prebuffer = (uint64_t{channels} * out_rate * 2) * 750 / 1000;
     prebuffer &= ~uint64_t{3};
     if (prebuffer > ring) prebuffer = ring;
     t->PrebufferAmount = static_cast<uint32_t>(prebuffer);
@@ -222,7 +222,7 @@ VeldMovie* FailMovie(VeldMovie* m, const char* text) {
   return nullptr;
 }
 
-VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
+VeldMovie* Open(const void* source, uint64_t source_bytes, uint32_t flags) {
   using namespace veld::io;
   if (!(flags & VELD_OPEN_TRACK_LIST)) ResetTrackList();
   VeldMovie tmpl;
@@ -235,7 +235,7 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   uint8_t head[kHeaderBytes] = {};
   if (memory) {
     ReaderSetupNone(&tmpl.Reader);
-    if (!bytes || (sourceBytes && sourceBytes < kHeaderBytes)) return FailEarly(&tmpl.Reader, true, kNotVeld);
+    if (!bytes || (source_bytes && source_bytes < kHeaderBytes)) return FailEarly(&tmpl.Reader, true, kNotVeld);
     std::memcpy(head, bytes, kHeaderBytes);
   } else {
     bool ok = (flags & VELD_OPEN_FROM_HANDLE)
@@ -252,30 +252,30 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   Header h = ParseHeader(head);
   uint32_t revision = 0;
   if (!RevisionBits(h.magic, &revision) || tmpl.Reader.ErrorFlag) return FailEarly(&tmpl.Reader, memory, kNotVeld);
-  if (!h.frameCount) return FailEarly(&tmpl.Reader, memory, kNoFrames);
+  if (!h.frame_count) return FailEarly(&tmpl.Reader, memory, kNoFrames);
   if (h.width > kMaxDimension || h.height > kMaxDimension) return FailEarly(&tmpl.Reader, memory, kNotVeld);
 
   // The tables must fit inside the movie and inside the bytes that are really there, and
   // the index must cover every frame. Buffers are never sized past the data that exists,
   // whatever the header claims.
-  uint64_t movieEnd = uint64_t{h.sizeField} + 8;
-  uint64_t available = memory ? (sourceBytes ? sourceBytes : movieEnd) : ReaderAvailableBytes(&tmpl.Reader, movieEnd);
-  uint64_t dataEnd = available < movieEnd ? available : movieEnd;
-  uint64_t tablesEnd = kHeaderBytes + uint64_t{h.tracks} * 12 + (uint64_t{h.indexCount} + 1) * 4;
-  if (h.indexCount < h.frameCount || tablesEnd > dataEnd) return FailEarly(&tmpl.Reader, memory, kHeaderError);
+  uint64_t movie_end = uint64_t{h.size_field} + 8;
+  uint64_t available = memory ? (source_bytes ? source_bytes : movie_end) : ReaderAvailableBytes(&tmpl.Reader, movie_end);
+  uint64_t data_end = available < movie_end ? available : movie_end;
+  uint64_t tables_end = kHeaderBytes + uint64_t{h.tracks} * 12 + (uint64_t{h.index_count} + 1) * 4;
+  if (h.index_count < h.frame_count || tables_end > data_end) return FailEarly(&tmpl.Reader, memory, kHeaderError);
 
   VeldMovie* m = &tmpl;
   m->Revision = static_cast<char>(h.magic >> 24);
-  m->FrameCount = h.frameCount;
-  m->MaxFrameBytes = h.maxFrame;
-  m->IndexCount = h.indexCount;
+  m->FrameCount = h.frame_count;
+  m->MaxFrameBytes = h.max_frame;
+  m->IndexCount = h.index_count;
   m->FileWidth = h.width;
   m->FileHeight = h.height;
   m->HeaderFlags = h.flags;
-  m->SizeField = h.sizeField;
+  m->SizeField = h.size_field;
   m->TrackCount = h.tracks;
-  m->MovieEnd = movieEnd;
-  m->SourceBytes = memory ? sourceBytes : 0;
+  m->MovieEnd = movie_end;
+  m->SourceBytes = memory ? source_bytes : 0;
 
   // Effective flags and display option.
   uint32_t eff = (flags | (h.flags & VELD_HEADER_GRAYSCALE)) & ~VELD_OPEN_DOUBLING;
@@ -289,69 +289,69 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   eff |= option << 28;
   eff |= revision;
   m->EffectiveFlags = eff;
-  bool doubleHeight = option == 1 || option == 2 || option == 4 || option == 5;
-  bool doubleWidth = option == 3 || option == 4 || option == 5;
-  m->OutWidth = static_cast<int32_t>(h.width * (doubleWidth ? 2 : 1));
-  m->OutHeight = static_cast<int32_t>(h.height * (doubleHeight ? 2 : 1));
+  bool double_height = option == 1 || option == 2 || option == 4 || option == 5;
+  bool double_width = option == 3 || option == 4 || option == 5;
+  m->OutWidth = static_cast<int32_t>(h.width * (double_width ? 2 : 1));
+  m->OutHeight = static_cast<int32_t>(h.height * (double_height ? 2 : 1));
 
   // Rate: a zero denominator plays as fast as possible (0/1).
-  if (!h.rateDen) {
-    h.rateNum = 0;
-    h.rateDen = 1;
+  if (!h.rate_den) {
+    h.rate_num = 0;
+    h.rate_den = 1;
   }
-  m->FileRateNum = h.rateNum;
-  m->FileRateDen = h.rateDen;
-  m->RateNum = h.rateNum;
-  m->RateDen = h.rateDen;
+  m->FileRateNum = h.rate_num;
+  m->FileRateDen = h.rate_den;
+  m->RateNum = h.rate_num;
+  m->RateDen = h.rate_den;
   uint32_t num, den;
   if ((flags & VELD_OPEN_RATE_OVERRIDE) && TakePendingRate(&num, &den)) {
     m->RateNum = num;
     m->RateDen = den ? den : 1;
   }
-  uint64_t history = (uint64_t{h.rateNum} + h.rateDen / 2) / h.rateDen;
+  uint64_t history = (uint64_t{h.rate_num} + h.rate_den / 2) / h.rate_den;
   if (!history) history = 1;
   if (history > 0xFFFFFFFFu) history = 0xFFFFFFFFu;
   m->HistoryLength = static_cast<uint32_t>(history);
 
   // Block map geometry.
   m->BlockColumns = (h.width + 15) / 16;
-  uint64_t rows = (uint64_t{h.height} + 15) / 16 * (doubleHeight ? 2 : 1);
+  uint64_t rows = (uint64_t{h.height} + 15) / 16 * (double_height ? 2 : 1);
   m->Blocks = static_cast<uint32_t>(uint64_t{m->BlockColumns} * rows);
   m->FullCopyLimit = m->Blocks / 4;
 
   // One block for the record and its bookkeeping buffers.
   uint32_t listed[VELD_MAX_TRACK_LIST];
-  uint32_t listCount = PendingTrackList(listed);
-  bool tablesInSource = memory && (reinterpret_cast<uintptr_t>(bytes) & 3) == 0;
+  uint32_t list_count = PendingTrackList(listed);
+  bool tables_in_source = memory && (reinterpret_cast<uintptr_t>(bytes) & 3) == 0;
   HeapGroup group;
   VeldMovie staged;  // pointer targets, copied into the record after the allocation
   std::memset(&staged, 0, sizeof staged);
   group.Add(&staged.BlockMap, uint64_t{m->Blocks} + 16);
-  uint32_t** historyArrays[7] = {&staged.HistoryDecodeStart, &staged.HistoryVideoMs, &staged.HistoryAudioMs,
+  uint32_t** history_arrays[7] = {&staged.HistoryDecodeStart, &staged.HistoryVideoMs, &staged.HistoryAudioMs,
                                  &staged.HistoryBlitMs, &staged.HistoryForegroundReadMs, &staged.HistoryIdleReadMs,
                                  &staged.HistoryBackgroundReadMs};
-  for (auto* a : historyArrays) group.Add(a, history * 4);
-  group.Add(&staged.Tracks, uint64_t{listCount ? listCount : 1} * sizeof(VeldSoundTrack));
-  group.Add(&staged.PlayList, uint64_t{listCount} * 4);
-  uint32_t streamSizes[VELD_STREAM_COUNT];
-  uint32_t roundedWidth = (static_cast<uint32_t>(m->OutWidth) + 15) & ~15u;
-  VeldStreamBufferSizes(roundedWidth, streamSizes);
+  for (auto* a : history_arrays) group.Add(a, history * 4);
+  group.Add(&staged.Tracks, uint64_t{list_count ? list_count : 1} * sizeof(VeldSoundTrack));
+  group.Add(&staged.PlayList, uint64_t{list_count} * 4);
+  uint32_t stream_sizes[VELD_STREAM_COUNT];
+  uint32_t rounded_width = (static_cast<uint32_t>(m->OutWidth) + 15) & ~15u;
+  VeldStreamBufferSizes(rounded_width, stream_sizes);
   for (int i = 0; i < VELD_STREAM_COUNT; ++i) {
-    staged.StreamBuffers.Size[i] = streamSizes[i];
-    group.Add(&staged.StreamBuffers.Buffer[i], streamSizes[i]);
+    staged.StreamBuffers.Size[i] = stream_sizes[i];
+    group.Add(&staged.StreamBuffers.Buffer[i], stream_sizes[i]);
   }
-  uint32_t* ownIndex = nullptr;
-  uint32_t* ownSizes = nullptr;
-  uint32_t* ownDescs = nullptr;
-  uint32_t* ownIds = nullptr;
-  if (!tablesInSource) {
-    group.Add(&ownIndex, (uint64_t{h.indexCount} + 1) * 4);
-    group.Add(&ownSizes, uint64_t{h.tracks} * 4);
-    group.Add(&ownDescs, uint64_t{h.tracks} * 4);
-    group.Add(&ownIds, uint64_t{h.tracks} * 4);
+  uint32_t* own_index = nullptr;
+  uint32_t* own_sizes = nullptr;
+  uint32_t* own_descs = nullptr;
+  uint32_t* own_ids = nullptr;
+  if (!tables_in_source) {
+    group.Add(&own_index, (uint64_t{h.index_count} + 1) * 4);
+    group.Add(&own_sizes, uint64_t{h.tracks} * 4);
+    group.Add(&own_descs, uint64_t{h.tracks} * 4);
+    group.Add(&own_ids, uint64_t{h.tracks} * 4);
   }
-  uint64_t blockBytes = 0;
-  auto* movie = static_cast<VeldMovie*>(group.Allocate(sizeof(VeldMovie), &blockBytes));
+  uint64_t block_bytes = 0;
+  auto* movie = static_cast<VeldMovie*>(group.Allocate(sizeof(VeldMovie), &block_bytes));
   if (!movie) return FailEarly(&tmpl.Reader, memory, kNoMemory);
   std::memcpy(movie, &tmpl, sizeof tmpl);
   m = movie;
@@ -359,15 +359,15 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   for (int i = 0; i < 7; ++i) {
     uint32_t** dst[7] = {&m->HistoryDecodeStart, &m->HistoryVideoMs, &m->HistoryAudioMs, &m->HistoryBlitMs,
                          &m->HistoryForegroundReadMs, &m->HistoryIdleReadMs, &m->HistoryBackgroundReadMs};
-    *dst[i] = *historyArrays[i];
+    *dst[i] = *history_arrays[i];
   }
   m->Tracks = staged.Tracks;
   m->PlayList = staged.PlayList;
   m->StreamBuffers = staged.StreamBuffers;
-  m->MemoryUsed = static_cast<uint32_t>(blockBytes);
+  m->MemoryUsed = static_cast<uint32_t>(block_bytes);
 
   // Tables.
-  if (tablesInSource) {
+  if (tables_in_source) {
     const auto* words = reinterpret_cast<const uint32_t*>(bytes + kHeaderBytes);
     m->TrackBufferSizes = words;
     m->TrackDescs = words + h.tracks;
@@ -376,28 +376,28 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   } else if (memory) {
     // A source that is not 4-byte aligned gets aligned copies of its tables.
     const uint8_t* p = bytes + kHeaderBytes;
-    std::memcpy(ownSizes, p, uint64_t{h.tracks} * 4);
-    std::memcpy(ownDescs, p + uint64_t{h.tracks} * 4, uint64_t{h.tracks} * 4);
-    std::memcpy(ownIds, p + uint64_t{h.tracks} * 8, uint64_t{h.tracks} * 4);
-    std::memcpy(ownIndex, p + uint64_t{h.tracks} * 12, (uint64_t{h.indexCount} + 1) * 4);
+    std::memcpy(own_sizes, p, uint64_t{h.tracks} * 4);
+    std::memcpy(own_descs, p + uint64_t{h.tracks} * 4, uint64_t{h.tracks} * 4);
+    std::memcpy(own_ids, p + uint64_t{h.tracks} * 8, uint64_t{h.tracks} * 4);
+    std::memcpy(own_index, p + uint64_t{h.tracks} * 12, (uint64_t{h.index_count} + 1) * 4);
   } else {
     VeldReader* r = &m->Reader;
-    r->ReadDirect(r, kHeaderBytes, ownSizes, h.tracks * 4);
-    r->ReadDirect(r, -1, ownDescs, h.tracks * 4);
-    r->ReadDirect(r, -1, ownIds, h.tracks * 4);
-    r->ReadDirect(r, -1, ownIndex, (h.indexCount + 1) * 4);
+    r->ReadDirect(r, kHeaderBytes, own_sizes, h.tracks * 4);
+    r->ReadDirect(r, -1, own_descs, h.tracks * 4);
+    r->ReadDirect(r, -1, own_ids, h.tracks * 4);
+    r->ReadDirect(r, -1, own_index, (h.index_count + 1) * 4);
     if (r->ErrorFlag) return FailMovie(m, kHeaderError);
   }
-  if (!tablesInSource) {
-    m->TrackBufferSizes = ownSizes;
-    m->TrackDescs = ownDescs;
-    m->TrackIdentifiers = ownIds;
-    m->FrameIndex = ownIndex;
+  if (!tables_in_source) {
+    m->TrackBufferSizes = own_sizes;
+    m->TrackDescs = own_descs;
+    m->TrackIdentifiers = own_ids;
+    m->FrameIndex = own_index;
   }
-  if (!IndexIsSound(m, tablesEnd)) return FailMovie(m, kHeaderError);
+  if (!IndexIsSound(m, tables_end)) return FailMovie(m, kHeaderError);
   // A file cut short holds only the frames that end before its last byte; the rest are
   // reported missing when they are loaded instead of being read as garbage.
-  m->FramesPresent = CountFramesPresent(m, dataEnd);
+  m->FramesPresent = CountFramesPresent(m, data_end);
 
   ScanIndex(m);
   if (!AllocatePlanes(m)) return FailMovie(m, kNoMemory);
@@ -407,26 +407,26 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
   if ((flags & VELD_OPEN_BUFFER_SIZE) && TakePendingReadBuffer(&pending)) requested = pending;
   if ((flags & VELD_OPEN_READ_SPEED) && TakePendingReadSpeed(&pending)) speed = pending;
 
-  uint64_t firstFrame = IndexOffset(m->FrameIndex[0]);
+  uint64_t first_frame = IndexOffset(m->FrameIndex[0]);
   VeldReader* r = &m->Reader;
   if (memory) {
-    m->Preload = bytes + firstFrame;
-    m->PreloadBytes = dataEnd > firstFrame ? dataEnd - firstFrame : 0;
+    m->Preload = bytes + first_frame;
+    m->PreloadBytes = data_end > first_frame ? data_end - first_frame : 0;
   } else {
     uint32_t ring = r->RoundBufferSize(r, requested);
-    if (uint64_t{ring} * 10 >= uint64_t{h.sizeField} * 9) m->EffectiveFlags |= VELD_OPEN_WHOLE_FILE;
+    if (uint64_t{ring} * 10 >= uint64_t{h.size_field} * 9) m->EffectiveFlags |= VELD_OPEN_WHOLE_FILE;
     // A ring larger than the file's data would never be filled.
-    uint32_t dataRing = r->RoundBufferSize(r, static_cast<uint32_t>(dataEnd < 0xFFFF0000u ? dataEnd : 0xFFFF0000u));
-    if (ring > dataRing) ring = dataRing;
+    uint32_t data_ring = r->RoundBufferSize(r, static_cast<uint32_t>(data_end < 0xFFFF0000u ? data_end : 0xFFFF0000u));
+    if (ring > data_ring) ring = data_ring;
     if (m->EffectiveFlags & VELD_OPEN_WHOLE_FILE) {
-      uint64_t dataBytes = dataEnd > firstFrame ? dataEnd - firstFrame : 0;
-      auto* all = static_cast<uint8_t*>(dataBytes + 64 <= kHeapBlockLimit ? VeldHeapAlloc(dataBytes + 64, 0) : nullptr);
+      uint64_t data_bytes = data_end > first_frame ? data_end - first_frame : 0;
+      auto* all = static_cast<uint8_t*>(data_bytes + 64 <= kHeapBlockLimit ? VeldHeapAlloc(data_bytes + 64, 0) : nullptr);
       if (!all) return FailMovie(m, kNoMemory);
       m->PreloadBlock = all;
-      m->MemoryUsed += static_cast<uint32_t>(dataBytes + 64);
-      r->AttachBuffer(r, nullptr, 0, movieEnd, 0);
-      uint32_t got = r->ReadBuffered(r, static_cast<int64_t>(firstFrame), all, static_cast<uint32_t>(dataBytes));
-      std::memset(all + got, 0, static_cast<size_t>(dataBytes - got + 64));
+      m->MemoryUsed += static_cast<uint32_t>(data_bytes + 64);
+      r->AttachBuffer(r, nullptr, 0, movie_end, 0);
+      uint32_t got = r->ReadBuffered(r, static_cast<int64_t>(first_frame), all, static_cast<uint32_t>(data_bytes));
+      std::memset(all + got, 0, static_cast<size_t>(data_bytes - got + 64));
       // A truncated file keeps what it has; frames past the end fail when they are loaded.
       r->ErrorFlag = 0;
       m->Preload = all;
@@ -434,22 +434,22 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
       r->ReleaseFile(r);
       r->ForegroundReadMs = 0;
     } else {
-      uint64_t frameBuffer = m->MaxFrameBytes;
-      uint64_t dataBytes = dataEnd > firstFrame ? dataEnd - firstFrame : 0;
-      if (frameBuffer > dataBytes) frameBuffer = dataBytes;
-      HeapGroup ringGroup;
-      ringGroup.Add(&m->FrameBuffer, frameBuffer + 64);
-      uint64_t ringBytes = 0;
-      void* block = ringGroup.Allocate(ring, &ringBytes);
+      uint64_t frame_buffer = m->MaxFrameBytes;
+      uint64_t data_bytes = data_end > first_frame ? data_end - first_frame : 0;
+      if (frame_buffer > data_bytes) frame_buffer = data_bytes;
+      HeapGroup ring_group;
+      ring_group.Add(&m->FrameBuffer, frame_buffer + 64);
+      uint64_t ring_bytes = 0;
+      void* block = ring_group.Allocate(ring, &ring_bytes);
       if (!block) return FailMovie(m, kNoMemory);
       m->ReadBlock = block;
-      m->FrameBufferSize = static_cast<uint32_t>(frameBuffer);
+      m->FrameBufferSize = static_cast<uint32_t>(frame_buffer);
       m->ReadBuffer = ring ? static_cast<uint8_t*>(block) : nullptr;
       m->ReadBufferSize = ring;
-      m->MemoryUsed += static_cast<uint32_t>(ringBytes);
+      m->MemoryUsed += static_cast<uint32_t>(ring_bytes);
       // The ring is filled only up to the bytes that are really there, so that a file cut
       // short still plays up to where it ends.
-      r->AttachBuffer(r, m->ReadBuffer, ring, dataEnd, speed);
+      r->AttachBuffer(r, m->ReadBuffer, ring, data_end, speed);
     }
   }
 
@@ -463,7 +463,7 @@ VeldMovie* Open(const void* source, uint64_t sourceBytes, uint32_t flags) {
 
   // Play list: the first track of each requested identifier.
   uint32_t count = 0;
-  for (uint32_t j = 0; j < listCount; ++j) {
+  for (uint32_t j = 0; j < list_count; ++j) {
     for (uint32_t t = 0; t < h.tracks; ++t) {
       if (m->TrackIdentifiers[t] == listed[j]) {
         m->PlayList[count++] = static_cast<int32_t>(t);

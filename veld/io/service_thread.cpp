@@ -26,16 +26,16 @@ enum State : int { kCreated = 0, kRunning = 1, kHeld = 2, kQuitting = 3, kBeingH
 struct ServiceThread {
   std::atomic<int> state{kCreated};
   uint32_t period = 0;
-  bool lowPriority = false;
+  bool low_priority = false;
   // The wake event: signalled only to end the thread.
-  std::mutex eventMutex;
+  std::mutex event_mutex;
   std::condition_variable event;
   bool signalled = false;
   std::thread thread;
   ClientMutex mutex;  // held while serving a round, or by a controller
   VeldServiceClient* clients = nullptr;
   uint32_t round = 1;
-  int clientCount = 0;
+  int client_count = 0;
 };
 
 // Guards the two library-wide thread pointers and every change of a client list, so that
@@ -102,13 +102,13 @@ void ServeRound(ServiceThread* t) {
 }
 
 void ThreadBody(ServiceThread* t) {
-  if (t->lowPriority) {
+  if (t->low_priority) {
     // Below-normal priority: a higher nice value for this thread alone.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
   }
   for (;;) {
     {
-      std::unique_lock<std::mutex> lk(t->eventMutex);
+      std::unique_lock<std::mutex> lk(t->event_mutex);
       if (t->event.wait_for(lk, std::chrono::milliseconds(t->period), [t] { return t->signalled; })) return;
     }
     std::lock_guard<ClientMutex> hold(t->mutex);
@@ -122,7 +122,7 @@ ServiceThread* StartThread(ServiceKind kind) {
   auto* t = new (std::nothrow) ServiceThread;
   if (!t) return nullptr;
   t->period = ServicePeriodForRate(kRates[kind]);
-  t->lowPriority = kRates[kind] < 0;
+  t->low_priority = kRates[kind] < 0;
   t->state.store(kRunning);
   try {
     t->thread = std::thread(ThreadBody, t);
@@ -136,7 +136,7 @@ ServiceThread* StartThread(ServiceKind kind) {
 void StopThread(ServiceThread* t) {
   t->state.store(kQuitting);
   {
-    std::lock_guard<std::mutex> lk(t->eventMutex);
+    std::lock_guard<std::mutex> lk(t->event_mutex);
     t->signalled = true;
   }
   t->event.notify_all();
@@ -148,7 +148,7 @@ void Unlink(ServiceThread* t, VeldServiceClient* client) {
   for (VeldServiceClient** at = &t->clients; *at; at = &(*at)->Next) {
     if (*at == client) {
       *at = client->Next;
-      --t->clientCount;
+      --t->client_count;
       break;
     }
   }
@@ -179,7 +179,7 @@ bool ServiceAddClient(ServiceKind kind, VeldServiceClient* client) {
   client->NextInRound = nullptr;
   client->Service = t;
   t->clients = client;
-  ++t->clientCount;
+  ++t->client_count;
   t->mutex.unlock();
   return true;
 }
@@ -211,7 +211,7 @@ void ServiceRemoveClients(VeldServiceClient* const* clients, int count) {
     t->mutex.unlock();
   }
   for (auto* t : held) {
-    if (t->clientCount) continue;
+    if (t->client_count) continue;
     for (auto& slot : g_threads)
       if (slot == t) slot = nullptr;
     StopThread(t);
@@ -231,7 +231,7 @@ bool ServiceRunning(ServiceKind kind) {
 
 int ServiceClientCount(ServiceKind kind) {
   std::lock_guard<std::mutex> reg(g_registry);
-  return g_threads[kind] ? g_threads[kind]->clientCount : 0;
+  return g_threads[kind] ? g_threads[kind]->client_count : 0;
 }
 
 void ClientLock(VeldServiceClient* client) {

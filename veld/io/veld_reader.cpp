@@ -46,17 +46,17 @@ void Throttle(VeldReader* r, uint32_t bytes, std::chrono::steady_clock::time_poi
   if (!r->SimulatedSpeed) return;
   using namespace std::chrono;
   auto now = steady_clock::now();
-  int64_t debtUs = int64_t{r->ThrottleDebt} * 1000 + static_cast<int64_t>(bytes) * 1000000 / r->SimulatedSpeed -
+  int64_t debt_us = int64_t{r->ThrottleDebt} * 1000 + static_cast<int64_t>(bytes) * 1000000 / r->SimulatedSpeed -
                    duration_cast<microseconds>(now - start).count();
-  if (debtUs > 0) {
+  if (debt_us > 0) {
     // One sleep for the whole debt: the wake-up delay is paid once, and any overshoot is
     // kept as credit.
     auto t0 = steady_clock::now();
-    std::this_thread::sleep_for(microseconds(debtUs));
-    debtUs -= duration_cast<microseconds>(steady_clock::now() - t0).count();
+    std::this_thread::sleep_for(microseconds(debt_us));
+    debt_us -= duration_cast<microseconds>(steady_clock::now() - t0).count();
   }
-  if (debtUs < -10000000) debtUs = -10000000;
-  r->ThrottleDebt = static_cast<int32_t>((debtUs + (debtUs < 0 ? -500 : 500)) / 1000);
+  if (debt_us < -10000000) debt_us = -10000000;
+  r->ThrottleDebt = static_cast<int32_t>((debt_us + (debt_us < 0 ? -500 : 500)) / 1000);
 }
 
 void SetTargetFill(VeldReader* r, uint64_t position) {
@@ -134,7 +134,7 @@ uint32_t ReadBuffered(VeldReader* r, int64_t position, void* destination, uint32
   }
   if (done < bytes) {
     auto t0 = std::chrono::steady_clock::now();
-    uint32_t readStart = Now();
+    uint32_t read_start = Now();
     uint32_t want = bytes - done;
     uint32_t got = FileRead(r, r->FilePosition, out + done, want);
     if (got < want) AtomicStore(r->ErrorFlag, 1);
@@ -143,7 +143,7 @@ uint32_t ReadBuffered(VeldReader* r, int64_t position, void* destination, uint32
     AtomicAdd(r->TotalBytesRead, uint64_t{got});
     done += got;
     Throttle(r, got, t0);
-    AtomicAdd(r->TotalReadMs, Now() - readStart);
+    AtomicAdd(r->TotalReadMs, Now() - read_start);
   }
   AtomicAdd(r->ForegroundReadMs, Now() - start);
   uint64_t left = r->FileSize > r->LogicalPosition ? r->FileSize - r->LogicalPosition : 0;
@@ -161,7 +161,7 @@ uint32_t RoundBufferSize(VeldReader*, uint32_t requested) {
   return static_cast<uint32_t>(rounded);
 }
 
-void AttachBuffer(VeldReader* r, uint8_t* buffer, uint32_t size, uint64_t fileSize, uint32_t speed) {
+void AttachBuffer(VeldReader* r, uint8_t* buffer, uint32_t size, uint64_t file_size, uint32_t speed) {
   DoLock(r);
   uint32_t ring = buffer ? size & ~(VELD_READ_CHUNK - 1) : 0;
   r->RingStart = r->ReadPointer = r->WritePointer = buffer;
@@ -169,7 +169,7 @@ void AttachBuffer(VeldReader* r, uint8_t* buffer, uint32_t size, uint64_t fileSi
   r->RingEnd = buffer ? buffer + ring : nullptr;
   AtomicStore(r->Free, ring);
   AtomicStore(r->Fill, 0u);
-  r->FileSize = fileSize;
+  r->FileSize = file_size;
   r->SimulatedSpeed = speed;
   r->ThrottleDebt = 0;
   SetTargetFill(r, r->LogicalPosition);
@@ -177,7 +177,7 @@ void AttachBuffer(VeldReader* r, uint8_t* buffer, uint32_t size, uint64_t fileSi
 }
 
 int32_t FillStep(VeldReader* r) {
-  int32_t busyAtStart = AtomicLoad(r->Busy);
+  int32_t busy_at_start = AtomicLoad(r->Busy);
   if (AtomicLoad(r->ErrorFlag)) return 0;
   if (!DoTryLock(r)) {
     if (r->Yield) r->Yield(r);
@@ -205,7 +205,7 @@ int32_t FillStep(VeldReader* r) {
   Throttle(r, n, t0);
   uint32_t spent = Now() - start;
   AtomicAdd(r->TotalReadMs, spent);
-  if (busyAtStart || AtomicLoad(r->Busy))
+  if (busy_at_start || AtomicLoad(r->Busy))
     AtomicAdd(r->BackgroundReadMs, spent);
   else
     AtomicAdd(r->IdleReadMs, spent);

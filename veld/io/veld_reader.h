@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "veld/io/reader_atomic.h"
 #include "veld/io/service_thread.h"
 
 typedef struct VeldReader VeldReader;
@@ -16,7 +17,7 @@ struct VeldReader {
   uint32_t (*ReadDirect)(VeldReader* reader, int64_t position, void* destination, uint32_t bytes);
   uint32_t (*ReadBuffered)(VeldReader* reader, int64_t position, void* destination, uint32_t bytes);
   uint32_t (*RoundBufferSize)(VeldReader* reader, uint32_t requested);
-  void (*AttachBuffer)(VeldReader* reader, uint8_t* buffer, uint32_t size, uint64_t fileSize, uint32_t speed);
+  void (*AttachBuffer)(VeldReader* reader, uint8_t* buffer, uint32_t size, uint64_t file_size, uint32_t speed);
   int32_t (*FillStep)(VeldReader* reader);
   void (*ReleaseFile)(VeldReader* reader);
 
@@ -75,5 +76,9 @@ uint64_t ReaderAvailableBytes(const VeldReader* reader, uint64_t fallback);
 
 // Lock hooks working on the reader's read-client mutex; without one they succeed at once.
 void ReaderInstallClientLocks(VeldReader* reader);
+
+// Marks the movie as busy (decoding, advancing, seeking or copying) or idle, so that the read
+// thread counts its reads as background or idle time.
+inline void SetBusy(VeldReader* reader, int32_t busy) { AtomicStore(reader->Busy, busy); }
 
 }  // namespace veld::io

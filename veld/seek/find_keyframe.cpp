@@ -1,9 +1,10 @@
 // Keyframe search over the frame index: bit 0 of entry n - 1 marks frame n as a keyframe.
+#include "veld/format/veld_file.h"
 #include "veld/seek/veld_seek.h"
 
 namespace {
 
-bool IsKey(const VeldMovie* m, int32_t n) { return (m->FrameIndex[n - 1] & 1u) != 0; }
+bool IsKey(const VeldMovie* m, int32_t n) { return veld::IndexIsKey(m->FrameIndex[n - 1]); }
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 namespace {
 
 // The most 16-bit bytes one packet of the track may yield: its table size rounded up to 4.
-uint32_t LargestDecodedBytes(const VeldMovie* m, uint32_t track) {
-  const uint64_t rounded = (uint64_t{m->TrackBufferSizes[track]} + 3) & ~uint64_t{3};
+uint32_t LargestDecodedBytes(uint32_t buffer_size) {
+  const uint64_t rounded = (uint64_t{buffer_size} + 3) & ~uint64_t{3};
   return rounded > 0xFFFFFFFCu ? 0xFFFFFFFCu : uint32_t(rounded);
 }
 
@@ -52,7 +52,7 @@ extern "C" VeldSoundTrackReader* VeldSoundTrackOpen(VeldMovie* m, uint32_t track
   r->SampleRate = rate;
   r->Bits = veld::TrackBits(desc);
   r->Channels = channels;
-  r->LargestPacketOutput = LargestDecodedBytes(m, track) / (r->Bits == 16 ? 1 : 2);
+  r->LargestPacketOutput = LargestDecodedBytes(m->TrackBufferSizes[track]) / (r->Bits == 16 ? 1 : 2);
   r->Movie = m;
   r->Decoder = decoder;
   r->TrackIndex = track;
@@ -68,7 +68,7 @@ extern "C" uint32_t VeldSoundTrackDecode(VeldSoundTrackReader* r, void* dst) {
   // The count is trusted only up to what the caller's buffer was sized for.
   Output out{static_cast<uint8_t*>(dst), r->Bits != 16};
   const uint32_t decoded = veld::audio::DecodeAudioPacket(r->Decoder, packet.Data, packet.Length,
-                                                    LargestDecodedBytes(m, r->TrackIndex), Deliver, &out);
+                                                    LargestDecodedBytes(m->TrackBufferSizes[r->TrackIndex]), Deliver, &out);
   return r->Bits == 16 ? decoded : decoded / 2;
 }
 
@@ -83,7 +83,7 @@ namespace veld::seek {
 void SoundTrackDeliver16(VeldSoundTrackReader* r) {
   if (!r || r->Bits == 16) return;
   r->Bits = 16;
-  r->LargestPacketOutput = LargestDecodedBytes(r->Movie, r->TrackIndex);
+  r->LargestPacketOutput = LargestDecodedBytes(r->Movie->TrackBufferSizes[r->TrackIndex]);
 }
 
 }  // namespace veld::seek

@@ -5,25 +5,37 @@
 #include <atomic>
 #include <cstring>
 
+#include "veld/sound/client_lock.h"
+
 namespace veld::sound {
 namespace {
 
 std::atomic_ref<uint32_t> FillOf(VeldSoundTrack* t) { return std::atomic_ref<uint32_t>(t->Fill); }
+
+// Walks `bytes` ring bytes from `at`, wrapping at the ring end, handing each contiguous
+// piece to piece(start, length); returns the position after them.
+template <class Piece>
+uint8_t* RingWalk(const VeldSoundTrack* t, uint8_t* at, uint32_t bytes, Piece&& piece) {
+  while (bytes > 0) {
+    uint32_t n = uint32_t(t->RingEnd - at);
+    if (n > bytes) n = bytes;
+    piece(at, n);
+    at += n;
+    bytes -= n;
+    if (at >= t->RingEnd) at = t->RingStart;
+  }
+  return at;
+}
 
 // Copies `count` ring bytes from the read position; 8-bit output takes the high byte of each
 // 16-bit sample plus 128.
 void CopyOut(VeldSoundTrack* t, uint8_t* out, uint32_t count) {
   uint8_t* rp = t->ReadPos;
   if (!t->EightBit) {
-    while (count > 0) {
-      uint32_t n = uint32_t(t->RingEnd - rp);
-      if (n > count) n = count;
-      std::memcpy(out, rp, n);
+    rp = RingWalk(t, rp, count, [&](const uint8_t* p, uint32_t n) {
+      std::memcpy(out, p, n);
       out += n;
-      rp += n;
-      count -= n;
-      if (rp >= t->RingEnd) rp = t->RingStart;
-    }
+    });
   } else {
     for (uint32_t i = 0; i + 2 <= count; i += 2) {
       uint8_t* hi = rp + 1;
@@ -64,22 +76,34 @@ void FeedTrack(VeldSoundTrack* t, bool final_stretch) {
   }
 }
 
+void FeedTracks(const TrackSet& set, int32_t current_frame) {
+  if (!set.count) return;
+  if (!TryLockClient(set.client)) return;
+  for (uint32_t i = 0; i < set.count; ++i) {
+    VeldSoundTrack* t = &set.tracks[i];
+    if (t->CanAccept) FeedTrack(t, current_frame > t->LastSyncFrame);
+  }
+  UnlockClient(set.client);
+}
+
+bool TakeUnderruns(const TrackSet& set, int32_t current_frame) {
+  bool counted = false;
+  for (uint32_t i = 0; i < set.count; ++i) {
+    VeldSoundTrack* t = &set.tracks[i];
+    if (std::atomic_ref<int32_t>(t->Underrun).exchange(0, std::memory_order_acq_rel) && current_frame > 1 &&
+        current_frame <= t->LastSyncFrame)
+      counted = true;
+  }
+  return counted;
+}
+
 uint32_t PrefillSilence(VeldSoundTrack* t) {
   if (!t->RingStart) return 0;
   const uint32_t fill = RingFill(t);
   if (fill >= t->PrebufferAmount) return 0;
-  uint32_t bytes = t->PrebufferAmount - fill;
+  const uint32_t bytes = t->PrebufferAmount - fill;
   const uint32_t total = bytes;
-  uint8_t* wp = t->WritePos;
-  while (bytes > 0) {
-    uint32_t n = uint32_t(t->RingEnd - wp);
-    if (n > bytes) n = bytes;
-    std::memset(wp, 0, n);
-    wp += n;
-    bytes -= n;
-    if (wp >= t->RingEnd) wp = t->RingStart;
-  }
-  t->WritePos = wp;
+  t->WritePos = RingWalk(t, t->WritePos, bytes, [](uint8_t* p, uint32_t n) { std::memset(p, 0, n); });
   FillOf(t).fetch_add(total, std::memory_order_acq_rel);
   // The ring holds 16-bit samples whatever the output width.
   const uint64_t ring_bps = uint64_t(t->SampleRate) * 2 * t->Channels;
@@ -108,18 +132,12 @@ void RingAppend(VeldSoundTrack* t, const uint8_t* data, uint32_t bytes) {
     t->ReadPos = t->RingStart + at;
     FillOf(t).fetch_sub(drop, std::memory_order_acq_rel);
   }
-  uint8_t* wp = t->WritePos;
-  while (bytes > 0) {
-    uint32_t n = uint32_t(t->RingEnd - wp);
-    if (n > bytes) n = bytes;
-    std::memcpy(wp, data, n);
-    wp += n;
+  // Each piece counts as soon as it is in, so the device side may take it at once.
+  t->WritePos = RingWalk(t, t->WritePos, bytes, [&](uint8_t* p, uint32_t n) {
+    std::memcpy(p, data, n);
     data += n;
-    bytes -= n;
     FillOf(t).fetch_add(n, std::memory_order_acq_rel);
-    if (wp >= t->RingEnd) wp = t->RingStart;
-  }
-  t->WritePos = wp;
+  });
 }
 
 }  // namespace veld::sound

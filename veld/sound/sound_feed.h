@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "veld/format/sound_track.h"
+#include "veld/sound/track_set.h"
 
 namespace veld::sound {
 
@@ -10,6 +11,15 @@ namespace veld::sound {
 // go out, unless `final_stretch` (the movie is in its last three quarters of a second), when
 // every remaining byte is sent.
 void FeedTrack(VeldSoundTrack* track, bool final_stretch);
+
+// Feeds every track of the set whose device is open (FeedTrack; the final stretch once
+// `current_frame` is past the track's last synchronised frame). Skips at once when another
+// thread holds the set's client (that thread is feeding).
+void FeedTracks(const TrackSet& tracks, int32_t current_frame);
+
+// Clears every track's underrun flag (set by its driver); true when one counts: it ran dry
+// after the movie's first frame and before its last three quarters of a second.
+bool TakeUnderruns(const TrackSet& tracks, int32_t current_frame);
 
 // Tops the ring up with silence to the track's prebuffer amount; returns the length of the
 // silence in milliseconds.

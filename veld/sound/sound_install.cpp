@@ -48,9 +48,7 @@ void ResetSoundOutputForTests() {
   g_provider = nullptr;
   g_track_open = nullptr;
   g_tracks_opened = 0;
-#ifdef VELD_SOUND_WITH_MOVIES
   VeldSetTrackOpen(nullptr);
-#endif
 }
 
 }  // namespace veld::sound

@@ -11,7 +11,7 @@ VeldTrackOpenFn InstalledTrackOpen();
 // Counts one more sound track opened outside a movie (tests): from then on another system
 // cannot be installed. Tracks opened by movies are counted by the movie library.
 void CountTrackOpened();
-// Forgets the installed system and the count (tests only).
+// Forgets the installed system, the count and the movie library's track open (tests only).
 void ResetSoundOutputForTests();
 
 }  // namespace veld::sound

@@ -231,8 +231,7 @@ void Shutdown(VeldSoundTrack* t) {
 
 int32_t OpenTrack(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels,
                   uint32_t flags, VeldMovie* movie) {
-  return LoopingTrackOpen(t, rate, bits, channels,
-                          MovieSoundBytes(movie, rate * bits / 8 * channels));
+  return LoopingTrackOpen(t, rate, bits, channels, WholeMovieSoundBytes(movie, rate, bits, channels));
 }
 
 }  // namespace
@@ -240,14 +239,14 @@ int32_t OpenTrack(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t chan
 int32_t LoopingTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels,
                          uint32_t total_bytes) {
   std::memset(static_cast<void*>(t), 0, sizeof(*t));
-  if (rate == 0 || (bits != 8 && bits != 16) || channels < 1 || channels > 2) return 0;
+  if (!PlayableFormat(rate, bits, channels)) return 0;
   std::lock_guard<std::mutex> hold(g_lock);
   const bool owns = g_owns_device;
   if (!Attach(owns)) return 0;
   t->SampleRate = rate;
   t->Bits = bits;
   t->Channels = channels;
-  const uint32_t bps = rate * bits / 8 * channels;
+  const uint32_t bps = OutputBytesPerSecond(rate, bits, channels);
   auto* s = new (std::nothrow) LoopingState{};
   if (!s) {
     Detach(owns);
@@ -268,7 +267,7 @@ int32_t LoopingTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32
     return 0;
   }
   t->DriverData = s;
-  t->MinTransfer = bits == 8 ? s->chunk * 2 : s->chunk;
+  t->MinTransfer = RingBytesFor(s->chunk, bits);
   s->initial = total_bytes < s->size ? total_bytes : s->size;
   if (s->initial == 0) s->initial = s->chunk < s->size ? s->chunk : s->size;
   s->initial &= ~3u;
@@ -277,12 +276,7 @@ int32_t LoopingTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32
   s->playing = 0;
   t->On = 1;
   ++g_open_tracks;
-  t->CanAccept = CanAccept;
-  t->NextRegion = NextRegion;
-  t->Submit = Submit;
-  t->Hold = Hold;
-  t->SwitchOutput = SwitchOutput;
-  t->Shutdown = Shutdown;
+  InstallTrackOps(t, {CanAccept, NextRegion, Submit, Hold, SwitchOutput, Shutdown});
   return 1;
 }
 

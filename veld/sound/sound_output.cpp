@@ -7,13 +7,7 @@
 namespace veld::sound {
 
 void FeedMovie(VeldMovie* m) {
-  if (!m || !m->PlayingCount) return;
-  if (!veld::sound::TryLockClient(&m->SoundClient)) return;
-  for (uint32_t i = 0; i < m->PlayingCount; ++i) {
-    VeldSoundTrack* t = &m->Tracks[i];
-    if (t->CanAccept) FeedTrack(t, m->CurrentFrame > t->LastSyncFrame);
-  }
-  veld::sound::UnlockClient(&m->SoundClient);
+  if (m) FeedTracks(PlayingTracksOf(m), m->CurrentFrame);
 }
 
 }  // namespace veld::sound

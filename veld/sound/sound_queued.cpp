@@ -53,7 +53,7 @@ void Idle(QueuedState* s) {
 // Opens the device: one block holds the 16 buffers (filled with silence); every header
 // starts out done (free).
 bool OpenDevice(VeldSoundTrack* t, QueuedState* s) {
-  const uint32_t bps = t->SampleRate * t->Bits / 8 * t->Channels;
+  const uint32_t bps = OutputBytesPerSecond(t->SampleRate, t->Bits, t->Channels);
   s->transfer = RoundUp(bps / 16, 32);
   s->threshold = RoundUp(bps / 2, 32);
   if (s->threshold > s->total_bytes) s->threshold = s->total_bytes;
@@ -176,8 +176,7 @@ void Shutdown(VeldSoundTrack* t) {
 
 int32_t OpenTrack(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels,
                   uint32_t flags, VeldMovie* movie) {
-  return QueuedTrackOpen(t, rate, bits, channels,
-                         MovieSoundBytes(movie, rate * bits / 8 * channels));
+  return QueuedTrackOpen(t, rate, bits, channels, WholeMovieSoundBytes(movie, rate, bits, channels));
 }
 
 }  // namespace
@@ -185,7 +184,7 @@ int32_t OpenTrack(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t chan
 int32_t QueuedTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_t channels,
                         uint32_t total_bytes) {
   std::memset(static_cast<void*>(t), 0, sizeof(*t));
-  if (rate == 0 || (bits != 8 && bits != 16) || channels < 1 || channels > 2) return 0;
+  if (!PlayableFormat(rate, bits, channels)) return 0;
   t->SampleRate = rate;
   t->Bits = bits;
   t->Channels = channels;
@@ -197,14 +196,9 @@ int32_t QueuedTrackOpen(VeldSoundTrack* t, uint32_t rate, uint32_t bits, uint32_
     return 0;
   }
   t->DriverData = s;
-  t->MinTransfer = bits == 8 ? s->transfer * 2 : s->transfer;
+  t->MinTransfer = RingBytesFor(s->transfer, bits);
   t->On = 1;
-  t->CanAccept = CanAccept;
-  t->NextRegion = NextRegion;
-  t->Submit = Submit;
-  t->Hold = Hold;
-  t->SwitchOutput = SwitchOutput;
-  t->Shutdown = Shutdown;
+  InstallTrackOps(t, {CanAccept, NextRegion, Submit, Hold, SwitchOutput, Shutdown});
   return 1;
 }
 

@@ -3,8 +3,10 @@
 // bottom, then left to right, and scaled to the output size of the last copy.
 #include <algorithm>
 
+#include "veld/timing/changed_rects.h"
 #include "veld/timing/timing.h"
 
+namespace veld::timing {
 namespace {
 
 struct Rect {
@@ -13,11 +15,7 @@ struct Rect {
   int64_t Area() const { return Empty() ? 0 : int64_t(w) * h; }
 };
 
-struct Map {
-  const uint8_t* cells;
-  int32_t columns, rows;
-  int32_t width, height;  // file size in pixels
-
+struct Map : BlockMapView {
   // The bounding rectangle of the changed blocks inside `r` (empty when none changed).
   Rect Bound(const Rect& r) const {
     const int32_t bx0 = r.x / 16, by0 = r.y / 16;
@@ -67,19 +65,21 @@ Candidate BestCut(const Map& map, const Rect& r) {
   return best;
 }
 
-int32_t Compute(uint32_t flags, VeldMovie* m) {
-  const Map map{m->BlockMap, int32_t(m->BlockColumns), int32_t((m->FileHeight + 15) / 16),
-                int32_t(m->FileWidth), int32_t(m->FileHeight)};
+}  // namespace
+
+int32_t ComputeDirtyRects(const BlockMapView& view, bool whole_stretch, uint32_t copy_flags, int32_t out_width,
+                          int32_t out_height, int32_t dirty[kMostDirtyRects][4]) {
+  const Map map{view};
   if (!map.cells || map.columns <= 0 || map.rows <= 0) return 0;
-  Rect rects[VELD_DIRTY_RECTS];
-  Candidate cuts[VELD_DIRTY_RECTS];
+  Rect rects[kMostDirtyRects];
+  Candidate cuts[kMostDirtyRects];
   int count = 0;
   const Rect all = map.Bound(Rect{0, 0, map.columns * 16, map.rows * 16});
   if (all.Empty()) return 0;
   rects[count++] = all;
-  if (!(flags & VELD_BLIT_STRETCH_WHOLE)) {
+  if (!whole_stretch) {
     cuts[0] = BestCut(map, all);
-    while (count < VELD_DIRTY_RECTS) {
+    while (count < kMostDirtyRects) {
       int pick = -1;
       for (int i = 0; i < count; ++i)
         if (cuts[i].saving > 0 && (pick < 0 || cuts[i].saving > cuts[pick].saving)) pick = i;
@@ -109,7 +109,7 @@ int32_t Compute(uint32_t flags, VeldMovie* m) {
       rects[j] = rects[j - 1];
     rects[j] = r;
   }
-  const uint32_t option = (m->LastCopyFlags & VELD_OPEN_DOUBLING) >> 28;
+  const uint32_t option = (copy_flags & VELD_OPEN_DOUBLING) >> 28;
   const bool double_y = option == 1 || option == 2 || option == 4 || option == 5;
   const bool double_x = option == 3 || option == 4 || option == 5;
   int out = 0;
@@ -117,24 +117,31 @@ int32_t Compute(uint32_t flags, VeldMovie* m) {
     Rect r = rects[i];
     if (double_x) r.x *= 2, r.w *= 2;
     if (double_y) r.y *= 2, r.h *= 2;
-    r.w = std::min(r.x + r.w, m->OutWidth) - r.x;
-    r.h = std::min(r.y + r.h, m->OutHeight) - r.y;
+    r.w = std::min(r.x + r.w, out_width) - r.x;
+    r.h = std::min(r.y + r.h, out_height) - r.y;
     if (r.Empty()) continue;
-    m->DirtyRects[out][0] = r.x;
-    m->DirtyRects[out][1] = r.y;
-    m->DirtyRects[out][2] = r.w;
-    m->DirtyRects[out][3] = r.h;
+    dirty[out][0] = r.x;
+    dirty[out][1] = r.y;
+    dirty[out][2] = r.w;
+    dirty[out][3] = r.h;
     ++out;
   }
   return out;
 }
 
-}  // namespace
+}  // namespace veld::timing
+
+static_assert(veld::timing::kMostDirtyRects == VELD_DIRTY_RECTS, "the movie holds every dirty rectangle");
 
 extern "C" int32_t VeldChangedRects(uint32_t flags, VeldMovie* m) {
   if (!m) return 0;
   if (flags & VELD_BLIT_STRETCH_FRACTION) return 0;
   if (m->SkipThisBlit && !((flags | m->EffectiveFlags) & VELD_OPEN_DRAW_LATE)) return 0;
-  if (m->DirtyRectCount == -1) m->DirtyRectCount = Compute(flags, m);
+  if (m->DirtyRectCount == -1) {
+    const veld::timing::BlockMapView map{m->BlockMap, int32_t(m->BlockColumns), int32_t((m->FileHeight + 15) / 16),
+                                         int32_t(m->FileWidth), int32_t(m->FileHeight)};
+    m->DirtyRectCount = veld::timing::ComputeDirtyRects(map, (flags & VELD_BLIT_STRETCH_WHOLE) != 0, m->LastCopyFlags,
+                                                        m->OutWidth, m->OutHeight, m->DirtyRects);
+  }
   return m->DirtyRectCount;
 }

@@ -20,7 +20,9 @@ veld::convert::CopyDecision SkipHook(VeldMovie* m, uint32_t flags) {
   }
 }
 
-void TopUpHook(VeldMovie* m, uint32_t) { ReadTopUp(m); }
+void TopUpHook(VeldMovie* m, uint32_t) {
+  if (!m->Preload) ReadTopUp(&m->Reader, m->PeakSpan);
+}
 
 std::atomic<bool> g_installed{false};
 

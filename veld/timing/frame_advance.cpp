@@ -1,27 +1,14 @@
 // Advancing to the next frame, and recovering when a sound track's device ran dry: sound
 // off, the read ring refilled, the clock restarted with the sound.
-#include <atomic>
-
 #include "veld/io/reader_atomic.h"
 #include "veld/sound/client_lock.h"
+#include "veld/sound/sound_feed.h"
+#include "veld/sound/sound_movie.h"
 #include "veld/sound/sound_output.h"
 #include "veld/timing/timing.h"
 #include "veld/timing/timing_internal.h"
 
 namespace {
-
-// Clears every track's underrun flag; true when one counts (inside the synchronised part
-// of the movie, after its first frame).
-bool TakeUnderruns(VeldMovie* m) {
-  bool counted = false;
-  for (uint32_t i = 0; i < m->PlayingCount; ++i) {
-    VeldSoundTrack* t = &m->Tracks[i];
-    if (std::atomic_ref<int32_t>(t->Underrun).exchange(0, std::memory_order_acq_rel) &&
-        m->CurrentFrame > 1 && m->CurrentFrame <= t->LastSyncFrame)
-      counted = true;
-  }
-  return counted;
-}
 
 void RecoverFromUnderrun(VeldMovie* m) {
   using veld::io::AtomicLoad;
@@ -49,12 +36,12 @@ extern "C" void VeldAdvanceFrame(VeldMovie* m) {
   using namespace veld::timing;
   if (!m) return;
   m->SkipThisBlit = 0;
-  SetBusy(m, 1);
-  if (TakeUnderruns(m)) RecoverFromUnderrun(m);
-  SetBusy(m, 1);
+  veld::io::SetBusy(&m->Reader, 1);
+  if (veld::sound::TakeUnderruns(veld::sound::PlayingTracksOf(m), m->CurrentFrame)) RecoverFromUnderrun(m);
+  veld::io::SetBusy(&m->Reader, 1);
   Feed(m);
   CloseBlitTimer(m, Now());
   const int32_t next = m->CurrentFrame < 1 || uint32_t(m->CurrentFrame) >= m->FrameCount ? 1 : m->CurrentFrame + 1;
   VeldLoadFrameData(m, next);
-  SetBusy(m, 0);
+  veld::io::SetBusy(&m->Reader, 0);
 }

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "veld/format/frame_payload.h"
+#include "veld/format/veld_file.h"
 #include "veld/io/reader_atomic.h"
 #include "veld/sound/sound_decode.h"
+#include "veld/sound/sound_movie.h"
 #include "veld/sound/sound_output.h"
 #include "veld/timing/timing.h"
 #include "veld/timing/timing_internal.h"
@@ -19,10 +21,10 @@ void DecodeVideo(VeldMovie* m) {
   if (!m->VideoEnabled || !m->PlaneSet || !m->BlockMap) return;
   // A skipped blit lets the changed blocks accumulate into the next one.
   if (!m->BlitSkipState) std::memset(m->BlockMap, 0, m->Blocks);
-  ReadTopUp(m);
+  if (!m->Preload) ReadTopUp(&m->Reader, m->PeakSpan);
   VeldVideoSections video{};
   if (!VeldMovieVideo(m, &video)) return;
-  const int32_t key = int32_t(m->FrameIndex[m->CurrentFrame - 1] & 1u);
+  const int32_t key = veld::IndexIsKey(m->FrameIndex[m->CurrentFrame - 1]) ? 1 : 0;
   m->DecodeCount = DecodeVideoPayload(m->PlaneSet, m->BlockMap, int32_t(m->BlockColumns), video.Start,
                                       video.End, key, &m->StreamBuffers, m->EffectiveFlags, m->HeaderFlags);
 }
@@ -44,12 +46,9 @@ void StoreHistory(VeldMovie* m, uint32_t start) {
 
 }  // namespace
 
-void ReadTopUp(VeldMovie* m) {
-  VeldReader* r = &m->Reader;
-  if (m->Preload || !r->FillStep || AtomicLoad(r->ReadingNow)) return;
-  uint32_t limit = AtomicLoad(r->TargetFill);
-  if (m->PeakSpan < limit) limit = m->PeakSpan;
-  if (AtomicLoad(r->Fill) < uint64_t(limit) * 3 / 4) r->FillStep(r);  // gives way if the lock is taken
+void ReadTopUp(VeldReader* r, uint32_t peak_span) {
+  if (!r->FillStep || AtomicLoad(r->ReadingNow)) return;
+  if (AtomicLoad(r->Fill) < uint64_t(PlaybackFillLimit(r, peak_span)) * 3 / 4) r->FillStep(r);  // gives way if the lock is taken
 }
 
 }  // namespace veld::timing
@@ -70,7 +69,7 @@ extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
     m->LatenessOffset = 0;
   }
   m->SkipThisBlit = 0;
-  SetBusy(m, 1);
+  veld::io::SetBusy(&m->Reader, 1);
   const uint32_t start = Now();
   m->DecodeStart = start;
   StoreHistory(m, start);
@@ -92,10 +91,10 @@ extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
   m->FrameTimer = start;
   if (veld::io::AtomicLoad(m->Reader.ErrorFlag)) m->ReadFailed = 1;
   if (m->ReadFailed) {
-    SetBusy(m, 0);
+    veld::io::SetBusy(&m->Reader, 0);
     return 1;
   }
-  veld::sound::DecodeFrameSound(m);
+  veld::sound::DecodeFrameSound(veld::sound::PlayingTracksOf(m), m->FrameData, m->FrameBytes, m->TrackCount);
   const uint32_t after_sound = Now();
   DecodeVideo(m);
   Feed(m);
@@ -106,6 +105,6 @@ extern "C" int32_t VeldDecodeFrame(VeldMovie* m) {
   m->AudioMs += after_sound - start;
   m->VideoMs += m->DecodeEnd - after_sound;
   m->DecodedFrame = m->PreviousFrame = m->CurrentFrame;
-  SetBusy(m, 0);
+  veld::io::SetBusy(&m->Reader, 0);
   return 0;
 }

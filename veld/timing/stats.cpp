@@ -1,6 +1,7 @@
 // Playback statistics: the recent window from the history rings, and the whole playback.
 #include <cstring>
 
+#include "veld/format/veld_file.h"
 #include "veld/io/reader_atomic.h"
 #include "veld/timing/timing.h"
 #include "veld/timing/timing_internal.h"
@@ -86,7 +87,7 @@ extern "C" void VeldFillPlaybackStats(VeldPlaybackStats* s, VeldMovie* m) {
   s->SecondSlowestMs = m->SecondSlowestMs;
   s->SlowestFrame = m->SlowestFrame;
   s->SecondSlowestFrame = m->SecondSlowestFrame;
-  const uint64_t data = m->FrameIndex ? uint32_t(m->SizeField - (m->FrameIndex[0] & ~1u)) : 0;
+  const uint64_t data = m->FrameIndex ? uint32_t(m->SizeField - veld::IndexOffset(m->FrameIndex[0])) : 0;
   if (m->FrameCount) {
     if (m->FileRateDen)
       s->AverageDataRate = uint32_t(data * m->FileRateNum / (uint64_t(m->FrameCount) * m->FileRateDen));

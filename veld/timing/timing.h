@@ -73,14 +73,15 @@ void VeldFillPlaybackStats(VeldPlaybackStats* stats, VeldMovie* movie);
 
 // Called by the copy step before any pixel is copied, with its copy flags: decides whether
 // a late frame's blit is skipped (every fourth late frame is drawn).
-int32_t VeldBlitSkipCheck(VeldMovie* movie, uint32_t copyFlags);
+int32_t VeldBlitSkipCheck(VeldMovie* movie, uint32_t copy_flags);
 
 }
 
 namespace veld::timing {
 
-// Tops up the read ring when it is below three quarters of min(PeakSpan, target fill):
-// one chunk, only if the read client is free at once. For the decode and copy steps.
-void ReadTopUp(VeldMovie* movie);
+// Tops up the read ring when it is below three quarters of PlaybackFillLimit: one chunk,
+// only if the read client is free at once. For the decode and copy steps of a movie whose
+// frames are not all held in memory.
+void ReadTopUp(VeldReader* reader, uint32_t peak_span);
 
 }  // namespace veld::timing

@@ -1,6 +1,5 @@
 // Clock helpers: timing base, blit and frame timers, the due time of the next frame.
 #include "platform/clock.h"
-#include "veld/io/reader_atomic.h"
 #include "veld/timing/timing_internal.h"
 
 namespace veld::timing {
@@ -40,13 +39,10 @@ void CloseFrameTimer(VeldMovie* m, uint32_t now) {
   m->FrameTimer = 0;
 }
 
-uint32_t DueMs(const VeldMovie* m) {
-  if (!m->RateNum) return 0;
-  const uint64_t frames = uint32_t(m->FramesDecoded - m->BaseFrame);
-  return uint32_t(frames * 1000u * m->RateDen / m->RateNum);
+uint32_t DueMs(uint32_t frames_since_base, uint32_t rate_num, uint32_t rate_den) {
+  if (!rate_num) return 0;
+  return uint32_t(uint64_t(frames_since_base) * 1000u * rate_den / rate_num);
 }
-
-void SetBusy(VeldMovie* m, int32_t busy) { veld::io::AtomicStore(m->Reader.Busy, busy); }
 
 void Feed(VeldMovie* m) {
   if (m->PlayingCount) VeldFeedSound(m);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "veld/format/veld_movie.h"
+#include "veld/io/reader_atomic.h"
 
 namespace veld::timing {
 
@@ -14,9 +15,16 @@ void EnsureTimingBase(VeldMovie* m, uint32_t now);
 void CloseBlitTimer(VeldMovie* m, uint32_t now);
 // Ends the measurement of the frame for the slowest-frame statistics.
 void CloseFrameTimer(VeldMovie* m, uint32_t now);
-// Milliseconds at which the next frame is due, relative to the timing base.
-uint32_t DueMs(const VeldMovie* m);
-void SetBusy(VeldMovie* m, int32_t busy);
+// Milliseconds after the timing base at which the next frame is due: so many frames decoded
+// since the clock's first frame, at the rate rate_num / rate_den (0 when the rate is 0).
+uint32_t DueMs(uint32_t frames_since_base, uint32_t rate_num, uint32_t rate_den);
+// The fill the read ring is kept at during playback: its target fill, but no more than the
+// movie's peak one-second span.
+inline uint32_t PlaybackFillLimit(const VeldReader* reader, uint32_t peak_span) {
+  const uint32_t target = veld::io::AtomicLoad(reader->TargetFill);
+  return peak_span < target ? peak_span : target;
+}
+// Hands decoded sound to the devices when the movie plays tracks.
 void Feed(VeldMovie* m);
 // Makes the copy step ask the frame cycle whether to skip a late blit (once per process).
 void InstallCopyHooks();

@@ -20,7 +20,7 @@ extern "C" int32_t VeldTooEarly(VeldMovie* m) {
   CloseFrameTimer(m, now);
   if (!m->PauseState && (m->PlayingCount == 0 || m->SoundStarted)) {
     if (m->RateNum == 0) return 0;
-    const uint32_t due = DueMs(m);
+    const uint32_t due = DueMs(m->FramesDecoded - m->BaseFrame, m->RateNum, m->RateDen);
     const uint32_t elapsed = now - m->LatenessOffset - m->TimingBase;
     if (int32_t(elapsed) >= int32_t(due)) {
       const uint32_t late = elapsed - due;
@@ -42,8 +42,7 @@ extern "C" int32_t VeldTooEarly(VeldMovie* m) {
   if (m->Preload) return 1;
   VeldReader* r = &m->Reader;
   if (!r->FillStep) return 1;
-  uint32_t limit = AtomicLoad(r->TargetFill);
-  if (m->PeakSpan < limit) limit = m->PeakSpan;
+  const uint32_t limit = PlaybackFillLimit(r, m->PeakSpan);
   const bool background = !(m->EffectiveFlags & VELD_OPEN_NO_BG_READ);
   if (background && AtomicLoad(r->Fill) >= limit / 2) return 1;
   r->FillStep(r);  // one chunk if the read client is free at once

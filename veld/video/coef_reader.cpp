@@ -1,10 +1,13 @@
 #include "veld/video/coef_reader.h"
 
 #include "veld/video/scan_tables.h"
+#include "veld/video/significance.h"
+
+using namespace veld::video;
 
 namespace {
 
-// The significance list: entries scan index x 4 + mode. New mode-3
+// The significance list (see significance.h). New mode-3
 // entries go in front, new mode-2 entries at the back. Entries are only ever created by
 // the fixed opening entries (at most 3 mode-0/1 and 9 mode-2 entries, each fronting at
 // most 4 entries), so any input needs fewer than 64 slots on either side of the start.
@@ -20,12 +23,12 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
   auto group = [&](int s) {
     if (PeekBits(r, 4) == 15u && l.head >= 4) {  // common case: all four deferred
       SkipBits(r, 4);
-      for (int k = s; k < s + 4; ++k) l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
+      for (int k = s; k < s + 4; ++k) l.e[--l.head] = SigEntry(k, kSigValue);
       return true;
     }
     for (int k = s; k < s + 4; ++k) {
       if (ReadBit(r)) {
-        if (l.head > 0) l.e[--l.head] = static_cast<uint8_t>(k << 2 | 3);
+        if (l.head > 0) l.e[--l.head] = SigEntry(k, kSigValue);
       } else if (!value(k)) {
         return false;
       }
@@ -46,16 +49,14 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
     }
     const int s = static_cast<int>(e >> 2);
     switch (e & 3) {
-      case 0:
-        l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
+      case kSigSpan:
+        l.e[i] = SpanRest(s);
         if (!group(s)) return false;
         break;  // the same entry is examined again
-      case 1:
-        l.e[i] = static_cast<uint8_t>(s << 2 | 2);
-        for (int k = 1; k <= 3 && l.tail < 128; ++k)
-          l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
+      case kSigFourGroups:
+        SplitFourGroups(l.e, i, s, l.tail, 128);
         break;  // the same entry is examined again
-      case 2:
+      case kSigGroup:
         ++i;
         if (!group(s)) return false;
         break;
@@ -78,7 +79,7 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
   const uint32_t len = bits + 1, low = (1u << bits) - 1u;
   const int32_t top = 1 << bits;
   // Signed value of the bits after the flag bit in x.
-  auto valueAfterFlag = [&](uint32_t x) {
+  auto value_after_flag = [&](uint32_t x) {
     const uint32_t y = x >> 1;
     const int32_t m = static_cast<int32_t>(y & low) + top;
     return static_cast<int16_t>(((y >> bits) & 1u) ? -m : m);
@@ -91,9 +92,9 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
       const uint32_t x = static_cast<uint32_t>(r.buf);
       const uint32_t deferred = x & 1u;
       int16_t& c = coef[kCoefScan[k]];
-      c = deferred ? c : valueAfterFlag(x);
+      c = deferred ? c : value_after_flag(x);
       const int push = static_cast<int>(deferred) & (l.head > 0);
-      l.e[push ? l.head - 1 : 128] = static_cast<uint8_t>(k << 2 | 3);
+      l.e[push ? l.head - 1 : 128] = SigEntry(k, kSigValue);
       l.head -= push;
       SkipBits(r, deferred ? 1u : 1u + len);
     }
@@ -105,11 +106,11 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
     const uint32_t e = l.e[i];
     const uint32_t x = static_cast<uint32_t>(r.buf);
     const uint32_t flag = x & 1u;
-    if (!flag || (e & 3) == 3) {
+    if (!flag || (e & 3) == kSigValue) {
       // The common cases without a branch on the flag: a 0 keeps the entry; a 1 on a
       // single coefficient is followed by its value and drops the entry.
       int16_t& c = coef[kCoefScan[e >> 2]];
-      c = flag ? valueAfterFlag(x) : c;
+      c = flag ? value_after_flag(x) : c;
       l.e[keep] = static_cast<uint8_t>(e);
       keep += 1 - static_cast<int>(flag);
       SkipBits(r, flag ? 1u + len : 1u);
@@ -119,14 +120,12 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
     SkipBits(r, 1);
     const int s = static_cast<int>(e >> 2);
     switch (e & 3) {
-      case 0:
-        l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
+      case kSigSpan:
+        l.e[i] = SpanRest(s);
         group(s);
         break;  // the same entry is examined again
-      case 1:
-        l.e[i] = static_cast<uint8_t>(s << 2 | 2);
-        for (int k = 1; k <= 3 && l.tail < 128; ++k)
-          l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
+      case kSigFourGroups:
+        SplitFourGroups(l.e, i, s, l.tail, 128);
         break;  // the same entry is examined again
       default:
         ++i;
@@ -139,7 +138,7 @@ inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t
 
 }  // namespace
 
-bool TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
+bool veld::video::TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
   BitReader r = in;  // reader state in locals while the block is read
   uint32_t b = ReadBits(r, 4);
   if (b == 0) {
@@ -147,8 +146,7 @@ bool TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
     return false;
   }
   SigList l;
-  const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
-  for (uint8_t v : start) l.e[l.tail++] = v;
+  for (uint8_t v : kCoefficientStart) l.e[l.tail++] = v;
   for (int bits = static_cast<int>(b) - 1; bits >= 0; --bits) CoefficientPass(r, l, coef, static_cast<uint32_t>(bits));
   in = r;
   return true;
@@ -156,18 +154,17 @@ bool TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
 
 namespace {
 
-inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) {
+inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t value_count) {
   uint32_t e = ReadBits(r, 3);
   int32_t mask = 1 << e;
   SigList l;
-  const uint8_t start[4] = {4 << 2, 24 << 2, 44 << 2, 0 << 2 | 2};
-  for (uint8_t v : start) l.e[l.tail++] = v;
+  for (uint8_t v : kResidueStart) l.e[l.tail++] = v;
   uint8_t nonzero[64];
-  int nonzeroCount = 0;
+  int nonzero_count = 0;
   uint32_t ops = 0;
-  const uint32_t limit = valueCount + 1;
+  const uint32_t limit = value_count + 1;
   for (; mask >= 1; mask >>= 1) {
-    for (int k = 0; k < nonzeroCount; ++k) {
+    for (int k = 0; k < nonzero_count; ++k) {
       if (ReadBit(r)) {
         int32_t& v = residue[nonzero[k]];
         v += v >= 0 ? mask : -mask;
@@ -176,7 +173,7 @@ inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) 
     }
     bool go = ListPass(r, l, [&](int s) {
       residue[s] = ReadBit(r) ? -mask : mask;
-      if (nonzeroCount < 64) nonzero[nonzeroCount++] = static_cast<uint8_t>(s);
+      if (nonzero_count < 64) nonzero[nonzero_count++] = static_cast<uint8_t>(s);
       return ++ops < limit;
     });
     if (!go) return;
@@ -185,8 +182,8 @@ inline void ReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount) 
 
 }  // namespace
 
-void TransformReadResidue(BitReader& in, int32_t residue[64], uint32_t valueCount) {
+void veld::video::TransformReadResidue(BitReader& in, int32_t residue[64], uint32_t value_count) {
   BitReader r = in;  // reader state in locals while the block is read
-  ReadResidue(r, residue, valueCount);
+  ReadResidue(r, residue, value_count);
   in = r;
 }

@@ -4,9 +4,13 @@
 
 #include "veld/bits/bit_reader.h"
 
+namespace veld::video {
+
 // Fills scan indices 1 to 63 of `coef` (natural order; the DC is set by the caller).
 // Returns false when the block has no coefficient besides the DC.
 bool TransformReadCoefficients(BitReader& r, int16_t coef[64]);
 
-// Fills `residue` (by scan index, held wide) with at most valueCount + 1 operations.
-void TransformReadResidue(BitReader& r, int32_t residue[64], uint32_t valueCount);
+// Fills `residue` (by scan index, held wide) with at most value_count + 1 operations.
+void TransformReadResidue(BitReader& r, int32_t residue[64], uint32_t value_count);
+
+}  // namespace veld::video

@@ -7,17 +7,17 @@
 
 namespace veld::video {
 
-bool PlaneSetAlloc(VeldPlaneSet* set, int32_t width, int32_t height, int32_t setCount, bool alpha) {
+bool PlaneSetAlloc(VeldPlaneSet* set, int32_t width, int32_t height, int32_t set_count, bool alpha) {
   std::memset(set, 0, sizeof(*set));
-  if (width <= 0 || height <= 0 || width > 65536 || height > 65536 || setCount < 1 || setCount > 2)
+  if (width <= 0 || height <= 0 || width > 65536 || height > 65536 || set_count < 1 || set_count > 2)
     return false;
-  set->SetCount = setCount;
+  set->SetCount = set_count;
   set->LumaWidth = (width + 7) & ~7;
   set->LumaHeight = (height + 7) & ~7;
   set->ChromaWidth = ((width + 1) / 2 + 7) & ~7;
   set->ChromaHeight = ((height + 1) / 2 + 7) & ~7;
   set->Current = 0;
-  for (int s = 0; s < setCount; ++s) {
+  for (int s = 0; s < set_count; ++s) {
     for (int k = 0; k < 4; ++k) {
       if (k == VELD_PLANE_ALPHA && !alpha) continue;
       bool luma = k == VELD_PLANE_LUMA || k == VELD_PLANE_ALPHA;
@@ -45,9 +45,9 @@ void PlaneSetFree(VeldPlaneSet* set) {
     }
 }
 
-bool StreamBuffersAlloc(VeldStreamBuffers* buffers, int32_t outWidth) {
+bool StreamBuffersAlloc(VeldStreamBuffers* buffers, int32_t out_width) {
   std::memset(buffers, 0, sizeof(*buffers));
-  StreamBufferSizes(outWidth, buffers->Size);
+  StreamBufferSizes(out_width, buffers->Size);
   for (int i = 0; i < VELD_STREAM_COUNT; ++i) {
     buffers->Buffer[i] = static_cast<uint8_t*>(std::calloc(buffers->Size[i], 1));
     if (!buffers->Buffer[i]) {

@@ -8,9 +8,9 @@
 #include "veld/video/video_decoder.h"
 #include "veld/video/video_levels.h"
 
-namespace {
-
 using namespace veld::video;
+
+namespace {
 
 struct Stream {
   uint8_t* buf;
@@ -23,9 +23,9 @@ struct Stream {
 struct Plane {
   BitReader r;
   Stream s[VELD_STREAM_COUNT];
-  CodeTree types, subtypes, colourHigh[16], colourLow, patterns, dx, dy, runs;
-  uint32_t prevHigh;
-  bool oldColours;
+  CodeTree types, subtypes, colour_high[16], colour_low, patterns, dx, dy, runs;
+  uint32_t prev_high;
+  bool old_colours;
   bool bad;  // a value was missing: the plane stops after the current block
 };
 
@@ -50,11 +50,11 @@ inline uint32_t TakeDc(Plane& p, int i) {
 }
 
 inline uint8_t DecodeColour(Plane& p) {
-  uint32_t h = DecodeSymbol(p.r, p.colourHigh[p.prevHigh]);
-  uint32_t l = DecodeSymbol(p.r, p.colourLow);
-  p.prevHigh = h;
+  uint32_t h = DecodeSymbol(p.r, p.colour_high[p.prev_high]);
+  uint32_t l = DecodeSymbol(p.r, p.colour_low);
+  p.prev_high = h;
   uint32_t v = h << 4 | l;
-  return p.oldColours ? veld::video::MapOldColour(v) : static_cast<uint8_t>(v);
+  return p.old_colours ? veld::video::MapOldColour(v) : static_cast<uint8_t>(v);
 }
 
 inline uint32_t ReadSignedOffset(BitReader& r, uint32_t m) {
@@ -128,8 +128,8 @@ bool Refill(Plane& p, int i) {
       std::memcpy(b, &v16, 2);
       for (uint32_t n = 1; n < count;) {
         uint32_t len = ReadBits(r, 4);
-        uint32_t groupEnd = n + 8 < count ? n + 8 : count;
-        for (; n < groupEnd; ++n) {
+        uint32_t group_end = n + 8 < count ? n + 8 : count;
+        for (; n < group_end; ++n) {
           if (len) prev += ReadSignedOffset(r, ReadBits(r, len));
           v16 = static_cast<uint16_t>(prev);
           std::memcpy(b + 2 * n, &v16, 2);
@@ -227,13 +227,13 @@ inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (
 
 }  // namespace
 
-extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payloadEnd, uint8_t* dst,
+extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payload_end, uint8_t* dst,
                                       const uint8_t* ref, int32_t width, int32_t height, int32_t pitch,
-                                      uint8_t* blockMap, int32_t mapStride, int32_t cellStep,
-                                      VeldStreamBuffers* streams, uint32_t movieFlags,
-                                      uint32_t* outCount) {
+                                      uint8_t* block_map, int32_t map_stride, int32_t cell_step,
+                                      VeldStreamBuffers* streams, uint32_t movie_flags,
+                                      uint32_t* out_count) {
   Plane p;
-  BitReaderStart(&p.r, payload, payloadEnd);
+  BitReaderStart(&p.r, payload, payload_end);
   for (int i = 0; i < VELD_STREAM_COUNT; ++i) {
     Stream& s = p.s[i];
     s.buf = streams->Buffer[i];
@@ -243,24 +243,24 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
     s.width = static_cast<uint32_t>(veld::video::CountFieldWidth(i, width));
     s.closed = false;
   }
-  p.prevHigh = 0;
-  p.oldColours = (movieFlags & VELD_REV_OLDCODES) != 0;
+  p.prev_high = 0;
+  p.old_colours = (movie_flags & VELD_REV_OLDCODES) != 0;
   p.bad = false;
 
   ReadCodeTree(p.r, &p.types);
   ReadCodeTree(p.r, &p.subtypes);
-  for (int h = 0; h < 16; ++h) ReadCodeTree(p.r, &p.colourHigh[h]);
-  ReadCodeTree(p.r, &p.colourLow);
+  for (int h = 0; h < 16; ++h) ReadCodeTree(p.r, &p.colour_high[h]);
+  ReadCodeTree(p.r, &p.colour_low);
   ReadCodeTree(p.r, &p.patterns);
   ReadCodeTree(p.r, &p.dx);
   ReadCodeTree(p.r, &p.dy);
   ReadCodeTree(p.r, &p.runs);
 
   const int32_t cols = width / 8, rows = height / 8;
-  const bool sameSet = dst == ref;
+  const bool same_set = dst == ref;
   uint32_t count = 0;
-  uint8_t* mapRow = blockMap;
-  int32_t cells = (cols * cellStep + 1) / 2;
+  uint8_t* map_row = block_map;
+  const int32_t cells = MapCells(cols, cell_step);
   alignas(16) int16_t coef[64];
   alignas(16) uint8_t tmp[64];
 
@@ -274,22 +274,22 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
     }
     if (p.bad) break;
     const int32_t y = row * 8;
-    const bool oddRow = (y & 8) != 0;
+    const bool odd_row = (y & 8) != 0;
     uint8_t* drow = dst + static_cast<intptr_t>(y) * pitch;
     const uint8_t* rrow = ref + static_cast<intptr_t>(y) * pitch;
     for (int32_t c = 0; c < cols;) {
       const uint32_t type = Take(p, kStreamTypes);
       if (p.bad) break;
       const int32_t x = c * 8;
-      const int32_t cell = (c * cellStep) / 2;
+      const int32_t cell = MapCell(c, cell_step);
       uint8_t* d = drow + x;
       switch (type) {
         case kBlockSkip:
-          if (!sameSet) Copy8x8(d, rrow + x, pitch);
-          if (mapRow[cell] == 0) ++count;
+          if (!same_set) Copy8x8(d, rrow + x, pitch);
+          if (map_row[cell] == 0) ++count;
           break;
         case kBlockScaled: {  // covers this column and the next
-          if (!oddRow) {
+          if (!odd_row) {
             const uint32_t sub = Take(p, kStreamSubTypes);
             const int32_t w = width - x < 16 ? width - x : 16;
             const int32_t h = height - y < 16 ? height - y : 16;
@@ -304,9 +304,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
             if (p.bad) break;
             if (IsScaledSubType(sub)) PutDoubled(tmp, d, pitch, w, h);
           }
-          mapRow[cell] = 1;
-          const int32_t cell2 = ((c + 1) * cellStep) / 2;
-          if (cell2 < cells) mapRow[cell2] = 1;
+          MarkScaledBlock(map_row, c, cell_step, cells);
           c += 2;
           continue;
         }
@@ -317,7 +315,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
           const int32_t sy = Clamp(y + static_cast<int8_t>(Take(p, kStreamDy)), 0, height - 8);
           const uint8_t* src = ref + static_cast<intptr_t>(sy) * pitch + sx;
           if (type == kBlockMotion) {
-            if (sameSet) {
+            if (same_set) {
               for (int r = 0; r < 8; ++r) std::memcpy(tmp + r * 8, src + r * pitch, 8);
               Store8x8(d, pitch, tmp);
             } else {
@@ -339,36 +337,36 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
               std::memset(tmp, TransformDcSample(coef[0], t), 64);
             AddBlock(d, pitch, src, tmp);
           }
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         }
         case kBlockRun:
           RunFill(p, tmp);
           if (p.bad) break;
           Store8x8(d, pitch, tmp);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         case kBlockIntra:
           IntraBlock(p, coef, tmp);
           if (p.bad) break;
           Store8x8(d, pitch, tmp);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         case kBlockFill:
           Fill8x8(d, pitch, static_cast<uint8_t>(Take(p, kStreamColours)));
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         case kBlockPattern:
           PatternBlock(p, tmp);
           if (p.bad) break;
           Store8x8(d, pitch, tmp);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         case kBlockRaw:
           RawBlock(p, tmp);
           if (p.bad) break;
           Store8x8(d, pitch, tmp);
-          mapRow[cell] = 1;
+          map_row[cell] = 1;
           break;
         default:  // 10, 11 and anything else: untouched, not marked
           break;
@@ -376,8 +374,8 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
       if (p.bad) break;
       ++c;
     }
-    if (cellStep == 2 || (row & 1)) mapRow += mapStride;
+    if (MapRowDone(row, cell_step)) map_row += map_stride;
   }
-  if (outCount) *outCount = count;
+  if (out_count) *out_count = count;
   return BitReaderEnd(p.r);
 }

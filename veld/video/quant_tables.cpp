@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+namespace veld::video {
+
 namespace {
 
 // Base multipliers in thousandths, natural position order.
@@ -70,3 +72,5 @@ static_assert(kInter[0][0] == 65536 && kInter[0][1] == 96582 && kInter[0][2] == 
 
 const uint32_t* QuantIntraTable(int q) { return kIntra[static_cast<unsigned>(q) & 15u].data(); }
 const uint32_t* QuantInterTable(int q) { return kInter[static_cast<unsigned>(q) & 15u].data(); }
+
+}  // namespace veld::video

@@ -2,5 +2,9 @@
 #pragma once
 #include <cstdint>
 
+namespace veld::video {
+
 const uint32_t* QuantIntraTable(int q);
 const uint32_t* QuantInterTable(int q);
+
+}  // namespace veld::video

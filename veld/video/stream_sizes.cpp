@@ -2,8 +2,8 @@
 
 namespace veld::video {
 
-void StreamBufferSizes(int32_t outWidth, uint32_t sizes[VELD_STREAM_COUNT]) {
-  uint32_t wr = (static_cast<uint32_t>(outWidth > 0 ? outWidth : 0) + 15u) & ~15u;
+void StreamBufferSizes(int32_t out_width, uint32_t sizes[VELD_STREAM_COUNT]) {
+  uint32_t wr = (static_cast<uint32_t>(out_width > 0 ? out_width : 0) + 15u) & ~15u;
   uint32_t small = (wr / 8 + 515) & ~3u;
   sizes[0] = small;
   sizes[1] = (wr / 16 + 515) & ~3u;

@@ -5,8 +5,10 @@
 #include "veld/dsp/dsp.h"
 #include "veld/video/scan_tables.h"
 
+namespace veld::video {
+
 void TransformBlock(const int16_t coef[64], const uint32_t* table, uint8_t out[64]) {
-  DspGet().itx8x8(coef, table, out);
+  veld::dsp::DspGet().itx8x8(coef, table, out);
 }
 
 void TransformIntraPut(const int16_t coef[64], const uint32_t* table, uint8_t* dst, int32_t pitch) {
@@ -30,11 +32,11 @@ void PutDoubled(const uint8_t s[64], uint8_t* dst, int32_t pitch, int32_t w, int
 }
 
 void TransformInterAdd(const int16_t coef[64], const uint32_t* table, uint8_t* dst, int32_t pitch,
-                       const uint8_t* src, int32_t srcPitch) {
+                       const uint8_t* src, int32_t src_pitch) {
   uint8_t out[64];
   TransformBlock(coef, table, out);
   uint8_t s[64];  // read the whole source first: it may overlap the destination
-  for (int r = 0; r < 8; ++r) std::memcpy(s + r * 8, src + r * srcPitch, 8);
+  for (int r = 0; r < 8; ++r) std::memcpy(s + r * 8, src + r * src_pitch, 8);
   for (int r = 0; r < 8; ++r)
     for (int k = 0; k < 8; ++k)
       dst[r * pitch + k] = static_cast<uint8_t>(s[r * 8 + k] + out[r * 8 + k]);
@@ -49,3 +51,5 @@ void TransformResidueAdd(const int32_t residue[64], uint8_t* dst, const uint8_t*
     for (int k = 0; k < 8; ++k)
       dst[r * pitch + k] = static_cast<uint8_t>(s[r * 8 + k] + add[r * 8 + k]);
 }
+
+}  // namespace veld::video

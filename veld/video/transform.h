@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace veld::video {
+
 // Inverse transform of 64 coefficients (natural order) dequantised with `table`; the
 // 64 output samples are written row by row, each kept modulo 256.
 void TransformBlock(const int16_t coef[64], const uint32_t* table, uint8_t out[64]);
@@ -19,7 +21,7 @@ void TransformIntraPut(const int16_t coef[64], const uint32_t* table, uint8_t* d
 
 // dst = src + result, modulo 256.
 void TransformInterAdd(const int16_t coef[64], const uint32_t* table, uint8_t* dst, int32_t pitch,
-                       const uint8_t* src, int32_t srcPitch);
+                       const uint8_t* src, int32_t src_pitch);
 
 // dst = src + residue, modulo 256; the residue is given by scan index.
 void TransformResidueAdd(const int32_t residue[64], uint8_t* dst, const uint8_t* src, int32_t pitch);
@@ -27,3 +29,5 @@ void TransformResidueAdd(const int32_t residue[64], uint8_t* dst, const uint8_t*
 // Writes an 8x8 block of samples doubled into a 16x16 area; only the top-left w x h
 // samples are written (w, h at most 16), so a block at a plane edge stays inside.
 void PutDoubled(const uint8_t s[64], uint8_t* dst, int32_t pitch, int32_t w, int32_t h);
+
+}  // namespace veld::video

@@ -24,29 +24,45 @@
 extern "C" {
 
 // Decodes alpha (when the header has it and the movie wants it), luma and the two chroma
-// planes into the set that becomes current. The block map has blockColumns cells per
+// planes into the set that becomes current. The block map has block_columns cells per
 // row and ceil(LumaHeight / 16) rows. Returns the count of unchanged areas.
-uint32_t DecodeVideoPayload(VeldPlaneSet* planes, uint8_t* blockMap, int32_t blockColumns,
-                            const uint8_t* payload, const uint8_t* payloadEnd, int32_t keyframe,
-                            VeldStreamBuffers* streams, uint32_t movieFlags, uint32_t headerFlags);
+uint32_t DecodeVideoPayload(VeldPlaneSet* planes, uint8_t* block_map, int32_t block_columns,
+                            const uint8_t* payload, const uint8_t* payload_end, int32_t keyframe,
+                            VeldStreamBuffers* streams, uint32_t movie_flags, uint32_t header_flags);
 
 // Decodes one plane (width and height multiples of 8, pitch >= width). `ref` may equal
-// `dst`. cellStep is 1 for luma and alpha, 2 for chroma. Returns the end position of the
-// plane's bits (never past payloadEnd) and stores the count of skipped unmarked blocks.
-const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payloadEnd, uint8_t* dst,
+// `dst`. cell_step is 1 for luma and alpha, 2 for chroma. Returns the end position of the
+// plane's bits (never past payload_end) and stores the count of skipped unmarked blocks.
+const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* payload_end, uint8_t* dst,
                            const uint8_t* ref, int32_t width, int32_t height, int32_t pitch,
-                           uint8_t* blockMap, int32_t mapStride, int32_t cellStep,
-                           VeldStreamBuffers* streams, uint32_t movieFlags, uint32_t* outCount);
+                           uint8_t* block_map, int32_t map_stride, int32_t cell_step,
+                           VeldStreamBuffers* streams, uint32_t movie_flags, uint32_t* out_count);
 
 }
 
 namespace veld::video {
 
 // Sizes of the nine stream buffers for a movie of the given output width.
-void StreamBufferSizes(int32_t outWidth, uint32_t sizes[VELD_STREAM_COUNT]);
+void StreamBufferSizes(int32_t out_width, uint32_t sizes[VELD_STREAM_COUNT]);
 
 // Count-field width of stream `index` (0 to 8) for a plane of width w.
 int CountFieldWidth(int index, int32_t w);
+
+// The block map as a plane's 8x8 blocks mark it: one map cell covers 16x16 luma pixels, so
+// two block columns and two block rows of luma or alpha (cell_step 1) and one of chroma
+// (cell_step 2) share a cell.
+inline int32_t MapCell(int32_t column, int32_t cell_step) { return (column * cell_step) / 2; }
+// The map cells a row of `columns` blocks reaches.
+inline int32_t MapCells(int32_t columns, int32_t cell_step) { return (columns * cell_step + 1) / 2; }
+// A scaled block covers block columns `column` and `column` + 1: it marks both their cells,
+// the second only where it exists.
+inline void MarkScaledBlock(uint8_t* map_row, int32_t column, int32_t cell_step, int32_t cells) {
+  map_row[MapCell(column, cell_step)] = 1;
+  const int32_t second = MapCell(column + 1, cell_step);
+  if (second < cells) map_row[second] = 1;
+}
+// True when the map row moves on after block row `row`.
+inline bool MapRowDone(int32_t row, int32_t cell_step) { return cell_step == 2 || (row & 1); }
 
 // Colour value mapping of the older revisions.
 inline uint8_t MapOldColour(uint32_t v) {

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "util/endian.h"
 #include "veld/video/video_decoder.h"
 
 namespace {
@@ -11,8 +12,7 @@ uint32_t LoadLength(const uint8_t* p, const uint8_t* end) {
     size_t n = static_cast<size_t>(end - p);
     std::memcpy(b, p, n >= 4 ? 4 : n);
   }
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return veld::LoadLE32(b);
 }
 
 // p + n, stopping at end.
@@ -29,51 +29,51 @@ const uint8_t* Plane(const uint8_t* at, const uint8_t* end, VeldPlane& d, const 
 
 }  // namespace
 
-extern "C" uint32_t DecodeVideoPayload(VeldPlaneSet* planes, uint8_t* blockMap, int32_t blockColumns,
-                                       const uint8_t* payload, const uint8_t* payloadEnd,
+extern "C" uint32_t DecodeVideoPayload(VeldPlaneSet* planes, uint8_t* block_map, int32_t block_columns,
+                                       const uint8_t* payload, const uint8_t* payload_end,
                                        int32_t keyframe, VeldStreamBuffers* streams,
-                                       uint32_t movieFlags, uint32_t headerFlags) {
+                                       uint32_t movie_flags, uint32_t header_flags) {
   (void)keyframe;  // key frames simply use no reference blocks
-  if (!planes || !blockMap || !streams || !payload || payloadEnd < payload) return 0;
-  if (blockColumns < (planes->LumaWidth + 15) / 16) return 0;
+  if (!planes || !block_map || !streams || !payload || payload_end < payload) return 0;
+  if (block_columns < (planes->LumaWidth + 15) / 16) return 0;
   if (planes->SetCount == 2) planes->Current ^= 1;
   const int cur = planes->SetCount == 2 ? (planes->Current & 1) : 0;
   VeldPlane* dst = planes->Sets[cur];
   VeldPlane* ref = planes->Sets[planes->SetCount == 2 ? cur ^ 1 : cur];
   const int32_t lw = planes->LumaWidth, lh = planes->LumaHeight;
   const int32_t cw = planes->ChromaWidth, ch = planes->ChromaHeight;
-  const bool gray = ((movieFlags | headerFlags) & VELD_OPEN_LUMA_ONLY) != 0;
+  const bool gray = ((movie_flags | header_flags) & VELD_OPEN_LUMA_ONLY) != 0;
 
   const uint8_t* at = payload;
-  if (headerFlags & VELD_HEADER_ALPHA) {
-    const uint32_t a = LoadLength(at, payloadEnd);
-    const uint8_t* next = Advance(at, a, payloadEnd);
-    if ((movieFlags & VELD_OPEN_WITH_ALPHA) && dst[VELD_PLANE_ALPHA].Present &&
+  if (header_flags & VELD_HEADER_ALPHA) {
+    const uint32_t a = LoadLength(at, payload_end);
+    const uint8_t* next = Advance(at, a, payload_end);
+    if ((movie_flags & VELD_OPEN_WITH_ALPHA) && dst[VELD_PLANE_ALPHA].Present &&
         dst[VELD_PLANE_ALPHA].Data && ref[VELD_PLANE_ALPHA].Data) {
       uint32_t unused;
-      Plane(Advance(at, 4, payloadEnd), payloadEnd, dst[VELD_PLANE_ALPHA], ref[VELD_PLANE_ALPHA], lw, lh,
-            blockMap, blockColumns, 1, streams, movieFlags, &unused);
+      Plane(Advance(at, 4, payload_end), payload_end, dst[VELD_PLANE_ALPHA], ref[VELD_PLANE_ALPHA], lw, lh,
+            block_map, block_columns, 1, streams, movie_flags, &unused);
     }
     at = next;
   }
 
-  uint32_t lumaCount = 0;
+  uint32_t luma_count = 0;
   const uint8_t* chroma;
-  if (movieFlags & VELD_REV_OLDCODES) {
-    chroma = Plane(at, payloadEnd, dst[VELD_PLANE_LUMA], ref[VELD_PLANE_LUMA], lw, lh, blockMap,
-                   blockColumns, 1, streams, movieFlags, &lumaCount);
+  if (movie_flags & VELD_REV_OLDCODES) {
+    chroma = Plane(at, payload_end, dst[VELD_PLANE_LUMA], ref[VELD_PLANE_LUMA], lw, lh, block_map,
+                   block_columns, 1, streams, movie_flags, &luma_count);
   } else {
-    const uint32_t l = LoadLength(at, payloadEnd);
-    Plane(Advance(at, 4, payloadEnd), payloadEnd, dst[VELD_PLANE_LUMA], ref[VELD_PLANE_LUMA], lw, lh,
-          blockMap, blockColumns, 1, streams, movieFlags, &lumaCount);
-    chroma = Advance(at, l, payloadEnd);
+    const uint32_t l = LoadLength(at, payload_end);
+    Plane(Advance(at, 4, payload_end), payload_end, dst[VELD_PLANE_LUMA], ref[VELD_PLANE_LUMA], lw, lh,
+          block_map, block_columns, 1, streams, movie_flags, &luma_count);
+    chroma = Advance(at, l, payload_end);
   }
-  if (gray) return lumaCount / 4;
+  if (gray) return luma_count / 4;
 
   uint32_t count = 0;
-  const uint8_t* next = Plane(chroma, payloadEnd, dst[VELD_PLANE_SLOT2], ref[VELD_PLANE_SLOT2], cw, ch,
-                              blockMap, blockColumns, 2, streams, movieFlags, &count);
-  Plane(next, payloadEnd, dst[VELD_PLANE_SLOT3], ref[VELD_PLANE_SLOT3], cw, ch, blockMap, blockColumns, 2,
-        streams, movieFlags, &count);
+  const uint8_t* next = Plane(chroma, payload_end, dst[VELD_PLANE_SLOT2], ref[VELD_PLANE_SLOT2], cw, ch,
+                              block_map, block_columns, 2, streams, movie_flags, &count);
+  Plane(next, payload_end, dst[VELD_PLANE_SLOT3], ref[VELD_PLANE_SLOT3], cw, ch, block_map, block_columns, 2,
+        streams, movie_flags, &count);
   return count;
 }

@@ -1,4 +1,4 @@
-#include "player/assets/picture.h"
+#include "player/assets/drawn_picture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,6 +13,8 @@
 
 namespace dspcheck {
 
+using veld::dsp::DspFunctions;
+
 // The feature levels to check: plain first, then each level the processor has.
 struct Level {
   const char* name;
@@ -80,7 +82,7 @@ inline const std::vector<Kernel>& Kernels() {
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) { Append32(out, d.ssd8x8(in.a, in.b)); }},
       {"ssd8x8Pitch",
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
-         Append32(out, d.ssd8x8Pitch(in.a, in.ref.data(), in.pitch));
+         Append32(out, d.ssd8x8_pitch(in.a, in.ref.data(), in.pitch));
        }},
   };
   return k;
