@@ -240,11 +240,11 @@ int ToVeld(const Options& o, Progress& progress) {
   }
   const uint32_t num = uint32_t(g->output_rate_num), den = uint32_t(g->output_rate_den);
   const int32_t w = g->window_width, h = g->window_height;
-  veld::enc::EncMovieSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.rateNum = num;
-  spec.rateDen = den;
+  veld::MovieSpec spec;
+  spec.Width = uint32_t(w);
+  spec.Height = uint32_t(h);
+  spec.RateNum = num;
+  spec.RateDen = den;
   veld::enc::EncMovie movie(spec);
   if (!movie.ok()) {
     Say("cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " Veld movie");
