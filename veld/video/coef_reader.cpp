@@ -1,5 +1,9 @@
 #include "veld/video/coef_reader.h"
 
+#include <array>
+#include <cstring>
+#include <utility>
+
 #include "veld/video/scan_tables.h"
 
 namespace {
@@ -69,87 +73,168 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
   return true;
 }
 
-// One coefficient pass: ListPass with the value read made branch-free. A value of the
-// pass with `bits` magnitude bits is bits + 1 bits: the magnitude below 2^bits, then the
-// sign; with bits 0 it is the sign alone. A flag bit and the value after it take at most
-// 16 bits, so one refill covers both; whether the value was there (flag 0) only decides
-// how many bits are consumed and whether the coefficient is written.
-inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t bits) {
+}  // namespace
+
+// Coefficient reading: the significance list in two arrays. Each pass reads the entries
+// of one array and writes the entries that stay into the other, so a run of entries
+// whose flags are all 0 moves with one block copy, found by counting the zero bits.
+namespace {
+
+// Layout of both arrays: entries a pass puts in front go down from kFront, the entries
+// it keeps go up from kFront. The list can never hold more than 63 single-coefficient
+// entries plus the 15 that the fixed opening entries make (three mode-0 entries, each
+// giving one mode-1 entry and three more mode-2 entries), so both sides stay far inside;
+// the last 32 bytes let a copy of up to 31 entries be one fixed-size move.
+constexpr int kFront = 80;
+constexpr int kListBytes = kFront + 96 + 32;
+
+inline uint32_t LowZeros(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x | 0x80000000u)); }
+
+// A whole group of four in one look-up, for the passes whose values are short: the
+// next 4 x (bits + 2) bits -> bits used (bits 0-4), the deferred positions (bits 5-8)
+// and the four values, each + 8 in four bits from bit 9 (0 for a deferred position).
+template <uint32_t kBits>
+constexpr std::array<uint32_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
+  std::array<uint32_t, 1u << (4 * (kBits + 2))> t{};
+  for (uint32_t x = 0; x < t.size(); ++x) {
+    uint32_t at = 0, entry = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+      if ((x >> at) & 1u) {
+        entry |= 1u << (5 + k);
+        entry |= 8u << (9 + 4 * k);
+        at += 1;
+        continue;
+      }
+      const uint32_t y = x >> (at + 1);
+      const int32_t m = static_cast<int32_t>(y & ((1u << kBits) - 1u)) + (1 << kBits);
+      const int32_t v = ((y >> kBits) & 1u) ? -m : m;
+      entry |= static_cast<uint32_t>(v + 8) << (9 + 4 * k);
+      at += kBits + 2;
+    }
+    t[x] = entry | at;
+  }
+  return t;
+}
+
+constexpr std::array<uint32_t, 256> kGroupSign = BuildGroupTable<0>();     // values +-1
+constexpr std::array<uint32_t, 4096> kGroupShort = BuildGroupTable<1>();   // values +-2, +-3
+
+
+// One pass over cur[head, tail): entries that stay go to nxt from kFront up, new
+// single-coefficient entries to nxt from kFront down; returns the new head and tail.
+// kBits is the pass's magnitude bit count when it is known at compile time (0 or 1, the
+// common passes), else -1 and `bits` gives it.
+template <int kBits>
+inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head, int& tail, int16_t coef[64],
+                            uint32_t bits) {
+  if (kBits >= 0) bits = static_cast<uint32_t>(kBits);
+  // A value of this pass is bits + 1 bits after its flag: the magnitude below 2^bits,
+  // then the sign (with bits 0 the sign alone).
   const uint32_t len = bits + 1, low = (1u << bits) - 1u;
   const int32_t top = 1 << bits;
-  // Signed value of the bits after the flag bit in x.
   auto valueAfterFlag = [&](uint32_t x) {
     const uint32_t y = x >> 1;
     const int32_t m = static_cast<int32_t>(y & low) + top;
     return static_cast<int16_t>(((y >> bits) & 1u) ? -m : m);
   };
-  // A group of four: per position a flag (1: deferred in front of the list, 0: its value
-  // follows).
+  int keep = kFront, front = kFront;
+  // A group of four: per position a flag (1: deferred in front of the list, 0: its
+  // value follows). The short-value passes take the group in one look-up.
   auto group = [&](int s) {
+    BitReaderFill(r);
+    if constexpr (kBits == 0 || kBits == 1) {
+      const uint32_t* table = kBits == 0 ? kGroupSign.data() : kGroupShort.data();
+      const uint32_t t = table[static_cast<uint32_t>(r.buf) & ((1u << (4 * kBits + 8)) - 1u)];
+      SkipBits(r, t & 31u);
+      for (int k = 0; k < 4; ++k) {
+        coef[kCoefScan[s + k]] = static_cast<int16_t>(static_cast<int32_t>((t >> (9 + 4 * k)) & 15u) - 8);
+        nxt[front - 1] = static_cast<uint8_t>((s + k) << 2 | 3);  // below the list: harmless when not deferred
+        front -= static_cast<int>((t >> (5 + k)) & 1u);
+      }
+      return;
+    }
+    if ((r.buf & 15u) == 15u) {  // all four deferred
+      SkipBits(r, 4);
+      for (int k = s; k < s + 4; ++k) nxt[--front] = static_cast<uint8_t>(k << 2 | 3);
+      return;
+    }
     for (int k = s; k < s + 4; ++k) {
       BitReaderFill(r);
       const uint32_t x = static_cast<uint32_t>(r.buf);
       const uint32_t deferred = x & 1u;
       int16_t& c = coef[kCoefScan[k]];
       c = deferred ? c : valueAfterFlag(x);
-      const int push = static_cast<int>(deferred) & (l.head > 0);
-      l.e[push ? l.head - 1 : 128] = static_cast<uint8_t>(k << 2 | 3);
-      l.head -= push;
+      nxt[front - 1] = static_cast<uint8_t>(k << 2 | 3);
+      front -= static_cast<int>(deferred);
       SkipBits(r, deferred ? 1u : 1u + len);
     }
   };
-  const int from = l.head;
-  int keep = from;
-  for (int i = from; i < l.tail;) {
+  int end = tail;
+  for (int i = head; i < end;) {
     BitReaderFill(r);
-    const uint32_t e = l.e[i];
     const uint32_t x = static_cast<uint32_t>(r.buf);
-    const uint32_t flag = x & 1u;
-    if (!flag || (e & 3) == 3) {
-      // The common cases without a branch on the flag: a 0 keeps the entry; a 1 on a
-      // single coefficient is followed by its value and drops the entry.
-      int16_t& c = coef[kCoefScan[e >> 2]];
-      c = flag ? valueAfterFlag(x) : c;
-      l.e[keep] = static_cast<uint8_t>(e);
-      keep += 1 - static_cast<int>(flag);
-      SkipBits(r, flag ? 1u + len : 1u);
-      ++i;
+    if (!(x & 1u)) {  // entries that stay: as many as there are 0 flags
+      const uint32_t zeros = LowZeros(x);
+      const int n = static_cast<int>(zeros) < end - i ? static_cast<int>(zeros) : end - i;
+      std::memcpy(nxt + keep, cur + i, 32);
+      keep += n;
+      i += n;
+      SkipBits(r, static_cast<uint32_t>(n));
       continue;
     }
-    SkipBits(r, 1);
+    const uint32_t e = cur[i];
     const int s = static_cast<int>(e >> 2);
     switch (e & 3) {
+      case 3:  // a single coefficient: its value, and the entry leaves the list
+        coef[kCoefScan[s]] = valueAfterFlag(x);
+        SkipBits(r, 1 + len);
+        ++i;
+        break;
       case 0:
-        l.e[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
+        SkipBits(r, 1);
+        cur[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
         group(s);
         break;  // the same entry is examined again
       case 1:
-        l.e[i] = static_cast<uint8_t>(s << 2 | 2);
-        for (int k = 1; k <= 3 && l.tail < 128; ++k)
-          l.e[l.tail++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
+        SkipBits(r, 1);
+        cur[i] = static_cast<uint8_t>(s << 2 | 2);
+        for (int k = 1; k <= 3; ++k) cur[end++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
         break;  // the same entry is examined again
       default:
+        SkipBits(r, 1);
         ++i;
         group(s);
         break;
     }
   }
-  l.tail = keep;
+  head = front;
+  tail = keep;
 }
 
 }  // namespace
 
 bool TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
   BitReader r = in;  // reader state in locals while the block is read
-  uint32_t b = ReadBits(r, 4);
+  const uint32_t b = ReadBits(r, 4);
   if (b == 0) {
     in = r;
     return false;
   }
-  SigList l;
+  alignas(32) uint8_t listA[kListBytes], listB[kListBytes];
+  uint8_t* cur = listA;
+  uint8_t* nxt = listB;
+  int head = kFront, tail = kFront;
   const uint8_t start[6] = {4 << 2, 24 << 2, 44 << 2, 1 << 2 | 3, 2 << 2 | 3, 3 << 2 | 3};
-  for (uint8_t v : start) l.e[l.tail++] = v;
-  for (int bits = static_cast<int>(b) - 1; bits >= 0; --bits) CoefficientPass(r, l, coef, static_cast<uint32_t>(bits));
+  for (uint8_t v : start) cur[tail++] = v;
+  for (uint32_t bits = b - 1; bits >= 2; --bits) {
+    CoefficientPass<-1>(r, cur, nxt, head, tail, coef, bits);
+    std::swap(cur, nxt);
+  }
+  if (b >= 2) {
+    CoefficientPass<1>(r, cur, nxt, head, tail, coef, 1);
+    std::swap(cur, nxt);
+  }
+  CoefficientPass<0>(r, cur, nxt, head, tail, coef, 0);
   in = r;
   return true;
 }

@@ -4,7 +4,8 @@
 
 #include "veld/bits/bit_reader.h"
 
-// Fills scan indices 1 to 63 of `coef` (natural order; the DC is set by the caller).
+// Fills scan indices 1 to 63 of `coef` (natural order; the DC is set by the caller),
+// which must hold zeros there on entry.
 // Returns false when the block has no coefficient besides the DC.
 bool TransformReadCoefficients(BitReader& r, int16_t coef[64]);
 

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstring>
 
 #include "veld/bits/code_tree.h"
+#include "veld/dsp/dsp.h"
 #include "veld/video/coef_reader.h"
 #include "veld/video/quant_tables.h"
 #include "veld/video/scan_tables.h"
@@ -154,6 +156,44 @@ inline void Copy8x8(uint8_t* dst, const uint8_t* src, int32_t pitch) {
   for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, src + r * pitch, 8);
 }
 
+// n blocks side by side (src and dst do not overlap).
+inline void CopyBlocks(uint8_t* dst, const uint8_t* src, int32_t pitch, int32_t n) {
+  switch (n) {
+    case 1: Copy8x8(dst, src, pitch); break;
+    case 2:
+      for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, src + r * pitch, 16);
+      break;
+    default:
+      for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, src + r * pitch, static_cast<size_t>(8 * n));
+      break;
+  }
+}
+
+// The number of values after the current one in stream s, up to `most`, equal to v
+// (eight values at a time while eight are there).
+inline int32_t RunAhead(const Stream& s, uint32_t v, int32_t most) {
+  const uint32_t left = s.end - s.pos;
+  if (static_cast<uint32_t>(most) > left) most = static_cast<int32_t>(left);
+  const uint8_t* b = s.buf + s.pos;
+  const uint64_t all = 0x0101010101010101ull * (v & 0xFF);
+  int32_t n = 0;
+  while (n + 8 <= most) {
+    uint64_t w;
+    std::memcpy(&w, b + n, 8);
+    w ^= all;
+    if (w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      return n + __builtin_clzll(w) / 8;
+#else
+      return n + __builtin_ctzll(w) / 8;
+#endif
+    }
+    n += 8;
+  }
+  while (n < most && b[n] == v) ++n;
+  return n;
+}
+
 inline void Fill8x8(uint8_t* dst, int32_t pitch, uint8_t c) {
   for (int r = 0; r < 8; ++r) std::memset(dst + r * pitch, c, 8);
 }
@@ -215,14 +255,6 @@ void IntraBlock(Plane& p, int16_t coef[64], uint8_t out[64]) {
     std::memset(out, TransformDcSample(coef[0], t), 64);
 }
 
-// dst = src + add (modulo 256); the source is read whole first, as it may overlap dst.
-inline void AddBlock(uint8_t* dst, int32_t pitch, const uint8_t* src, const uint8_t add[64]) {
-  uint8_t s[64];
-  for (int r = 0; r < 8; ++r) std::memcpy(s + r * 8, src + r * pitch, 8);
-  for (int k = 0; k < 64; ++k) s[k] = static_cast<uint8_t>(s[k] + add[k]);
-  Store8x8(dst, pitch, s);
-}
-
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
@@ -256,6 +288,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
   ReadCodeTree(p.r, &p.dy);
   ReadCodeTree(p.r, &p.runs);
 
+  const DspFunctions& dsp = DspGet();
   const int32_t cols = width / 8, rows = height / 8;
   const bool sameSet = dst == ref;
   uint32_t count = 0;
@@ -281,13 +314,19 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
       const uint32_t type = Take(p, kStreamTypes);
       if (p.bad) break;
       const int32_t x = c * 8;
-      const int32_t cell = (c * cellStep) / 2;
+      const uint32_t cell = static_cast<uint32_t>(c * cellStep) >> 1;
       uint8_t* d = drow + x;
       switch (type) {
-        case kBlockSkip:
-          if (!sameSet) Copy8x8(d, rrow + x, pitch);
-          if (mapRow[cell] == 0) ++count;
-          break;
+        case kBlockSkip: {
+          // The skips that follow in this row go with this one.
+          Stream& ts = p.s[kStreamTypes];
+          const int32_t n = 1 + RunAhead(ts, kBlockSkip, cols - c - 1);
+          ts.pos += static_cast<uint32_t>(n - 1);
+          if (!sameSet) CopyBlocks(d, rrow + x, pitch, n);
+          for (int32_t k = 0; k < n; ++k) count += mapRow[static_cast<uint32_t>((c + k) * cellStep) >> 1] == 0;
+          c += n;
+          continue;
+        }
         case kBlockScaled: {  // covers this column and the next
           if (!oddRow) {
             const uint32_t sub = Take(p, kStreamSubTypes);
@@ -316,6 +355,35 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
           const int32_t sx = Clamp(x + static_cast<int8_t>(Take(p, kStreamDx)), 0, width - 8);
           const int32_t sy = Clamp(y + static_cast<int8_t>(Take(p, kStreamDy)), 0, height - 8);
           const uint8_t* src = ref + static_cast<intptr_t>(sy) * pitch + sx;
+          if (type == kBlockMotion && !sameSet) {
+            // Motion blocks that follow in this row with the same offset and an
+            // unclamped source are one copy.
+            if (p.bad) {  // a missing offset: this block as read, then the plane stops
+              Copy8x8(d, src, pitch);
+              mapRow[cell] = 1;
+              break;
+            }
+            Stream& ts = p.s[kStreamTypes];
+            const Stream& xs = p.s[kStreamDx];
+            const Stream& ys = p.s[kStreamDy];
+            int32_t n = 1;
+            const int32_t dx = static_cast<int8_t>(xs.buf[xs.pos - 1]);
+            if (sx == x + dx) {
+              int32_t most = RunAhead(ts, kBlockMotion, cols - c - 1);
+              if (most) most = RunAhead(xs, xs.buf[xs.pos - 1], most);
+              if (most) most = RunAhead(ys, ys.buf[ys.pos - 1], most);
+              // sources stay inside while x + 8 * n + dx <= width - 8
+              const int32_t room = (width - 8 - sx) / 8;
+              n = 1 + std::min(most, room);
+            }
+            ts.pos += static_cast<uint32_t>(n - 1);
+            p.s[kStreamDx].pos += static_cast<uint32_t>(n - 1);
+            p.s[kStreamDy].pos += static_cast<uint32_t>(n - 1);
+            CopyBlocks(d, src, pitch, n);
+            for (int32_t k = 0; k < n; ++k) mapRow[static_cast<uint32_t>((c + k) * cellStep) >> 1] = 1;
+            c += n;
+            continue;
+          }
           if (type == kBlockMotion) {
             if (sameSet) {
               for (int r = 0; r < 8; ++r) std::memcpy(tmp + r * 8, src + r * pitch, 8);
@@ -334,10 +402,9 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
             const uint32_t* t = QuantInterTable(static_cast<int>(ReadBits(p.r, 4)));
             if (p.bad) break;
             if (ac)
-              TransformBlock(coef, t, tmp);
+              dsp.itx8x8Add(coef, t, d, src, pitch);
             else
-              std::memset(tmp, TransformDcSample(coef[0], t), 64);
-            AddBlock(d, pitch, src, tmp);
+              dsp.addConst8x8(d, src, pitch, TransformDcSample(coef[0], t));
           }
           mapRow[cell] = 1;
           break;
