@@ -28,18 +28,19 @@ inline void BitReaderStart(BitReader* r, const uint8_t* start, const uint8_t* en
 }
 
 // The last, partial word: the bytes that are there, zeros after them.
-[[gnu::noinline]] inline uint32_t BitReaderLoadTail(const BitReader& r) {
+// (Taken by value, so that a reader kept in registers stays there.)
+[[gnu::noinline]] inline uint32_t BitReaderLoadTail(const uint8_t* start, size_t size, size_t next) {
   uint8_t b[4] = {0, 0, 0, 0};
-  if (r.next < r.size) {
-    size_t n = r.size - r.next;
-    std::memcpy(b, r.start + r.next, n >= 4 ? 4 : n);
+  if (next < size) {
+    size_t n = size - next;
+    std::memcpy(b, start + next, n >= 4 ? 4 : n);
   }
   return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
          static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
 inline uint32_t BitReaderLoadWord(const BitReader& r) {
-  if (r.next + 4 > r.size) return BitReaderLoadTail(r);
+  if (r.next + 4 > r.size) return BitReaderLoadTail(r.start, r.size, r.next);
   uint32_t w;  // a whole word: one load
   std::memcpy(&w, r.start + r.next, 4);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__

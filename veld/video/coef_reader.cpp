@@ -91,33 +91,49 @@ constexpr int kListBytes = kFront + 96 + 32;
 inline uint32_t LowZeros(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x | 0x80000000u)); }
 
 // A whole group of four in one look-up, for the passes whose values are short: the
-// next 4 x (bits + 2) bits -> bits used (bits 0-4), the deferred positions (bits 5-8)
-// and the four values, each + 8 in four bits from bit 9 (0 for a deferred position).
+// next 4 x (kBits + 2) bits -> the four values as bytes (0 at a deferred position) in
+// bits 0-31, the bits used in bits 32-39, the count of deferred positions in bits
+// 40-47 and their mask (position k in bit k) in bits 48-51.
 template <uint32_t kBits>
-constexpr std::array<uint32_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
-  std::array<uint32_t, 1u << (4 * (kBits + 2))> t{};
+constexpr std::array<uint64_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
+  std::array<uint64_t, 1u << (4 * (kBits + 2))> t{};
   for (uint32_t x = 0; x < t.size(); ++x) {
-    uint32_t at = 0, entry = 0;
+    uint64_t at = 0, entry = 0, count = 0, mask = 0;
     for (uint32_t k = 0; k < 4; ++k) {
       if ((x >> at) & 1u) {
-        entry |= 1u << (5 + k);
-        entry |= 8u << (9 + 4 * k);
+        ++count;
+        mask |= 1u << k;
         at += 1;
         continue;
       }
       const uint32_t y = x >> (at + 1);
       const int32_t m = static_cast<int32_t>(y & ((1u << kBits) - 1u)) + (1 << kBits);
       const int32_t v = ((y >> kBits) & 1u) ? -m : m;
-      entry |= static_cast<uint32_t>(v + 8) << (9 + 4 * k);
+      entry |= static_cast<uint64_t>(static_cast<uint8_t>(v)) << (8 * k);
       at += kBits + 2;
     }
-    t[x] = entry | at;
+    t[x] = entry | at << 32 | count << 40 | mask << 48;
   }
   return t;
 }
 
-constexpr std::array<uint32_t, 256> kGroupSign = BuildGroupTable<0>();     // values +-1
-constexpr std::array<uint32_t, 4096> kGroupShort = BuildGroupTable<1>();   // values +-2, +-3
+constexpr std::array<uint64_t, 256> kGroupSign = BuildGroupTable<0>();     // values +-1
+constexpr std::array<uint64_t, 4096> kGroupShort = BuildGroupTable<1>();   // values +-2, +-3
+
+// The deferred entries of a group (base scan index 0) as they sit in memory in front of
+// the list: per mask, four bytes, the first deferred position in the last byte, the
+// next below it (bytes below the deferred ones are 0).
+constexpr std::array<std::array<uint8_t, 4>, 16> BuildPushTable() {
+  std::array<std::array<uint8_t, 4>, 16> t{};
+  for (uint32_t mask = 0; mask < 16; ++mask) {
+    int at = 3;
+    for (uint32_t k = 0; k < 4; ++k)
+      if (mask >> k & 1u) t[mask][static_cast<size_t>(at--)] = static_cast<uint8_t>(k << 2 | 3);
+  }
+  return t;
+}
+
+constexpr std::array<std::array<uint8_t, 4>, 16> kGroupPush = BuildPushTable();
 
 
 // One pass over cur[head, tail): entries that stay go to nxt from kFront up, new
@@ -125,8 +141,8 @@ constexpr std::array<uint32_t, 4096> kGroupShort = BuildGroupTable<1>();   // va
 // kBits is the pass's magnitude bit count when it is known at compile time (0 or 1, the
 // common passes), else -1 and `bits` gives it.
 template <int kBits>
-inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head, int& tail, int16_t coef[64],
-                            uint32_t bits) {
+inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head, int& tail,
+                                       int16_t coef[64], uint32_t bits) {
   if (kBits >= 0) bits = static_cast<uint32_t>(kBits);
   // A value of this pass is bits + 1 bits after its flag: the magnitude below 2^bits,
   // then the sign (with bits 0 the sign alone).
@@ -143,14 +159,16 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
   auto group = [&](int s) {
     BitReaderFill(r);
     if constexpr (kBits == 0 || kBits == 1) {
-      const uint32_t* table = kBits == 0 ? kGroupSign.data() : kGroupShort.data();
-      const uint32_t t = table[static_cast<uint32_t>(r.buf) & ((1u << (4 * kBits + 8)) - 1u)];
-      SkipBits(r, t & 31u);
-      for (int k = 0; k < 4; ++k) {
-        coef[kCoefScan[s + k]] = static_cast<int16_t>(static_cast<int32_t>((t >> (9 + 4 * k)) & 15u) - 8);
-        nxt[front - 1] = static_cast<uint8_t>((s + k) << 2 | 3);  // below the list: harmless when not deferred
-        front -= static_cast<int>((t >> (5 + k)) & 1u);
-      }
+      const uint64_t* table = kBits == 0 ? kGroupSign.data() : kGroupShort.data();
+      const uint64_t t = table[static_cast<uint32_t>(r.buf) & ((1u << (4 * kBits + 8)) - 1u)];
+      SkipBits(r, static_cast<uint32_t>(t >> 32) & 0xFFu);
+      for (int k = 0; k < 4; ++k) coef[kCoefScan[s + k]] = static_cast<int8_t>(static_cast<uint8_t>(t >> (8 * k)));
+      // The deferred entries as one word: the same scan index added to every byte.
+      uint32_t push;
+      std::memcpy(&push, kGroupPush[(t >> 48) & 15u].data(), 4);
+      push += static_cast<uint32_t>(s << 2) * 0x01010101u;
+      std::memcpy(nxt + front - 4, &push, 4);  // below the deferred ones: harmless
+      front -= static_cast<int>((t >> 40) & 0xFFu);
       return;
     }
     if ((r.buf & 15u) == 15u) {  // all four deferred
