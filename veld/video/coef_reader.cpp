@@ -189,17 +189,19 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
   };
   int end = tail;
   for (int i = head; i < end;) {
+    // The entries that stay, as many as there are 0 flags (perhaps none), move at once;
+    // then, unless the list or the 31 looked at ran out, a 1 flag follows.
+    BitReaderFill(r);
+    const uint32_t zeros = LowZeros(static_cast<uint32_t>(r.buf));
+    const int n = static_cast<int>(zeros) < end - i ? static_cast<int>(zeros) : end - i;
+    std::memcpy(nxt + keep, cur + i, 32);
+    keep += n;
+    i += n;
+    SkipBits(r, static_cast<uint32_t>(n));
+    if (i >= end) break;
+    if (n == 31) continue;  // 31 zeros: the flag after them is not known yet
     BitReaderFill(r);
     const uint32_t x = static_cast<uint32_t>(r.buf);
-    if (!(x & 1u)) {  // entries that stay: as many as there are 0 flags
-      const uint32_t zeros = LowZeros(x);
-      const int n = static_cast<int>(zeros) < end - i ? static_cast<int>(zeros) : end - i;
-      std::memcpy(nxt + keep, cur + i, 32);
-      keep += n;
-      i += n;
-      SkipBits(r, static_cast<uint32_t>(n));
-      continue;
-    }
     const uint32_t e = cur[i];
     const int s = static_cast<int>(e >> 2);
     switch (e & 3) {
