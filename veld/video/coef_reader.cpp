@@ -156,21 +156,28 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
   int keep = kFront, front = kFront;
   // A group of four: per position a flag (1: deferred in front of the list, 0: its
   // value follows). The short-value passes take the group in one look-up.
-  auto group = [&](int s) {
-    BitReaderFill(r);
+  // The last pass (bits 0) leaves no list behind: what it would keep or defer is dropped.
+  constexpr bool kLast = kBits == 0;
+  auto group = [&](int s, uint32_t flagBits) {
     if constexpr (kBits == 0 || kBits == 1) {
+      // flagBits holds the flag and at least 31 bits after it: enough for the group.
       const uint64_t* table = kBits == 0 ? kGroupSign.data() : kGroupShort.data();
-      const uint64_t t = table[static_cast<uint32_t>(r.buf) & ((1u << (4 * kBits + 8)) - 1u)];
-      SkipBits(r, static_cast<uint32_t>(t >> 32) & 0xFFu);
+      const uint64_t t = table[(flagBits >> 1) & ((1u << (4 * kBits + 8)) - 1u)];
+      SkipBits(r, 1 + (static_cast<uint32_t>(t >> 32) & 0xFFu));
       for (int k = 0; k < 4; ++k) coef[kCoefScan[s + k]] = static_cast<int8_t>(static_cast<uint8_t>(t >> (8 * k)));
-      // The deferred entries as one word: the same scan index added to every byte.
-      uint32_t push;
-      std::memcpy(&push, kGroupPush[(t >> 48) & 15u].data(), 4);
-      push += static_cast<uint32_t>(s << 2) * 0x01010101u;
-      std::memcpy(nxt + front - 4, &push, 4);  // below the deferred ones: harmless
-      front -= static_cast<int>((t >> 40) & 0xFFu);
+      if (!kLast) {
+        // The deferred entries as one word: the same scan index added to every byte.
+        uint32_t push;
+        std::memcpy(&push, kGroupPush[(t >> 48) & 15u].data(), 4);
+        push += static_cast<uint32_t>(s << 2) * 0x01010101u;
+        std::memcpy(nxt + front - 4, &push, 4);  // below the deferred ones: harmless
+        front -= static_cast<int>((t >> 40) & 0xFFu);
+      }
       return;
     }
+    (void)flagBits;
+    SkipBits(r, 1);
+    BitReaderFill(r);
     if ((r.buf & 15u) == 15u) {  // all four deferred
       SkipBits(r, 4);
       for (int k = s; k < s + 4; ++k) nxt[--front] = static_cast<uint8_t>(k << 2 | 3);
@@ -194,8 +201,10 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
     BitReaderFill(r);
     const uint32_t zeros = LowZeros(static_cast<uint32_t>(r.buf));
     const int n = static_cast<int>(zeros) < end - i ? static_cast<int>(zeros) : end - i;
-    std::memcpy(nxt + keep, cur + i, 32);
-    keep += n;
+    if (!kLast) {
+      std::memcpy(nxt + keep, cur + i, 32);
+      keep += n;
+    }
     i += n;
     SkipBits(r, static_cast<uint32_t>(n));
     if (i >= end) break;
@@ -211,19 +220,22 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
         ++i;
         break;
       case 0:
-        SkipBits(r, 1);
         cur[i] = static_cast<uint8_t>((s + 4) << 2 | 1);
-        group(s);
+        group(s, x);
         break;  // the same entry is examined again
-      case 1:
+      case 1: {
         SkipBits(r, 1);
         cur[i] = static_cast<uint8_t>(s << 2 | 2);
-        for (int k = 1; k <= 3; ++k) cur[end++] = static_cast<uint8_t>((s + 4 * k) << 2 | 2);
+        // Three group entries at the back: s + 4, s + 8, s + 12 in mode 2.
+        const uint8_t add[3] = {static_cast<uint8_t>((s + 4) << 2 | 2), static_cast<uint8_t>((s + 8) << 2 | 2),
+                                static_cast<uint8_t>((s + 12) << 2 | 2)};
+        std::memcpy(cur + end, add, 3);
+        end += 3;
         break;  // the same entry is examined again
+      }
       default:
-        SkipBits(r, 1);
         ++i;
-        group(s);
+        group(s, x);
         break;
     }
   }
