@@ -14,6 +14,25 @@ namespace {
 
 using namespace veld::video;
 
+// A motion-offset tree with the sign bit after a non-zero value folded in: the next
+// bits + 1 bits -> bits used (bits 0-3) and the signed value (bits 8-15).
+struct OffsetTable {
+  uint32_t bits;
+  uint16_t lookup[256];
+};
+
+void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
+  t->bits = tree.bits + 1u;
+  const uint32_t low = (1u << tree.bits) - 1u;
+  for (uint32_t k = 0; k < (1u << t->bits); ++k) {
+    const uint32_t e = tree.lookup[k & low];
+    const uint32_t len = e >> 4, v = e & 15u;
+    const uint32_t negative = v != 0 && ((k >> len) & 1u);
+    const uint32_t value = negative ? static_cast<uint32_t>(-static_cast<int32_t>(v)) : v;
+    t->lookup[k] = static_cast<uint16_t>((value & 0xFFu) << 8 | (len + (v != 0)));
+  }
+}
+
 struct Stream {
   uint8_t* buf;
   uint32_t cap;  // values that fit the buffer
@@ -26,6 +45,7 @@ struct Plane {
   BitReader r;
   Stream s[VELD_STREAM_COUNT];
   CodeTree types, subtypes, colourHigh[16], colourLow, patterns, dx, dy, runs;
+  OffsetTable dxOffsets, dyOffsets;  // built on first use (bits 0 until then)
   uint32_t prevHigh;
   bool oldColours;
   bool bad;  // a value was missing: the plane stops after the current block
@@ -62,6 +82,18 @@ inline uint8_t DecodeColour(Plane& p) {
 inline uint32_t ReadSignedOffset(BitReader& r, uint32_t m) {
   return (m != 0 && ReadBit(r)) ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
 }
+
+// n magnitude bits (n <= 15), then a sign bit when the magnitude is not 0, read without
+// a branch on the bits.
+inline uint32_t ReadSignedValue(BitReader& r, uint32_t n) {
+  const uint32_t x = PeekBits(r, n + 1);
+  const uint32_t m = x & ((1u << n) - 1u);
+  const uint32_t nonzero = m != 0;
+  const uint32_t negative = (x >> n) & nonzero;
+  SkipBits(r, n + nonzero);
+  return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
+}
+
 
 // Refills stream i. Returns false when the count does not fit the buffer.
 bool Refill(Plane& p, int i) {
@@ -118,9 +150,14 @@ bool Refill(Plane& p, int i) {
         std::memset(b, static_cast<int>(v & 0xFF), count);
         break;
       }
-      const CodeTree& t = i == kStreamDx ? p.dx : p.dy;
-      for (uint32_t n = 0; n < count; ++n)
-        b[n] = static_cast<uint8_t>(ReadSignedOffset(r, DecodeSymbol(r, t)));
+      OffsetTable& t = i == kStreamDx ? p.dxOffsets : p.dyOffsets;
+      if (!t.bits) BuildOffsetTable(i == kStreamDx ? p.dx : p.dy, &t);
+      const uint32_t mask = (1u << t.bits) - 1u;
+      for (uint32_t n = 0; n < count; ++n) {
+        const uint32_t e = t.lookup[PeekBits(r, 8) & mask];
+        SkipBits(r, e & 15u);
+        b[n] = static_cast<uint8_t>(e >> 8);
+      }
       break;
     }
     case kStreamIntraDc:
@@ -132,7 +169,7 @@ bool Refill(Plane& p, int i) {
         uint32_t len = ReadBits(r, 4);
         uint32_t groupEnd = n + 8 < count ? n + 8 : count;
         for (; n < groupEnd; ++n) {
-          if (len) prev += ReadSignedOffset(r, ReadBits(r, len));
+          if (len) prev += ReadSignedValue(r, len);
           v16 = static_cast<uint16_t>(prev);
           std::memcpy(b + 2 * n, &v16, 2);
         }
@@ -276,6 +313,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
     s.closed = false;
   }
   p.prevHigh = 0;
+  p.dxOffsets.bits = p.dyOffsets.bits = 0;
   p.oldColours = (movieFlags & VELD_REV_OLDCODES) != 0;
   p.bad = false;
 
