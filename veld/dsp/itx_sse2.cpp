@@ -54,7 +54,7 @@ inline void Transpose8x8(V8 r[8]) {
 }
 
 // The 64 samples as four registers of two rows each.
-inline void Itx8x8Sse2Rows(const int16_t coef[64], const uint32_t table[64], __m128i rows[4]) {
+[[gnu::always_inline]] inline void Itx8x8Sse2Rows(const int16_t coef[64], const uint32_t table[64], __m128i rows[4]) {
   V8 s[8], o[8];
   for (int r = 0; r < 8; ++r) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + r * 8));
