@@ -198,7 +198,7 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
   for (int i = head; i < end;) {
     // The entries that stay, as many as there are 0 flags (perhaps none), move at once;
     // then, unless the list or the 31 looked at ran out, a 1 flag follows.
-    BitReaderFill(r);
+    BitReaderRefill(r);
     const uint32_t zeros = LowZeros(static_cast<uint32_t>(r.buf));
     const int n = static_cast<int>(zeros) < end - i ? static_cast<int>(zeros) : end - i;
     if (!kLast) {
@@ -209,7 +209,8 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
     SkipBits(r, static_cast<uint32_t>(n));
     if (i >= end) break;
     if (n == 31) continue;  // 31 zeros: the flag after them is not known yet
-    BitReaderFill(r);
+    // At least 56 bits were there: after at most 30 zeros, the flag and the longest
+    // value or group are still in hand.
     const uint32_t x = static_cast<uint32_t>(r.buf);
     const uint32_t e = cur[i];
     const int s = static_cast<int>(e >> 2);
