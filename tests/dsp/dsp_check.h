@@ -78,7 +78,7 @@ inline const std::vector<Kernel>& Kernels() {
          d.itx8x8Add(in.coef, in.table, dst.data(), in.ref.data(), in.pitch);
          out->insert(out->end(), dst.begin(), dst.end());
        }},
-      {"itx8x8Add in place",
+      {"itx8x8AddInPlace",
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
          std::vector<uint8_t> dst = in.ref;
          d.itx8x8Add(in.coef, in.table, dst.data(), dst.data(), in.pitch);
