@@ -73,13 +73,12 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
   return true;
 }
 
-}  // namespace
 
-// Coefficient reading: the significance list in two arrays. Each pass reads the entries
-// of one array and writes the entries that stay into the other, so a run of entries
-// whose flags are all 0 moves with one block copy, found by counting the zero bits.
-namespace {
-
+// Coefficient reading keeps the significance list in two arrays. Each pass reads the
+// entries of one array and writes the entries that stay into the other, so a run of
+// entries whose flags are all 0 moves with one block copy, found by counting the zero
+// bits.
+//
 // Layout of both arrays: entries a pass puts in front go down from kFront, the entries
 // it keeps go up from kFront. The list can never hold more than 63 single-coefficient
 // entries plus the 15 that the fixed opening entries make (three mode-0 entries, each
@@ -135,14 +134,13 @@ constexpr std::array<std::array<uint8_t, 4>, 16> BuildPushTable() {
 
 constexpr std::array<std::array<uint8_t, 4>, 16> kGroupPush = BuildPushTable();
 
-
 // One pass over cur[head, tail): entries that stay go to nxt from kFront up, new
-// single-coefficient entries to nxt from kFront down; returns the new head and tail.
+// single-coefficient entries to nxt from kFront down; head and tail then give nxt's list.
 // kBits is the pass's magnitude bit count when it is known at compile time (0 or 1, the
 // common passes), else -1 and `bits` gives it.
 template <int kBits>
-inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head, int& tail,
-                                       int16_t coef[64], uint32_t bits) {
+inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head, int& tail, int16_t coef[64],
+                            uint32_t bits) {
   if (kBits >= 0) bits = static_cast<uint32_t>(kBits);
   // A value of this pass is bits + 1 bits after its flag: the magnitude below 2^bits,
   // then the sign (with bits 0 the sign alone).
@@ -154,10 +152,10 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
     return static_cast<int16_t>(((y >> bits) & 1u) ? -m : m);
   };
   int keep = kFront, front = kFront;
-  // A group of four: per position a flag (1: deferred in front of the list, 0: its
-  // value follows). The short-value passes take the group in one look-up.
   // The last pass (bits 0) leaves no list behind: what it would keep or defer is dropped.
   constexpr bool kLast = kBits == 0;
+  // A group of four: per position a flag (1: deferred in front of the list, 0: its
+  // value follows). The short-value passes take the group in one look-up.
   auto group = [&](int s, uint32_t flagBits) {
     if constexpr (kBits == 0 || kBits == 1) {
       // flagBits holds the flag and at least 31 bits after it: enough for the group.
