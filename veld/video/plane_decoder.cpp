@@ -16,9 +16,12 @@ using namespace veld::video;
 
 // A motion-offset tree with the sign bit after a non-zero value folded in: the next
 // bits + 1 bits -> bits used (bits 0-3) and the signed value (bits 8-15).
+// Two offsets at a time: the next 10 bits -> bits used (bits 0-4), offsets decoded (1 or
+// 2, bits 5-6) and the offsets (bits 8-15 and 16-23).
 struct OffsetTable {
   uint32_t bits;
   uint16_t lookup[256];
+  uint32_t pairs[1024];
 };
 
 void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
@@ -30,6 +33,14 @@ void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
     const uint32_t negative = v != 0 && ((k >> len) & 1u);
     const uint32_t value = negative ? static_cast<uint32_t>(-static_cast<int32_t>(v)) : v;
     t->lookup[k] = static_cast<uint16_t>((value & 0xFFu) << 8 | (len + (v != 0)));
+  }
+  const uint32_t mask = (1u << t->bits) - 1u;
+  for (uint32_t k = 0; k < 1024; ++k) {
+    // A code is known from its own bits alone, so the zeros shifted in past bit 9 do not
+    // matter when the second code ends by bit 9.
+    const uint32_t e0 = t->lookup[k & mask], u0 = e0 & 15u;
+    const uint32_t e1 = t->lookup[(k >> u0) & mask], u1 = e1 & 15u;
+    t->pairs[k] = u0 + u1 <= 10 ? (u0 + u1) | 2u << 5 | (e0 >> 8) << 8 | (e1 >> 8) << 16 : u0 | 1u << 5 | (e0 >> 8) << 8;
   }
 }
 
@@ -152,9 +163,16 @@ bool Refill(Plane& p, int i) {
       }
       OffsetTable& t = i == kStreamDx ? p.dxOffsets : p.dyOffsets;
       if (!t.bits) BuildOffsetTable(i == kStreamDx ? p.dx : p.dy, &t);
-      const uint32_t mask = (1u << t.bits) - 1u;
-      for (uint32_t n = 0; n < count; ++n) {
-        const uint32_t e = t.lookup[PeekBits(r, 8) & mask];
+      uint32_t n = 0;
+      while (n + 1 < count) {  // two at a time while two are wanted
+        const uint32_t e = t.pairs[PeekBits(r, 10)];
+        SkipBits(r, e & 31u);
+        b[n] = static_cast<uint8_t>(e >> 8);
+        b[n + 1] = static_cast<uint8_t>(e >> 16);  // overwritten next when only one was read
+        n += (e >> 5) & 3u;
+      }
+      if (n < count) {
+        const uint32_t e = t.lookup[PeekBits(r, 8) & ((1u << t.bits) - 1u)];
         SkipBits(r, e & 15u);
         b[n] = static_cast<uint8_t>(e >> 8);
       }
