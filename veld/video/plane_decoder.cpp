@@ -14,14 +14,12 @@ namespace {
 
 using namespace veld::video;
 
-// A motion-offset tree with the sign bit after a non-zero value folded in: the next
-// bits + 1 bits -> bits used (bits 0-3) and the signed value (bits 8-15).
-// Two offsets at a time: the next 10 bits -> bits used (bits 0-4), offsets decoded (1 or
-// 2, bits 5-6) and the offsets (bits 8-15 and 16-23).
+// A motion-offset tree with the sign bit after a non-zero value folded in.
 struct OffsetTable {
-  uint32_t bits;
-  uint16_t lookup[256];
-  uint32_t pairs[1024];
+  uint32_t bits;          // the longest code with its sign
+  uint16_t lookup[256];   // next `bits` bits -> bits used (bits 0-3), signed value (bits 8-15)
+  uint32_t pairs[1024];   // next 10 bits -> bits used (bits 0-4), offsets read (1 or 2, bits
+                          // 5-6), the offsets (bits 8-15 and 16-23)
 };
 
 void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
@@ -40,7 +38,8 @@ void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
     // matter when the second code ends by bit 9.
     const uint32_t e0 = t->lookup[k & mask], u0 = e0 & 15u;
     const uint32_t e1 = t->lookup[(k >> u0) & mask], u1 = e1 & 15u;
-    t->pairs[k] = u0 + u1 <= 10 ? (u0 + u1) | 2u << 5 | (e0 >> 8) << 8 | (e1 >> 8) << 16 : u0 | 1u << 5 | (e0 >> 8) << 8;
+    t->pairs[k] = u0 + u1 <= 10 ? (u0 + u1) | 2u << 5 | (e0 >> 8) << 8 | (e1 >> 8) << 16
+                                : u0 | 1u << 5 | (e0 >> 8) << 8;
   }
 }
 
@@ -104,7 +103,6 @@ inline uint32_t ReadSignedValue(BitReader& r, uint32_t n) {
   SkipBits(r, n + nonzero);
   return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
 }
-
 
 // Refills stream i. Returns false when the count does not fit the buffer.
 bool Refill(Plane& p, int i) {
