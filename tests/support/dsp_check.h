@@ -74,6 +74,26 @@ inline const std::vector<Kernel>& Kernels() {
          d.itx8x8(in.coef, in.table, o);
          out->insert(out->end(), o, o + 64);
        }},
+      {"itx8x8_add",
+       [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
+         std::vector<uint8_t> dst(in.ref.size(), 0x5A);
+         d.itx8x8_add(in.coef, in.table, dst.data(), in.ref.data(), in.pitch);
+         out->insert(out->end(), dst.begin(), dst.end());
+       }},
+      {"itx8x8AddInPlace",
+       [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
+         std::vector<uint8_t> dst = in.ref;
+         d.itx8x8_add(in.coef, in.table, dst.data(), dst.data(), in.pitch);
+         out->insert(out->end(), dst.begin(), dst.end());
+       }},
+      {"add_const8x8",
+       [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
+         std::vector<uint8_t> dst(in.ref.size(), 0xA5), same = in.ref;
+         d.add_const8x8(dst.data(), in.ref.data(), in.pitch, in.a[0]);
+         d.add_const8x8(same.data(), same.data(), in.pitch, in.b[1]);
+         out->insert(out->end(), dst.begin(), dst.end());
+         out->insert(out->end(), same.begin(), same.end());
+       }},
       {"sad8x8",
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
          Append32(out, d.sad8x8(in.a, in.ref.data(), in.pitch));

@@ -178,3 +178,44 @@ TEST(Damaged, TruncatedFlippedAndRandomPayloads) {
 }
 
 }  // namespace
+
+// Rows of motion blocks with one offset are copied as a whole where the sources stay
+// inside, and block by block where the last ones are clamped at the edge; skips between
+// them; in place (one plane set) and between two sets, as the writer's model has it.
+TEST(Damaged, MotionAndSkipRunsAsTheWriterModelHasThem) {
+  for (int32_t sets : {1, 2}) {
+    VeldPlaneSet dec{}, model{};
+    VeldStreamBuffers sb{};
+    veld::video::PlaneSetAlloc(&dec, 48, 16, sets, false);
+    veld::video::PlaneSetAlloc(&model, 48, 16, sets, false);
+    veld::video::StreamBuffersAlloc(&sb, 48);
+    for (VeldPlaneSet* s : {&dec, &model})
+      for (int p = 0; p < 3; ++p) {
+        VeldPlane& pl = s->Sets[0][p];
+        for (int i = 0; i < pl.Pitch * (p ? s->ChromaHeight : s->LumaHeight); ++i)
+          pl.Data[i] = static_cast<uint8_t>(i * 7 + p);
+      }
+    auto luma = veld::enc::EncUniformBlocks(12, 2);
+    for (int c = 0; c < 6; ++c) luma[static_cast<size_t>(c)].dx = 3;  // the last source is clamped
+    luma[6].type = luma[7].type = 0;
+    for (int c = 8; c < 12; ++c) luma[static_cast<size_t>(c)].dx = -3, luma[static_cast<size_t>(c)].dy = -2;
+    luma[10].dx = -4;  // a different offset breaks the run
+    auto chroma = veld::enc::EncUniformBlocks(3, 2);
+    for (auto& b : chroma) b.dx = 2, b.dy = 1;
+    veld::enc::EncFrame f;
+    f.luma = luma.data();
+    f.slot2 = f.slot3 = chroma.data();
+    std::vector<uint8_t> out, map(3), dec_map(3);
+    uint32_t want, got;
+    ASSERT_TRUE(veld::enc::EncWriteVideoPayload(out, &model, map.data(), 3, f, sb.Size, 0, 0, {}, &want));
+    got = DecodeVideoPayload(&dec, dec_map.data(), 3, out.data(), out.data() + out.size(), 0, &sb, 0, 0);
+    EXPECT_EQ(got, want) << sets;
+    const int cur = sets - 1;
+    EXPECT_EQ(0, memcmp(dec.Sets[cur][0].Data, model.Sets[cur][0].Data, static_cast<size_t>(dec.Sets[cur][0].Pitch) * 16)) << sets;
+    EXPECT_EQ(0, memcmp(dec.Sets[cur][1].Data, model.Sets[cur][1].Data, static_cast<size_t>(dec.Sets[cur][1].Pitch) * 8)) << sets;
+    EXPECT_EQ(dec_map, map) << sets;
+    veld::video::PlaneSetFree(&dec);
+    veld::video::PlaneSetFree(&model);
+    veld::video::StreamBuffersFree(&sb);
+  }
+}

@@ -4,8 +4,8 @@
 // end read as zero, so a damaged or short payload never makes it touch memory outside
 // the frame. Loads use memcpy, so the stream start need not be 4-byte aligned.
 //
-// Bits are buffered 64 at a time internally, but the end position is computed from the
-// bits actually consumed: a peek into the next word does not count it as used.
+// Bits are buffered up to 63 at a time internally, but the end position is computed from
+// the bits actually consumed: a peek into the next word does not count it as used.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,7 @@
 struct BitReader {
   const uint8_t* start;  // first byte of the stream (a plane starts on a word boundary)
   size_t size;           // bytes available from start to the end of the frame's data
-  size_t next;           // offset of the next word not yet loaded into buf
+  size_t next;           // offset of the next byte not yet counted in buf
   uint64_t buf;          // loaded bits not yet consumed; the next bit is bit 0
   uint32_t count;        // valid bits in buf
 };
@@ -29,24 +29,43 @@ inline void BitReaderStart(BitReader* r, const uint8_t* start, const uint8_t* en
   r->count = 0;
 }
 
-inline uint32_t BitReaderLoadWord(const BitReader& r) {
-  uint8_t b[4] = {0, 0, 0, 0};
-  if (r.next + 4 <= r.size) {  // a whole word: one load
-    std::memcpy(b, r.start + r.next, 4);
-  } else if (r.next < r.size) {
-    size_t n = r.size - r.next;
-    std::memcpy(b, r.start + r.next, n >= 4 ? 4 : n);
+// The 8 bytes from `next` as a little-endian number; bytes past the end read as zero.
+// (The tail is taken by value, so that a reader kept in registers stays there.)
+[[gnu::noinline]] inline uint64_t BitReaderLoadTail(const uint8_t* start, size_t size, size_t next) {
+  uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  if (next < size) {
+    size_t n = size - next;
+    std::memcpy(b, start + next, n >= 8 ? 8 : n);
   }
-  return veld::LoadLE32(b);
+  uint64_t v = 0;
+  for (int k = 7; k >= 0; --k) v = v << 8 | b[k];
+  return v;
 }
 
-// Makes at least 32 bits available.
+inline uint64_t BitReaderLoad64(const BitReader& r) {
+  if (r.next + 8 > r.size) return BitReaderLoadTail(r.start, r.size, r.next);
+  uint64_t w;  // eight whole bytes: one load
+  std::memcpy(&w, r.start + r.next, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  return w;
+}
+
+// Makes at least 56 bits available, without a branch on the bit count: the next eight
+// bytes are put above the bits held and as many whole bytes as fit are counted in.
+// Bits above `count` may already hold the following bits; loading them again puts the
+// same bits in the same places.
+inline void BitReaderRefill(BitReader& r) {
+  r.buf |= BitReaderLoad64(r) << r.count;
+  const uint32_t bytes = (63u - r.count) >> 3;
+  r.next += bytes;
+  r.count += bytes * 8u;
+}
+
+// Makes at least 32 bits available (refilling only below that).
 inline void BitReaderFill(BitReader& r) {
-  if (r.count < 32) {
-    r.buf |= static_cast<uint64_t>(BitReaderLoadWord(r)) << r.count;
-    r.next += 4;
-    r.count += 32;
-  }
+  if (r.count < 32) BitReaderRefill(r);
 }
 
 // The next n bits (0 <= n <= 31) without consuming them.

@@ -11,6 +11,12 @@ struct DspFunctions {
   // Dequantises (coef x table >> 11) and inverse-transforms an 8x8 block of coefficients
   // (row-major) into 64 samples, row-major, in wrapping 32-bit arithmetic.
   void (*itx8x8)(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]);
+  // The same transform added to the 8x8 block at src (modulo 256) and written to the 8x8
+  // block at dst, both with `pitch`; src is read whole first, as it may overlap dst.
+  void (*itx8x8_add)(const int16_t coef[64], const uint32_t table[64], uint8_t* dst, const uint8_t* src,
+                    int32_t pitch);
+  // dst = src + v (modulo 256) on an 8x8 block; src is read whole first.
+  void (*add_const8x8)(uint8_t* dst, const uint8_t* src, int32_t pitch, uint8_t v);
   // Sum of absolute differences between 64 contiguous samples and the 8x8 block at ref.
   uint32_t (*sad8x8)(const uint8_t* block, const uint8_t* ref, int32_t pitch);
   // Sum of squared differences between two blocks of 64 contiguous samples.
@@ -31,5 +37,7 @@ void DspInitItxSse2(DspFunctions* dsp);
 void DspInitItxAvx2(DspFunctions* dsp);
 void DspInitSad(DspFunctions* dsp);
 void DspInitSadSse2(DspFunctions* dsp);
+void DspInitPut(DspFunctions* dsp);
+void DspInitPutSse2(DspFunctions* dsp);
 
 }  // namespace veld::dsp

@@ -48,8 +48,20 @@ void Itx8x8C(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]) 
   }
 }
 
+void Itx8x8AddC(const int16_t coef[64], const uint32_t table[64], uint8_t* dst, const uint8_t* src, int32_t pitch) {
+  uint8_t out[64], s[64];
+  Itx8x8C(coef, table, out);
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 8; ++k) s[r * 8 + k] = src[r * pitch + k];
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 8; ++k) dst[r * pitch + k] = static_cast<uint8_t>(s[r * 8 + k] + out[r * 8 + k]);
+}
+
 }  // namespace
 
-void DspInitItx(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8C; }
+void DspInitItx(DspFunctions* dsp) {
+  dsp->itx8x8 = Itx8x8C;
+  dsp->itx8x8_add = Itx8x8AddC;
+}
 
 }  // namespace veld::dsp

@@ -35,7 +35,8 @@ inline void Transpose8x8(__m256i r[8]) {
   r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-void Itx8x8Avx2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]) {
+// The 64 samples as two registers of four rows each.
+[[gnu::always_inline]] inline void Itx8x8Avx2Rows(const int16_t coef[64], const uint32_t table[64], __m256i rows[2]) {
   __m256i s[8], o[8];
   for (int r = 0; r < 8; ++r) {
     const __m256i c = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + r * 8)));
@@ -47,18 +48,57 @@ void Itx8x8Avx2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64
   ItxIdct8<Avx2Ops>(o, s);  // rows: lane r of s[k] is sample k of row r
   const __m256i bias = _mm256_set1_epi32(127), low = _mm256_set1_epi32(255);
   for (int k = 0; k < 8; ++k) s[k] = _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(s[k], bias), 8), low);
-  Transpose8x8(s);
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  for (int r = 0; r < 8; r += 4) {
-    const __m256i w01 = _mm256_packus_epi32(s[r], s[r + 1]), w23 = _mm256_packus_epi32(s[r + 2], s[r + 3]);
-    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w01, w23), order);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + r * 8), b);
+  // Samples to bytes without a second transpose: packing gives, per 128-bit half, the
+  // bytes k x 4 + r of rows r = 0-3 (low half) or 4-7 (high half) for k = 0-3 and 4-7;
+  // a byte shuffle puts each row's four bytes together, and 32-bit interleaving joins
+  // the two halves of every row.
+  const __m256i k03 = _mm256_packus_epi16(_mm256_packus_epi32(s[0], s[1]), _mm256_packus_epi32(s[2], s[3]));
+  const __m256i k47 = _mm256_packus_epi16(_mm256_packus_epi32(s[4], s[5]), _mm256_packus_epi32(s[6], s[7]));
+  const __m256i by_row = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                         0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i a = _mm256_shuffle_epi8(k03, by_row), b = _mm256_shuffle_epi8(k47, by_row);
+  const __m256i rows0145 = _mm256_unpacklo_epi32(a, b), rows2367 = _mm256_unpackhi_epi32(a, b);
+  rows[0] = _mm256_permute2x128_si256(rows0145, rows2367, 0x20);
+  rows[1] = _mm256_permute2x128_si256(rows0145, rows2367, 0x31);
+}
+
+void Itx8x8Avx2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]) {
+  __m256i rows[2];
+  Itx8x8Avx2Rows(coef, table, rows);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), rows[0]);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), rows[1]);
+}
+
+inline __m128i TwoRows(const uint8_t* p, int32_t pitch) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch)));
+}
+
+void Itx8x8AddAvx2(const int16_t coef[64], const uint32_t table[64], uint8_t* dst, const uint8_t* src,
+                   int32_t pitch) {
+  __m256i s[2];
+  for (int k = 0; k < 2; ++k)
+    s[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(TwoRows(src + 4 * k * pitch, pitch)),
+                                   TwoRows(src + (4 * k + 2) * pitch, pitch), 1);
+  __m256i rows[2];
+  Itx8x8Avx2Rows(coef, table, rows);
+  for (int k = 0; k < 2; ++k) {
+    const __m256i v = _mm256_add_epi8(s[k], rows[k]);
+    const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+    uint8_t* d = dst + 4 * k * pitch;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + pitch), _mm_unpackhi_epi64(lo, lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 2 * pitch), hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * pitch), _mm_unpackhi_epi64(hi, hi));
   }
 }
 
 }  // namespace
 
-void veld::dsp::DspInitItxAvx2(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8Avx2; }
+void veld::dsp::DspInitItxAvx2(DspFunctions* dsp) {
+  dsp->itx8x8 = Itx8x8Avx2;
+  dsp->itx8x8_add = Itx8x8AddAvx2;
+}
 
 #else
 void veld::dsp::DspInitItxAvx2(DspFunctions*) {}

@@ -53,7 +53,8 @@ inline void Transpose8x8(V8 r[8]) {
   }
 }
 
-void Itx8x8Sse2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]) {
+// The 64 samples as four registers of two rows each.
+[[gnu::always_inline]] inline void Itx8x8Sse2Rows(const int16_t coef[64], const uint32_t table[64], __m128i rows[4]) {
   V8 s[8], o[8];
   for (int r = 0; r < 8; ++r) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coef + r * 8));
@@ -74,13 +75,37 @@ void Itx8x8Sse2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64
   Transpose8x8(s);
   for (int r = 0; r < 8; r += 2) {
     const __m128i w0 = _mm_packs_epi32(s[r].lo, s[r].hi), w1 = _mm_packs_epi32(s[r + 1].lo, s[r + 1].hi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + r * 8), _mm_packus_epi16(w0, w1));
+    rows[r / 2] = _mm_packus_epi16(w0, w1);
+  }
+}
+
+void Itx8x8Sse2(const int16_t coef[64], const uint32_t table[64], uint8_t out[64]) {
+  __m128i rows[4];
+  Itx8x8Sse2Rows(coef, table, rows);
+  for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), rows[k]);
+}
+
+void Itx8x8AddSse2(const int16_t coef[64], const uint32_t table[64], uint8_t* dst, const uint8_t* src,
+                   int32_t pitch) {
+  __m128i s[4];
+  for (int k = 0; k < 4; ++k)
+    s[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 2 * k * pitch)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + (2 * k + 1) * pitch)));
+  __m128i rows[4];
+  Itx8x8Sse2Rows(coef, table, rows);
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_add_epi8(s[k], rows[k]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * k * pitch), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + (2 * k + 1) * pitch), _mm_unpackhi_epi64(v, v));
   }
 }
 
 }  // namespace
 
-void veld::dsp::DspInitItxSse2(DspFunctions* dsp) { dsp->itx8x8 = Itx8x8Sse2; }
+void veld::dsp::DspInitItxSse2(DspFunctions* dsp) {
+  dsp->itx8x8 = Itx8x8Sse2;
+  dsp->itx8x8_add = Itx8x8AddSse2;
+}
 
 #else
 void veld::dsp::DspInitItxSse2(DspFunctions*) {}

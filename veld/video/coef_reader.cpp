@@ -1,5 +1,9 @@
 #include "veld/video/coef_reader.h"
 
+#include <array>
+#include <cstring>
+#include <utility>
+
 #include "veld/video/scan_tables.h"
 #include "veld/video/significance.h"
 
@@ -70,84 +74,192 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
   return true;
 }
 
-// One coefficient pass: ListPass with the value read made branch-free. A value of the
-// pass with `bits` magnitude bits is bits + 1 bits: the magnitude below 2^bits, then the
-// sign; with bits 0 it is the sign alone. A flag bit and the value after it take at most
-// 16 bits, so one refill covers both; whether the value was there (flag 0) only decides
-// how many bits are consumed and whether the coefficient is written.
-inline void CoefficientPass(BitReader& r, SigList& l, int16_t coef[64], uint32_t bits) {
+// Coefficient reading keeps the significance list in two arrays. Each pass reads the
+// entries of one array and writes the entries that stay into the other, so a run of
+// entries whose flags are all 0 moves with one block copy, found by counting the zero
+// bits.
+//
+// Layout of both arrays: entries a pass puts in front go down from kFront, the entries
+// it keeps go up from kFront. The list can never hold more than 63 single-coefficient
+// entries plus the 15 that the fixed opening entries make (three mode-0 entries, each
+// giving one mode-1 entry and three more mode-2 entries), so both sides stay far inside;
+// the last 32 bytes let a copy of up to 31 entries be one fixed-size move.
+constexpr int kFront = 80;
+constexpr int kListBytes = kFront + 96 + 32;
+
+inline uint32_t LowZeros(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x | 0x80000000u)); }
+
+// A whole group of four in one look-up, for the passes whose values are short: the
+// next 4 x (kBits + 2) bits -> the four values as bytes (0 at a deferred position) in
+// bits 0-31, the bits used in bits 32-39, the count of deferred positions in bits
+// 40-47 and their mask (position k in bit k) in bits 48-51.
+template <uint32_t kBits>
+constexpr std::array<uint64_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
+  std::array<uint64_t, 1u << (4 * (kBits + 2))> t{};
+  for (uint32_t x = 0; x < t.size(); ++x) {
+    uint64_t at = 0, entry = 0, count = 0, mask = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+      if ((x >> at) & 1u) {
+        ++count;
+        mask |= 1u << k;
+        at += 1;
+        continue;
+      }
+      const uint32_t y = x >> (at + 1);
+      const int32_t m = static_cast<int32_t>(y & ((1u << kBits) - 1u)) + (1 << kBits);
+      const int32_t v = ((y >> kBits) & 1u) ? -m : m;
+      entry |= static_cast<uint64_t>(static_cast<uint8_t>(v)) << (8 * k);
+      at += kBits + 2;
+    }
+    t[x] = entry | at << 32 | count << 40 | mask << 48;
+  }
+  return t;
+}
+
+constexpr std::array<uint64_t, 256> kGroupSign = BuildGroupTable<0>();     // values +-1
+constexpr std::array<uint64_t, 4096> kGroupShort = BuildGroupTable<1>();   // values +-2, +-3
+
+// The deferred entries of a group (base scan index 0) as they sit in memory in front of
+// the list: per mask, four bytes, the first deferred position in the last byte, the
+// next below it (bytes below the deferred ones are 0).
+constexpr std::array<std::array<uint8_t, 4>, 16> BuildPushTable() {
+  std::array<std::array<uint8_t, 4>, 16> t{};
+  for (uint32_t mask = 0; mask < 16; ++mask) {
+    int at = 3;
+    for (uint32_t k = 0; k < 4; ++k)
+      if (mask >> k & 1u) t[mask][static_cast<size_t>(at--)] = SigEntry(static_cast<int>(k), kSigValue);
+  }
+  return t;
+}
+
+constexpr std::array<std::array<uint8_t, 4>, 16> kGroupPush = BuildPushTable();
+
+// One pass over cur[head, tail): entries that stay go to nxt from kFront up, new
+// single-coefficient entries to nxt from kFront down; head and tail then give nxt's list.
+// kBits is the pass's magnitude bit count when it is known at compile time (0 or 1, the
+// common passes), else -1 and `bits` gives it.
+template <int kBits>
+inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head, int& tail, int16_t coef[64],
+                            uint32_t bits) {
+  if (kBits >= 0) bits = static_cast<uint32_t>(kBits);
+  // A value of this pass is bits + 1 bits after its flag: the magnitude below 2^bits,
+  // then the sign (with bits 0 the sign alone).
   const uint32_t len = bits + 1, low = (1u << bits) - 1u;
   const int32_t top = 1 << bits;
-  // Signed value of the bits after the flag bit in x.
   auto value_after_flag = [&](uint32_t x) {
     const uint32_t y = x >> 1;
     const int32_t m = static_cast<int32_t>(y & low) + top;
     return static_cast<int16_t>(((y >> bits) & 1u) ? -m : m);
   };
-  // A group of four: per position a flag (1: deferred in front of the list, 0: its value
-  // follows).
-  auto group = [&](int s) {
+  int keep = kFront, front = kFront;
+  // The last pass (bits 0) leaves no list behind: what it would keep or defer is dropped.
+  constexpr bool kLast = kBits == 0;
+  // A group of four: per position a flag (1: deferred in front of the list, 0: its
+  // value follows). The short-value passes take the group in one look-up.
+  auto group = [&](int s, uint32_t flag_bits) {
+    if constexpr (kBits == 0 || kBits == 1) {
+      // flag_bits holds the flag and at least 31 bits after it: enough for the group.
+      const uint64_t* table = kBits == 0 ? kGroupSign.data() : kGroupShort.data();
+      const uint64_t t = table[(flag_bits >> 1) & ((1u << (4 * kBits + 8)) - 1u)];
+      SkipBits(r, 1 + (static_cast<uint32_t>(t >> 32) & 0xFFu));
+      for (int k = 0; k < 4; ++k) coef[kCoefScan[s + k]] = static_cast<int8_t>(static_cast<uint8_t>(t >> (8 * k)));
+      if (!kLast) {
+        // The deferred entries as one word: the same scan index added to every byte.
+        uint32_t push;
+        std::memcpy(&push, kGroupPush[(t >> 48) & 15u].data(), 4);
+        push += static_cast<uint32_t>(s << 2) * 0x01010101u;
+        std::memcpy(nxt + front - 4, &push, 4);  // below the deferred ones: harmless
+        front -= static_cast<int>((t >> 40) & 0xFFu);
+      }
+      return;
+    }
+    (void)flag_bits;
+    SkipBits(r, 1);
+    BitReaderFill(r);
+    if ((r.buf & 15u) == 15u) {  // all four deferred
+      SkipBits(r, 4);
+      for (int k = s; k < s + 4; ++k) nxt[--front] = SigEntry(k, kSigValue);
+      return;
+    }
     for (int k = s; k < s + 4; ++k) {
       BitReaderFill(r);
       const uint32_t x = static_cast<uint32_t>(r.buf);
       const uint32_t deferred = x & 1u;
       int16_t& c = coef[kCoefScan[k]];
       c = deferred ? c : value_after_flag(x);
-      const int push = static_cast<int>(deferred) & (l.head > 0);
-      l.e[push ? l.head - 1 : 128] = SigEntry(k, kSigValue);
-      l.head -= push;
+      nxt[front - 1] = SigEntry(k, kSigValue);
+      front -= static_cast<int>(deferred);
       SkipBits(r, deferred ? 1u : 1u + len);
     }
   };
-  const int from = l.head;
-  int keep = from;
-  for (int i = from; i < l.tail;) {
-    BitReaderFill(r);
-    const uint32_t e = l.e[i];
-    const uint32_t x = static_cast<uint32_t>(r.buf);
-    const uint32_t flag = x & 1u;
-    if (!flag || (e & 3) == kSigValue) {
-      // The common cases without a branch on the flag: a 0 keeps the entry; a 1 on a
-      // single coefficient is followed by its value and drops the entry.
-      int16_t& c = coef[kCoefScan[e >> 2]];
-      c = flag ? value_after_flag(x) : c;
-      l.e[keep] = static_cast<uint8_t>(e);
-      keep += 1 - static_cast<int>(flag);
-      SkipBits(r, flag ? 1u + len : 1u);
-      ++i;
-      continue;
+  int end = tail;
+  for (int i = head; i < end;) {
+    // The entries that stay, as many as there are 0 flags (perhaps none), move at once;
+    // then, unless the list or the 31 looked at ran out, a 1 flag follows.
+    BitReaderRefill(r);
+    const uint32_t zeros = LowZeros(static_cast<uint32_t>(r.buf));
+    const int n = static_cast<int>(zeros) < end - i ? static_cast<int>(zeros) : end - i;
+    if (!kLast) {
+      std::memcpy(nxt + keep, cur + i, 32);
+      keep += n;
     }
-    SkipBits(r, 1);
+    i += n;
+    SkipBits(r, static_cast<uint32_t>(n));
+    if (i >= end) break;
+    if (n == 31) continue;  // 31 zeros: the flag after them is not known yet
+    // At least 56 bits were there: after at most 30 zeros, the flag and the longest
+    // value or group are still in hand.
+    const uint32_t x = static_cast<uint32_t>(r.buf);
+    const uint32_t e = cur[i];
     const int s = static_cast<int>(e >> 2);
     switch (e & 3) {
+      case kSigValue:  // a single coefficient: its value, and the entry leaves the list
+        coef[kCoefScan[s]] = value_after_flag(x);
+        SkipBits(r, 1 + len);
+        ++i;
+        break;
       case kSigSpan:
-        l.e[i] = SpanRest(s);
-        group(s);
+        cur[i] = SpanRest(s);
+        group(s, x);
         break;  // the same entry is examined again
       case kSigFourGroups:
-        SplitFourGroups(l.e, i, s, l.tail, 128);
+        SkipBits(r, 1);
+        // The arrays have room for every entry a block can make (see kListBytes).
+        SplitFourGroups(cur, i, s, end, kListBytes);
         break;  // the same entry is examined again
       default:
         ++i;
-        group(s);
+        group(s, x);
         break;
     }
   }
-  l.tail = keep;
+  head = front;
+  tail = keep;
 }
 
 }  // namespace
 
 bool veld::video::TransformReadCoefficients(BitReader& in, int16_t coef[64]) {
   BitReader r = in;  // reader state in locals while the block is read
-  uint32_t b = ReadBits(r, 4);
+  const uint32_t b = ReadBits(r, 4);
   if (b == 0) {
     in = r;
     return false;
   }
-  SigList l;
-  for (uint8_t v : kCoefficientStart) l.e[l.tail++] = v;
-  for (int bits = static_cast<int>(b) - 1; bits >= 0; --bits) CoefficientPass(r, l, coef, static_cast<uint32_t>(bits));
+  alignas(32) uint8_t list_a[kListBytes], list_b[kListBytes];
+  uint8_t* cur = list_a;
+  uint8_t* nxt = list_b;
+  int head = kFront, tail = kFront;
+  for (uint8_t v : kCoefficientStart) cur[tail++] = v;
+  for (uint32_t bits = b - 1; bits >= 2; --bits) {
+    CoefficientPass<-1>(r, cur, nxt, head, tail, coef, bits);
+    std::swap(cur, nxt);
+  }
+  if (b >= 2) {
+    CoefficientPass<1>(r, cur, nxt, head, tail, coef, 1);
+    std::swap(cur, nxt);
+  }
+  CoefficientPass<0>(r, cur, nxt, head, tail, coef, 0);
   in = r;
   return true;
 }

@@ -6,7 +6,8 @@
 
 namespace veld::video {
 
-// Fills scan indices 1 to 63 of `coef` (natural order; the DC is set by the caller).
+// Fills scan indices 1 to 63 of `coef` (natural order; the DC is set by the caller),
+// which must hold zeros there on entry.
 // Returns false when the block has no coefficient besides the DC.
 bool TransformReadCoefficients(BitReader& r, int16_t coef[64]);
 

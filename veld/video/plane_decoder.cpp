@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstring>
 
 #include "veld/bits/code_tree.h"
+#include "veld/dsp/dsp.h"
 #include "veld/video/coef_reader.h"
 #include "veld/video/quant_tables.h"
 #include "veld/video/scan_tables.h"
@@ -11,6 +13,35 @@
 using namespace veld::video;
 
 namespace {
+
+// A motion-offset tree with the sign bit after a non-zero value folded in.
+struct OffsetTable {
+  uint32_t bits;          // the longest code with its sign
+  uint16_t lookup[256];   // next `bits` bits -> bits used (bits 0-3), signed value (bits 8-15)
+  uint32_t pairs[1024];   // next 10 bits -> bits used (bits 0-4), offsets read (1 or 2, bits
+                          // 5-6), the offsets (bits 8-15 and 16-23)
+};
+
+void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
+  t->bits = tree.bits + 1u;
+  const uint32_t low = (1u << tree.bits) - 1u;
+  for (uint32_t k = 0; k < (1u << t->bits); ++k) {
+    const uint32_t e = tree.lookup[k & low];
+    const uint32_t len = e >> 4, v = e & 15u;
+    const uint32_t negative = v != 0 && ((k >> len) & 1u);
+    const uint32_t value = negative ? static_cast<uint32_t>(-static_cast<int32_t>(v)) : v;
+    t->lookup[k] = static_cast<uint16_t>((value & 0xFFu) << 8 | (len + (v != 0)));
+  }
+  const uint32_t mask = (1u << t->bits) - 1u;
+  for (uint32_t k = 0; k < 1024; ++k) {
+    // A code is known from its own bits alone, so the zeros shifted in past bit 9 do not
+    // matter when the second code ends by bit 9.
+    const uint32_t e0 = t->lookup[k & mask], u0 = e0 & 15u;
+    const uint32_t e1 = t->lookup[(k >> u0) & mask], u1 = e1 & 15u;
+    t->pairs[k] = u0 + u1 <= 10 ? (u0 + u1) | 2u << 5 | (e0 >> 8) << 8 | (e1 >> 8) << 16
+                                : u0 | 1u << 5 | (e0 >> 8) << 8;
+  }
+}
 
 struct Stream {
   uint8_t* buf;
@@ -24,6 +55,7 @@ struct Plane {
   BitReader r;
   Stream s[VELD_STREAM_COUNT];
   CodeTree types, subtypes, colour_high[16], colour_low, patterns, dx, dy, runs;
+  OffsetTable dx_offsets, dy_offsets;  // built on first use (bits 0 until then)
   uint32_t prev_high;
   bool old_colours;
   bool bad;  // a value was missing: the plane stops after the current block
@@ -59,6 +91,17 @@ inline uint8_t DecodeColour(Plane& p) {
 
 inline uint32_t ReadSignedOffset(BitReader& r, uint32_t m) {
   return (m != 0 && ReadBit(r)) ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
+}
+
+// n magnitude bits (n <= 15), then a sign bit when the magnitude is not 0, read without
+// a branch on the bits.
+inline uint32_t ReadSignedValue(BitReader& r, uint32_t n) {
+  const uint32_t x = PeekBits(r, n + 1);
+  const uint32_t m = x & ((1u << n) - 1u);
+  const uint32_t nonzero = m != 0;
+  const uint32_t negative = (x >> n) & nonzero;
+  SkipBits(r, n + nonzero);
+  return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
 }
 
 // Refills stream i. Returns false when the count does not fit the buffer.
@@ -116,9 +159,21 @@ bool Refill(Plane& p, int i) {
         std::memset(b, static_cast<int>(v & 0xFF), count);
         break;
       }
-      const CodeTree& t = i == kStreamDx ? p.dx : p.dy;
-      for (uint32_t n = 0; n < count; ++n)
-        b[n] = static_cast<uint8_t>(ReadSignedOffset(r, DecodeSymbol(r, t)));
+      OffsetTable& t = i == kStreamDx ? p.dx_offsets : p.dy_offsets;
+      if (!t.bits) BuildOffsetTable(i == kStreamDx ? p.dx : p.dy, &t);
+      uint32_t n = 0;
+      while (n + 1 < count) {  // two at a time while two are wanted
+        const uint32_t e = t.pairs[PeekBits(r, 10)];
+        SkipBits(r, e & 31u);
+        b[n] = static_cast<uint8_t>(e >> 8);
+        b[n + 1] = static_cast<uint8_t>(e >> 16);  // overwritten next when only one was read
+        n += (e >> 5) & 3u;
+      }
+      if (n < count) {
+        const uint32_t e = t.lookup[PeekBits(r, 8) & ((1u << t.bits) - 1u)];
+        SkipBits(r, e & 15u);
+        b[n] = static_cast<uint8_t>(e >> 8);
+      }
       break;
     }
     case kStreamIntraDc:
@@ -130,7 +185,7 @@ bool Refill(Plane& p, int i) {
         uint32_t len = ReadBits(r, 4);
         uint32_t group_end = n + 8 < count ? n + 8 : count;
         for (; n < group_end; ++n) {
-          if (len) prev += ReadSignedOffset(r, ReadBits(r, len));
+          if (len) prev += ReadSignedValue(r, len);
           v16 = static_cast<uint16_t>(prev);
           std::memcpy(b + 2 * n, &v16, 2);
         }
@@ -152,6 +207,44 @@ bool Refill(Plane& p, int i) {
 
 inline void Copy8x8(uint8_t* dst, const uint8_t* src, int32_t pitch) {
   for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, src + r * pitch, 8);
+}
+
+// n blocks side by side (src and dst do not overlap).
+inline void CopyBlocks(uint8_t* dst, const uint8_t* src, int32_t pitch, int32_t n) {
+  switch (n) {
+    case 1: Copy8x8(dst, src, pitch); break;
+    case 2:
+      for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, src + r * pitch, 16);
+      break;
+    default:
+      for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, src + r * pitch, static_cast<size_t>(8 * n));
+      break;
+  }
+}
+
+// The number of values after the current one in stream s, up to `most`, equal to v
+// (eight values at a time while eight are there).
+inline int32_t RunAhead(const Stream& s, uint32_t v, int32_t most) {
+  const uint32_t left = s.end - s.pos;
+  if (static_cast<uint32_t>(most) > left) most = static_cast<int32_t>(left);
+  const uint8_t* b = s.buf + s.pos;
+  const uint64_t all = 0x0101010101010101ull * (v & 0xFF);
+  int32_t n = 0;
+  while (n + 8 <= most) {
+    uint64_t w;
+    std::memcpy(&w, b + n, 8);
+    w ^= all;
+    if (w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      return n + __builtin_clzll(w) / 8;
+#else
+      return n + __builtin_ctzll(w) / 8;
+#endif
+    }
+    n += 8;
+  }
+  while (n < most && b[n] == v) ++n;
+  return n;
 }
 
 inline void Fill8x8(uint8_t* dst, int32_t pitch, uint8_t c) {
@@ -215,14 +308,6 @@ void IntraBlock(Plane& p, int16_t coef[64], uint8_t out[64]) {
     std::memset(out, TransformDcSample(coef[0], t), 64);
 }
 
-// dst = src + add (modulo 256); the source is read whole first, as it may overlap dst.
-inline void AddBlock(uint8_t* dst, int32_t pitch, const uint8_t* src, const uint8_t add[64]) {
-  uint8_t s[64];
-  for (int r = 0; r < 8; ++r) std::memcpy(s + r * 8, src + r * pitch, 8);
-  for (int k = 0; k < 64; ++k) s[k] = static_cast<uint8_t>(s[k] + add[k]);
-  Store8x8(dst, pitch, s);
-}
-
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
@@ -244,6 +329,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
     s.closed = false;
   }
   p.prev_high = 0;
+  p.dx_offsets.bits = p.dy_offsets.bits = 0;
   p.old_colours = (movie_flags & VELD_REV_OLDCODES) != 0;
   p.bad = false;
 
@@ -256,6 +342,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
   ReadCodeTree(p.r, &p.dy);
   ReadCodeTree(p.r, &p.runs);
 
+  const veld::dsp::DspFunctions& dsp = veld::dsp::DspGet();
   const int32_t cols = width / 8, rows = height / 8;
   const bool same_set = dst == ref;
   uint32_t count = 0;
@@ -284,10 +371,16 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
       const int32_t cell = MapCell(c, cell_step);
       uint8_t* d = drow + x;
       switch (type) {
-        case kBlockSkip:
-          if (!same_set) Copy8x8(d, rrow + x, pitch);
-          if (map_row[cell] == 0) ++count;
-          break;
+        case kBlockSkip: {
+          // The skips that follow in this row go with this one.
+          Stream& ts = p.s[kStreamTypes];
+          const int32_t n = 1 + RunAhead(ts, kBlockSkip, cols - c - 1);
+          ts.pos += static_cast<uint32_t>(n - 1);
+          if (!same_set) CopyBlocks(d, rrow + x, pitch, n);
+          for (int32_t k = 0; k < n; ++k) count += map_row[MapCell(c + k, cell_step)] == 0;
+          c += n;
+          continue;
+        }
         case kBlockScaled: {  // covers this column and the next
           if (!odd_row) {
             const uint32_t sub = Take(p, kStreamSubTypes);
@@ -314,6 +407,35 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
           const int32_t sx = Clamp(x + static_cast<int8_t>(Take(p, kStreamDx)), 0, width - 8);
           const int32_t sy = Clamp(y + static_cast<int8_t>(Take(p, kStreamDy)), 0, height - 8);
           const uint8_t* src = ref + static_cast<intptr_t>(sy) * pitch + sx;
+          if (type == kBlockMotion && !same_set) {
+            // Motion blocks that follow in this row with the same offset and an
+            // unclamped source are one copy.
+            if (p.bad) {  // a missing offset: this block as read, then the plane stops
+              Copy8x8(d, src, pitch);
+              map_row[cell] = 1;
+              break;
+            }
+            Stream& ts = p.s[kStreamTypes];
+            const Stream& xs = p.s[kStreamDx];
+            const Stream& ys = p.s[kStreamDy];
+            int32_t n = 1;
+            const int32_t dx = static_cast<int8_t>(xs.buf[xs.pos - 1]);
+            if (sx == x + dx) {
+              int32_t most = RunAhead(ts, kBlockMotion, cols - c - 1);
+              if (most) most = RunAhead(xs, xs.buf[xs.pos - 1], most);
+              if (most) most = RunAhead(ys, ys.buf[ys.pos - 1], most);
+              // sources stay inside while x + 8 * n + dx <= width - 8
+              const int32_t room = (width - 8 - sx) / 8;
+              n = 1 + std::min(most, room);
+            }
+            ts.pos += static_cast<uint32_t>(n - 1);
+            p.s[kStreamDx].pos += static_cast<uint32_t>(n - 1);
+            p.s[kStreamDy].pos += static_cast<uint32_t>(n - 1);
+            CopyBlocks(d, src, pitch, n);
+            for (int32_t k = 0; k < n; ++k) map_row[MapCell(c + k, cell_step)] = 1;
+            c += n;
+            continue;
+          }
           if (type == kBlockMotion) {
             if (same_set) {
               for (int r = 0; r < 8; ++r) std::memcpy(tmp + r * 8, src + r * pitch, 8);
@@ -332,10 +454,9 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
             const uint32_t* t = QuantInterTable(static_cast<int>(ReadBits(p.r, 4)));
             if (p.bad) break;
             if (ac)
-              TransformBlock(coef, t, tmp);
+              dsp.itx8x8_add(coef, t, d, src, pitch);
             else
-              std::memset(tmp, TransformDcSample(coef[0], t), 64);
-            AddBlock(d, pitch, src, tmp);
+              dsp.add_const8x8(d, src, pitch, TransformDcSample(coef[0], t));
           }
           map_row[cell] = 1;
           break;

@@ -51,7 +51,9 @@ int CountFieldWidth(int index, int32_t w);
 // The block map as a plane's 8x8 blocks mark it: one map cell covers 16x16 luma pixels, so
 // two block columns and two block rows of luma or alpha (cell_step 1) and one of chroma
 // (cell_step 2) share a cell.
-inline int32_t MapCell(int32_t column, int32_t cell_step) { return (column * cell_step) / 2; }
+inline int32_t MapCell(int32_t column, int32_t cell_step) {
+  return static_cast<int32_t>(static_cast<uint32_t>(column * cell_step) >> 1);  // both are never negative
+}
 // The map cells a row of `columns` blocks reaches.
 inline int32_t MapCells(int32_t columns, int32_t cell_step) { return (columns * cell_step + 1) / 2; }
 // A scaled block covers block columns `column` and `column` + 1: it marks both their cells,

@@ -1,0 +1,20 @@
+// Plain block puts of the decoder.
+#include "veld/dsp/dsp.h"
+
+namespace veld::dsp {
+
+namespace {
+
+void AddConst8x8C(uint8_t* dst, const uint8_t* src, int32_t pitch, uint8_t v) {
+  uint8_t s[64];
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 8; ++k) s[r * 8 + k] = src[r * pitch + k];
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 8; ++k) dst[r * pitch + k] = static_cast<uint8_t>(s[r * 8 + k] + v);
+}
+
+}  // namespace
+
+void DspInitPut(DspFunctions* dsp) { dsp->add_const8x8 = AddConst8x8C; }
+
+}  // namespace veld::dsp
