@@ -197,4 +197,46 @@ TEST_F(MovieInput, TovtoolShowsWebmAndQuickTimeSources) {
   EXPECT_NE(text.find("total_frames: 12"), std::string::npos) << text;
 }
 
+// The converter over these readers: a WebM with sound to a Veld movie, and the pictures of
+// a QuickTime movie to numbered PNG files.
+TEST_F(MovieInput, TovconvConvertsWebmAndQuickTimeMovies) {
+  const std::string path = Vp9("clip.webm");
+  if (path.empty()) GTEST_SKIP() << "vpxenc is not installed";
+  const std::string conv = TOVCONV_PATH, tool = TOVTOOL_PATH;
+  const std::string vel = dir_.File("clip.vel"), log = dir_.File("log.txt");
+  ASSERT_EQ(std::system((conv + " -q " + path + " " + vel + " > " + log + " 2>&1").c_str()), 0);
+  const std::string info = dir_.File("vel.txt");
+  ASSERT_EQ(std::system((tool + " info " + vel + " > " + info + " 2>/dev/null").c_str()), 0);
+  std::ifstream in(info);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("kind_name: Veld"), std::string::npos) << text;
+  EXPECT_NE(text.find("total_frames: 12"), std::string::npos) << text;
+
+  qtw::Movie m;
+  m.has_video = true;
+  m.video.width = 4;
+  m.video.height = 2;
+  for (int i = 0; i < 3; ++i) {
+    qtw::Bytes rgb;
+    for (int p = 0; p < 8; ++p) {
+      rgb.push_back(uint8_t(40 * i));
+      rgb.push_back(uint8_t(30 * p));
+      rgb.push_back(200);
+    }
+    m.video.samples.push_back(rgb);
+  }
+  const std::string mov = dir_.File("clip.mov");
+  ASSERT_TRUE(qtw::SaveFile(mov, qtw::Write(m)));
+  const std::string frames = dir_.File("frames");
+  ASSERT_EQ(std::system(("mkdir -p " + frames).c_str()), 0);
+  ASSERT_EQ(std::system((conv + " -q " + mov + " " + frames + "/f.png > " + log + " 2>&1").c_str()), 0);
+  for (int i = 0; i < 3; ++i) {
+    GFile* g = OpenMovie(frames + "/f" + std::to_string(i) + ".png");
+    ASSERT_NE(g, nullptr) << i;
+    ASSERT_EQ(GFileGet(g, 0, 0, 0, 100, 1.0f, 0), 1);
+    EXPECT_EQ(Word(g, 3, 1) & 0xFFFFFF, (uint32_t(40 * i) << 16) | (uint32_t(30 * 7) << 8) | 200u) << i;
+    GFileClose(g);
+  }
+}
+
 }  // namespace
