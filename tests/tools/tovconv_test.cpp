@@ -448,6 +448,12 @@ TEST_F(TovconvTumbler, PicturesAndSoundReadBack) {
       EXPECT_GT(10 * std::log10(power / std::max(se, 1.0)), 10.0);
     }
   }
+  // A Tumbler movie as the input of another: the same pictures and palettes.
+  const Bytes first = Records("m.tbr");
+  ASSERT_FALSE(first.empty());
+  const tooltest::ToolResult r = Run("m.tbr again.tbr");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Records("again.tbr"), first);
 }
 
 // A picture whose sides are no multiple of 4 is padded by its last column and row; the
