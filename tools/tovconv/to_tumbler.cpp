@@ -123,8 +123,9 @@ int ToTumbler(const Options& o, Progress& progress) {
   const std::string sound_name = SoundSource(o, g->has_sound != 0);
   if (!sound_name.empty()) {
     const SoundArgs& s = o.sound_args;
-    const uint64_t ms = (uint64_t(count) * den * 1000 + num - 1) / num;
-    cs = CSFileOpen(sound_name.c_str(), level, o.loop_sound ? 1 : 0, 0, 0, int32_t(std::min<uint64_t>(ms, INT32_MAX)),
+    const unsigned __int128 ms = ((unsigned __int128)count * den * 1000 + num - 1) / num;
+    cs = CSFileOpen(sound_name.c_str(), level, o.loop_sound ? 1 : 0, 0, 0,
+                    int32_t(ms > INT32_MAX ? INT32_MAX : uint64_t(ms)),
                     s.rate, s.bits, s.channels, s.start, s.end, s.track, s.raw_format, uint32_t(s.raw_offset), Message);
     if (!cs) {
       if (!o.sound.empty()) return 1;
