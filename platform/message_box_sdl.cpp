@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/bitmap_font.h"
+#include "platform/event_wait_sdl.h"
 #include "platform/quiet_stderr.h"
 #include "platform/stop_signal.h"
 
@@ -157,7 +158,7 @@ int RunBox(SDL_Window* owner, const std::string& title, Box& box) {
       break;
     }
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 50)) continue;
+    if (!WaitEventPolling(&e, 50)) continue;
     switch (e.type) {
       case SDL_WINDOWEVENT:
         if (e.window.windowID != id) break;

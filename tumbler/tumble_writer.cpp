@@ -175,24 +175,49 @@ std::vector<uint8_t> PaletteChunk(const uint8_t before[768], const uint8_t after
   return c;
 }
 
+namespace {
+
+class VectorSource : public FrameSource {
+ public:
+  explicit VectorSource(const std::vector<WriterFrame>& frames) : frames_(frames) {}
+  uint32_t Count() const override { return uint32_t(frames_.size()); }
+  const WriterFrame* Frame(uint32_t index) override { return index < frames_.size() ? &frames_[index] : nullptr; }
+
+ private:
+  const std::vector<WriterFrame>& frames_;
+};
+
+}  // namespace
+
 bool WriteTumblerMovie(const std::string& path, const WriterOptions& o, const std::vector<WriterFrame>& frames,
+                       std::vector<WriterTrack>& tracks, std::string* error) {
+  VectorSource source(frames);
+  return WriteTumblerMovie(path, o, source, tracks, error);
+}
+
+bool WriteTumblerMovie(const std::string& path, const WriterOptions& o, FrameSource& source,
                        std::vector<WriterTrack>& tracks, std::string* error) {
   auto fail = [&](const char* why) {
     if (error) *error = why;
     return false;
   };
   if (o.width % 4 || o.height % 4 || tracks.size() > kTrackCount) return fail("bad picture size or track count");
-  for (const WriterFrame& f : frames)
-    if (f.pixels.size() != size_t(o.width) * o.height || (!f.palette.empty() && f.palette.size() != 768))
-      return fail("a frame of the wrong size");
-  const bool ring = (o.flags & kFlagRingFrame) && !frames.empty();
-  const uint32_t entries = uint32_t(frames.size()) + (ring ? 1 : 0);
+  const uint32_t count = source.Count();
+  const bool ring = (o.flags & kFlagRingFrame) && count > 0;
+  const uint32_t entries = count + (ring ? 1 : 0);
+  const size_t area = size_t(o.width) * o.height;
 
-  // The pictures in coding order: the ring frame is frame 0 again, after the last.
-  auto picture = [&](uint32_t e) -> const WriterFrame& { return frames[e < frames.size() ? e : 0]; };
-  std::vector<std::vector<Op>> ops(entries);
-  for (uint32_t e = 0; e < entries; ++e)
-    ops[e] = FrameOps(o, picture(e).pixels, e == 0 ? nullptr : &picture(e - 1).pixels);
+  // The pictures in coding order: the ring frame is frame 0 again, after the last. Each is
+  // coded against the one before, which is kept.
+  std::vector<uint8_t> previous;
+  const char* why = nullptr;
+  auto picture = [&](uint32_t e) -> const WriterFrame* {
+    const WriterFrame* f = source.Frame(e < count ? e : 0);
+    if (!f) why = "a frame could not be had";
+    else if (f->pixels.size() != area || (!f->palette.empty() && f->palette.size() != 768))
+      why = "a frame of the wrong size";
+    return why ? nullptr : f;
+  };
 
   std::unique_ptr<HuffEncoder, Closer> trees[kTreeCount];
   for (auto& t : trees) {
@@ -200,7 +225,11 @@ bool WriteTumblerMovie(const std::string& path, const WriterOptions& o, const st
     if (!t) return fail("out of memory");
     HuffInitStats(t.get());
   }
-  for (const std::vector<Op>& frame_ops : ops) {
+  for (uint32_t e = 0; e < entries; ++e) {
+    const WriterFrame* frame = picture(e);
+    if (!frame) return fail(why);
+    const std::vector<Op> frame_ops = FrameOps(o, frame->pixels, e == 0 ? nullptr : &previous);
+    previous = frame->pixels;
     for (auto& t : trees) HuffInitLasts(t.get());
     for (const Op& op : frame_ops)
       if (op.tree != kRawBits) HuffAddStat(trees[op.tree].get(), op.value);
@@ -226,28 +255,41 @@ bool WriteTumblerMovie(const std::string& path, const WriterOptions& o, const st
   std::vector<uint32_t> sizes(entries);
   std::vector<uint8_t> types(entries);
   uint32_t track_sizes[kTrackCount] = {};
+  uint64_t targets[kTrackCount] = {};  // the sound bytes due by the end of this frame
   uint8_t palette[768] = {};  // the decoder's palette, six-bit
   for (uint32_t e = 0; e < entries; ++e) {
     const uint64_t start = TOVFileGetPos(f);
-    const WriterFrame& frame = picture(e);
+    const WriterFrame* frame = picture(e);
+    if (!frame) {
+      TOVFileClose(f);
+      return fail(why);
+    }
     if (e == 0) std::memset(palette, 0, sizeof palette);
-    if (!frame.palette_chunk.empty()) {
-      TOVFilePut(f, frame.palette_chunk.data(), uint32_t(frame.palette_chunk.size()));
+    if (!frame->palette_chunk.empty()) {
+      TOVFilePut(f, frame->palette_chunk.data(), uint32_t(frame->palette_chunk.size()));
       types[e] |= kTypePalette;
-    } else if (!frame.palette.empty()) {
+    } else if (!frame->palette.empty()) {
       uint8_t next[768];
-      for (int i = 0; i < 768; ++i) next[i] = frame.palette[i] >> 2;
+      for (int i = 0; i < 768; ++i) next[i] = frame->palette[size_t(i)] >> 2;
       const std::vector<uint8_t> chunk = PaletteChunk(palette, next);
       TOVFilePut(f, chunk.data(), uint32_t(chunk.size()));
       std::memcpy(palette, next, sizeof palette);
       types[e] |= kTypePalette;
     }
-    for (uint32_t t = 0; t < tracks.size() && e < frames.size(); ++t) {
+    for (uint32_t t = 0; t < tracks.size() && e < count; ++t) {
       WriterTrack& track = tracks[t];
       const uint64_t before = TOVFileGetPos(f);
       if (track.source) {
         CSFileSetOutput(track.source, f);
-        CSFilePut(track.source, int32_t(track.bytes_per_frame));
+        if (track.frame_bytes.empty()) {
+          CSFilePut(track.source, int32_t(track.bytes_per_frame));
+        } else if (e < track.frame_bytes.size()) {
+          // Transform-coded chunks hold whole blocks, so a chunk may give more than it was
+          // asked for; the next asks for that much less.
+          targets[t] += track.frame_bytes[e];
+          const uint64_t given = track.source->total_sound_bytes;
+          if (targets[t] > given) CSFilePut(track.source, int32_t(std::min<uint64_t>(targets[t] - given, INT32_MAX)));
+        }
       } else if (e < track.chunks.size()) {
         const std::vector<uint8_t>& data = track.chunks[e];
         TOVFilePut32(f, uint32_t(4 + data.size()));
@@ -259,8 +301,10 @@ bool WriteTumblerMovie(const std::string& path, const WriterOptions& o, const st
         track_sizes[t] += uint32_t(after - before);
       }
     }
+    const std::vector<Op> frame_ops = FrameOps(o, frame->pixels, e == 0 ? nullptr : &previous);
+    previous = frame->pixels;
     for (auto& t : trees) HuffInitLasts(t.get());
-    for (const Op& op : ops[e]) {
+    for (const Op& op : frame_ops) {
       if (op.tree == kRawBits) TOVFilePutBits(f, op.value, op.bits);
       else HuffEncode(trees[op.tree].get(), op.value);
     }
@@ -272,7 +316,7 @@ bool WriteTumblerMovie(const std::string& path, const WriterOptions& o, const st
   std::memcpy(header, o.version4 ? "TBR4" : "TBR2", 4);
   StoreLE32(header + kOffWidth, o.width);
   StoreLE32(header + kOffHeight, o.height);
-  StoreLE32(header + kOffFrameCount, uint32_t(frames.size()));
+  StoreLE32(header + kOffFrameCount, count);
   StoreLE32(header + kOffFrameRate, uint32_t(o.frame_rate));
   StoreLE32(header + kOffFlags, ring ? o.flags : (o.flags & ~kFlagRingFrame));
   for (uint32_t t = 0; t < kTrackCount; ++t) {

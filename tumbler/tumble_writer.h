@@ -37,13 +37,31 @@ struct WriterTrack {
   uint32_t descriptor = 0;            // the header's track descriptor
   CSFile* source = nullptr;           // chunks written by the compressed sound writer...
   uint32_t bytes_per_frame = 0;       // ...asking for this many bytes a frame
+  // With a source: the sound bytes of each frame, in place of bytes_per_frame, so that the
+  // sound keeps pace with a frame rate that is no whole number of samples a frame. A frame
+  // asks for what is due by its end less what the chunks so far gave (a transform-coded
+  // chunk gives whole blocks, more than it was asked for).
+  std::vector<uint32_t> frame_bytes;
   std::vector<std::vector<uint8_t>> chunks;  // or the data of each frame's chunk as given
+};
+
+// Pictures handed to the writer one at a time, so that a long movie need not be held in
+// memory. The writer asks for each frame twice over, in order (once to gather the trees'
+// statistics, once to write), and with the ring flag for frame 0 again after the last.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual uint32_t Count() const = 0;
+  // Frame `index`, valid until the next call; null when it cannot be had (the writing stops).
+  virtual const WriterFrame* Frame(uint32_t index) = 0;
 };
 
 // Writes the movie; with the ring flag, the ring frame (frame 0's picture and palette
 // coded against the last frame) is added. False, with a reason, when the file cannot be
 // written or a tree cannot be built.
 bool WriteTumblerMovie(const std::string& path, const WriterOptions& options, const std::vector<WriterFrame>& frames,
+                       std::vector<WriterTrack>& tracks, std::string* error);
+bool WriteTumblerMovie(const std::string& path, const WriterOptions& options, FrameSource& frames,
                        std::vector<WriterTrack>& tracks, std::string* error);
 
 // The palette commands that turn palette `before` into `after` (both 256 x 3 six-bit

@@ -104,7 +104,7 @@ const std::string& SoundMovie() {
     std::vector<WriterFrame> frames(1);
     frames[0].pixels.assign(16, 0);
     std::vector<WriterTrack> tracks(1);
-    tracks[0] = {rate | kTrackHasSound | kTrackCompressed | kTrack16Bit | kTrackStereo, cs, rate * 4, {}};
+    tracks[0] = {rate | kTrackHasSound | kTrackCompressed | kTrack16Bit | kTrackStereo, cs, rate * 4, {}, {}};
     std::string error;
     WriteTumblerMovie(p, o, frames, tracks, &error);
     CSFileClose(cs);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/event_wait_sdl.h"
 #include "platform/message_box_sdl.h"
 #include "platform/profile.h"
 #include "platform/stop_signal.h"
@@ -64,7 +65,7 @@ LoopResult PlaybackLoop(PlayerApp& app) {
     // an event (a repaint, a key) or the logo's end.
     if (app.logo_showing && app.logo_drawn) {
       const int32_t left = static_cast<int32_t>(app.logo_end - now);
-      if (SDL_WaitEventTimeout(&e, std::clamp(left, 1, 50))) {
+      if (veld::platform::WaitEventPolling(&e, std::clamp(left, 1, 50))) {
         HandleEvent(app, e);
         if (app.window_destroyed) return LoopResult::kExit;
       }

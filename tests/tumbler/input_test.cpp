@@ -143,7 +143,7 @@ TEST(TumblerInput, MovieAppendedToAPlayerCopy) {
   std::vector<WriterFrame> frames(3);
   for (WriterFrame& f : frames) f.pixels = MixedPicture(8, 8, 2);
   std::vector<WriterTrack> tracks(1);
-  tracks[0] = {8000 | kTrackHasSound | kTrackCompressed, cs, 200, {}};
+  tracks[0] = {8000 | kTrackHasSound | kTrackCompressed, cs, 200, {}, {}};
   std::string error;
   ASSERT_TRUE(WriteTumblerMovie(dir.File("m.tbr"), o, frames, tracks, &error));
   CSFileClose(cs);

@@ -1,6 +1,7 @@
 // tovconv: converts between every kind the conversion library reads and writes. Pictures
 // come through the graphics input and sound through the sound input; they go out through
-// the graphics output (AVI, numbered pictures, Flic), our Veld encoder or a WAV file.
+// the graphics output (AVI, numbered pictures, Flic), our Veld encoder, the Tumbler movie
+// writer or a WAV file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,35 +19,23 @@
 #include "output/ogfile_names.h"
 #include "output/wave_writer.h"
 #include "tools/common/tool_common.h"
+#include "tools/tovconv/convert.h"
 #include "tools/tovconv/options.h"
 #include "tools/tovconv/progress.h"
+#include "tools/tovconv/to_tumbler.h"
 #include "veld/enc/encoder_video.h"
 #include "veld/enc/rgb_to_yuv.h"
 
 namespace {
 
+using tovconv::GetFrame;
+using tovconv::Message;
+using tovconv::OpenPictures;
 using tovconv::Options;
 using tovconv::Progress;
-
-Progress* g_progress = nullptr;
-bool g_failed_message = false;
-
-void Say(const std::string& text) {
-  if (g_progress) g_progress->Note("tovconv: " + text);
-  else std::fprintf(stderr, "tovconv: %s\n", text.c_str());
-}
-
-// The library's messages: errors and warnings on stderr; a status line is answered with
-// the cancel state, which stops the library's own long loops.
-int32_t Message(const char* text, int32_t kind) {
-  if (kind == TOV_MSG_ERROR && text) {
-    Say(text);
-    g_failed_message = true;
-  } else if (kind == TOV_MSG_WARNING && text) {
-    Say(std::string("warning: ") + text);
-  }
-  return (kind == TOV_MSG_STATUS || kind == TOV_MSG_WARNING) && g_progress && g_progress->Cancelled() ? 1 : 0;
-}
+using tovconv::Say;
+using tovconv::SoundSource;
+using tovconv::Summary;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -87,52 +76,10 @@ std::string CompletePattern(const std::string& name) {
   return name;
 }
 
-GFile* OpenPictures(const Options& o, bool eight) {
-  tovconv::PictureArgs p = o.picture;
-  p.flags &= ~GFILE_PIXEL_FORMAT_MASK;
-  if (eight) p.flags |= (o.picture.flags & GFILE_PIXEL_FORMAT_MASK) ? (o.picture.flags & GFILE_PIXEL_FORMAT_MASK) : 1;
-  return GFileOpen(o.input.c_str(), p.flags, p.input_rate_num, p.input_rate_den, p.output_rate_num, p.output_rate_den,
-                   p.width_code, p.height_code, p.window_x, p.window_y, p.window_width, p.window_height, p.first_frame,
-                   p.last_frame, p.palette_interval, p.palette_first, p.palette_size, p.palette_kept, p.palette_mode,
-                   p.filter_mode, p.palette_file, nullptr, Message);
-}
-
-bool GetFrame(GFile* g, const Options& o) {
-  const tovconv::PictureArgs& p = o.picture;
-  return GFileGet(g, p.median, p.softening, p.levels, p.brightness, p.gamma, p.black_threshold) != 0;
-}
-
-// The sound source: --sound, else the input when it has sound (or is a sound file).
-std::string SoundSource(const Options& o, bool input_has_sound) {
-  if (o.no_sound) return "";
-  if (!o.sound.empty()) return o.sound;
-  return input_has_sound ? o.input : "";
-}
-
 SFile* OpenSound(const Options& o, const std::string& name, int32_t bits) {
   const tovconv::SoundArgs& s = o.sound_args;
   return SFileOpen(name.c_str(), s.rate, bits ? bits : s.bits, s.channels, s.start, s.end, s.track, s.raw_format,
                    uint32_t(s.raw_offset), uint32_t(s.raw_offset >> 32), Message);
-}
-
-bool Publish(const std::string& part, const std::string& target) {
-  std::error_code ec;
-  std::filesystem::rename(part, target, ec);
-  if (ec) std::remove(part.c_str());
-  return !ec;
-}
-
-uint64_t FileBytes(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
-}
-
-void Summary(const Options& o, const std::string& what, uint64_t frames, double seconds) {
-  if (o.quiet) return;
-  char b[400];
-  std::snprintf(b, sizeof b, "%s: %s, %.1f frames a second", o.output.c_str(), what.c_str(),
-                seconds > 0 ? double(frames) / seconds : 0.0);
-  Say(b);
 }
 
 // ---- Graphics output: AVI, pictures, Flic ----------------------------------------------
@@ -272,7 +219,7 @@ int ToVeld(const Options& o, Progress& progress) {
       }
       SFileClose(s);
       if (sound.channels < 1 || sound.channels > 2 ||
-          !veld::output::EncodeAudioTrack(sound, o.audio_level, true, num, den, track)) {
+          !veld::output::EncodeAudioTrack(sound, o.audio_level >= 0 ? uint32_t(o.audio_level) : 20u, true, num, den, track)) {
         Say("the sound of " + sound_name + " cannot be coded (rate " + std::to_string(sound.sampleRate) + ", " +
             std::to_string(sound.channels) + " channels; --mono and --sound-rate change them)");
         return 1;
@@ -321,14 +268,14 @@ int ToVeld(const Options& o, Progress& progress) {
     progress.Update(uint64_t(k + 1), uint64_t(count));
   }
   const std::string part = veld::output::PartName(o.output);
-  if (!movie.WriteFile(part) || !Publish(part, o.output)) {
+  if (!movie.WriteFile(part) || !tovconv::Publish(part, o.output)) {
     std::remove(part.c_str());
     Say(o.output + ": cannot be written");
     return 1;
   }
   char what[200];
   std::snprintf(what, sizeof what, "%d frames %dx%d at %u/%u%s, %llu bytes", count, w, h, num, den,
-                with_sound ? " with sound" : "", (unsigned long long)FileBytes(o.output));
+                with_sound ? " with sound" : "", (unsigned long long)tovconv::FileBytes(o.output));
   Summary(o, what, uint64_t(count), progress.Seconds());
   return 0;
 }
@@ -395,26 +342,30 @@ int main(int argc, char** argv) {
   const std::string given = o.input;
   if (!o.picture.last_frame) o.input = CompletePattern(o.input);
   const std::string ext = Extension(o.output);
-  enum class Target { kGraphics, kVeld, kWave } target = Target::kGraphics;
+  enum class Target { kGraphics, kVeld, kTumbler, kWave } target = Target::kGraphics;
   bool eight = o.eight_bit;
   if (ext == ".vel") {
     target = Target::kVeld;
   } else if (ext == ".wav") {
     target = Target::kWave;
   } else if (ext == ".tbr") {
-    std::fprintf(stderr, "tovconv: %s: Tumbler output is not available yet in this build\n", o.output.c_str());
-    return 1;
+    target = Target::kTumbler;
+    eight = true;
   } else {
     // Outputs that take only 8-bit frames (Flic, PCX, GIF) get them by default.
     if (veld::output::OutputKindForName(o.output.c_str(), false) < 0) eight = true;
     if (veld::output::OutputKindForName(o.output.c_str(), eight) < 0) {
-      std::fprintf(stderr, "tovconv: %s: unknown output kind '%s' (give .vel, .avi, .bmp, .jpg, .png, .tga, "
+      std::fprintf(stderr, "tovconv: %s: unknown output kind '%s' (give .vel, .tbr, .avi, .bmp, .jpg, .png, .tga, "
                    ".tif, .pcx, .gif, .flc or .wav)\n", o.output.c_str(), ext.c_str());
       return 2;
     }
   }
   if (eight && target == Target::kVeld) {
     std::fprintf(stderr, "tovconv: --8bit: Veld movies are made from 32-bit frames\n");
+    return 2;
+  }
+  if (target == Target::kVeld && o.audio_level > 99) {
+    std::fprintf(stderr, "tovconv: --audio-level: Veld sound levels are 0 to 99, not %d\n", o.audio_level);
     return 2;
   }
   for (const std::string& in : {o.input, o.sound}) {
@@ -427,11 +378,12 @@ int main(int argc, char** argv) {
   }
   const bool shown = o.window || (!o.quiet && isatty(2));
   Progress progress(shown, o.window, "tovconv", given + " to " + o.output);
-  g_progress = &progress;
+  tovconv::SetProgress(&progress);
   int rc = 1;
   if (target == Target::kVeld) rc = ToVeld(o, progress);
   else if (target == Target::kWave) rc = ToWave(o, progress);
+  else if (target == Target::kTumbler) rc = tovconv::ToTumbler(o, progress);
   else rc = ToGraphicsOutput(o, eight, progress);
-  g_progress = nullptr;
+  tovconv::SetProgress(nullptr);
   return rc;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "include/tovutil.h"
+#include "include/tovutil_huff.h"
 #include "tools/common/tool_common.h"
 
 namespace tovconv {
@@ -16,13 +17,14 @@ const char kUsage[] =
     "usage: tovconv INPUT OUTPUT [options] [-- SWITCHES...]\n"
     "\n"
     "Converts pictures and sound. INPUT: a still image, a numbered pattern (pic????.png,\n"
-    "pic??.bmp*1-250), a list file (.lst), an AVI, RLA, raw frame file, Veld movie or player\n"
-    "copy. OUTPUT by its extension: .vel a Veld movie; .avi an AVI file; .bmp .jpg .png .tga\n"
-    ".tif (and for 8-bit frames .pcx .gif) numbered pictures (out.png: out000.png, ...);\n"
-    ".flc or no extension a Flic; .wav the sound only.\n"
+    "pic??.bmp*1-250), a list file (.lst), an AVI, RLA, raw frame file, Flic, Tumbler or\n"
+    "Veld movie, or a player copy. OUTPUT by its extension: .vel a Veld movie; .tbr a\n"
+    "Tumbler movie; .avi an AVI file; .bmp .jpg .png .tga .tif (and for 8-bit frames .pcx\n"
+    ".gif) numbered pictures (out.png: out000.png, ...); .flc or no extension a Flic; .wav\n"
+    "the sound only.\n"
     "\n"
     "  -y, --force          replace an existing output without asking\n"
-    "  --sound FILE         sound from FILE (wave, raw, AVI, Veld, list) instead of INPUT\n"
+    "  --sound FILE         sound from FILE (wave, raw, AVI, Tumbler, Veld, list), not INPUT\n"
     "  --no-sound           leave the sound out\n"
     "  --size WxH           output size in pixels (0: the source's, -1: keep the aspect)\n"
     "  --scale F            scale both sides by F (0.5 halves)\n"
@@ -32,13 +34,17 @@ const char kUsage[] =
     "  --start N, --end N   first and last source frame (from 1)\n"
     "  --filter box|triangle|none   scaling filter\n"
     "  --gamma G            gamma (1: none)\n"
-    "  --8bit               8-bit frames with computed palettes (Flic, GIF, PCX always)\n"
+    "  --8bit               8-bit frames with computed palettes (always for Flic, Tumbler,\n"
+    "                       GIF and PCX)\n"
     "  --colours N          palette size for 8-bit frames, 2 to 256\n"
     "  --codec raw|mjpeg    AVI frames: uncompressed (default) or Motion-JPEG\n"
     "  --quality Q          JPEG quality 1-100 (pictures, Motion-JPEG), Veld quality 0-100\n"
     "  --bitrate K          Veld: aim at K kbit/s\n"
     "  --keyint N           Veld: a key frame at least every N frames (default 60)\n"
-    "  --audio-level L      Veld: sound level 0 (best) to 99 (default 20)\n"
+    "  --audio-level L      Veld: sound level 0 (best) to 99 (default 20); Tumbler: 0-99\n"
+    "                       delta-coded (0 lossless), 100-199 and 200-299 transform-coded\n"
+    "                       (DCT, FFT; the last two digits the quality), default 104\n"
+    "  --loop-sound         Tumbler: the sound again from its start until the movie ends\n"
     "  --sound-rate HZ      sound sample rate\n"
     "  --mono               mono sound\n"
     "  --window             show the status window instead of the terminal progress line\n"
@@ -48,7 +54,7 @@ const char kUsage[] =
     "After --, the library's own switches (one command line): /S /E range, /X /Y /W /H window,\n"
     "/( /) size codes, /F /A input and output rates, /Z /; open flags, /Q /I /U /$ /D /T /&\n"
     "palette options, /: /{ /} /[ /~ /] filters; sound /R rate, /B bits, /C channels, /T\n"
-    "track. Long options override them.\n"
+    "track; Tumbler sound /L level, /P looped. Long options override them.\n"
     "Exit codes: 0 converted, 1 failed or cancelled, 2 usage error.\n";
 
 int Bad(const std::string& text) {
@@ -116,7 +122,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
       o->force = true;
     } else if (a == "-q" || a == "--quiet") {
       o->quiet = true;
-    } else if (a == "--no-sound" || a == "--mono" || a == "--8bit" || a == "--window") {
+    } else if (a == "--no-sound" || a == "--mono" || a == "--8bit" || a == "--window" || a == "--loop-sound") {
       longs.emplace_back(a, "");
     } else if (a == "--sound" || a == "--size" || a == "--scale" || a == "--crop" || a == "--rate" || a == "--input-rate" ||
                a == "--start" || a == "--end" || a == "--filter" || a == "--gamma" || a == "--colours" ||
@@ -160,8 +166,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
     line.push_back(0);
     RemoveMinusSwitches(line.data());
     SoundArgs& s = o->sound_args;
-    SFileCommandLine(line.data(), &s.rate, &s.bits, &s.channels, &s.start, &s.end, &s.track, &s.raw_format,
-                     &s.raw_offset);
+    // The compressed sound writer's /L and /P, then the sound input's switches.
+    int32_t level = 104, loop = 0;
+    CSFileCommandline(line.data(), &level, &loop, &s.rate, &s.bits, &s.channels, &s.start, &s.end, &s.track,
+                      &s.raw_format, &s.raw_offset);
+    o->tumbler_level = level;
+    o->loop_sound = loop != 0;
   }
   if (p.flags & GFILE_PIXEL_FORMAT_MASK) o->eight_bit = true;
 
@@ -177,6 +187,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
       o->eight_bit = true;
     } else if (name == "--window") {
       o->window = true;
+    } else if (name == "--loop-sound") {
+      o->loop_sound = true;
     } else if (name == "--sound") {
       if (v.empty()) return Bad("--sound: needs a file");
       o->sound = v;
@@ -236,8 +248,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
       if (!Integer(v, 1, 0x7FFFFFFF, &n)) return Bad(tools::BadNumber(name, v, 1, 0x7FFFFFFF));
       o->keyint = int(n);
     } else if (name == "--audio-level") {
-      if (!Integer(v, 0, 99, &n)) return Bad(tools::BadNumber(name, v, 0, 99));
-      o->audio_level = uint32_t(n);
+      // Veld sound takes 0-99; Tumbler sound also the transform codec's 100-299.
+      if (!Integer(v, 0, 299, &n)) return Bad(tools::BadNumber(name, v, 0, 299));
+      o->audio_level = int(n);
     } else if (name == "--sound-rate") {
       if (!Integer(v, 1000, 192000, &n)) return Bad(tools::BadNumber(name, v, 1000, 192000));
       o->sound_args.rate = int32_t(n);

@@ -42,7 +42,9 @@ struct Options {
   int quality = -1;          // --quality: JPEG or Veld quality
   uint32_t bitrate = 0;      // Veld: bits a second
   int keyint = 60;           // Veld
-  uint32_t audio_level = 20; // Veld sound
+  int audio_level = -1;      // --audio-level: Veld (default 20) or Tumbler sound level
+  int tumbler_level = 104;   // /L: the Tumbler sound level
+  bool loop_sound = false;   // --loop-sound or /P: Tumbler sound read again to fill the movie
   PictureArgs picture;
   SoundArgs sound_args;
 };

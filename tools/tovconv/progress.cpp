@@ -31,7 +31,8 @@ std::string Clock(uint64_t s) {
 
 std::string ProgressText(uint64_t done, uint64_t total, double seconds, const char* unit) {
   const double rate = seconds > 0 ? double(done) / seconds : 0;
-  const bool frames = std::string(unit) == "Frame";
+  const std::string u = unit;
+  const bool frames = u.size() >= 4 && u.compare(u.size() - 4, 4, "rame") == 0;
   char b[200];
   if (total == 0) {
     std::snprintf(b, sizeof b, "%s %llu, %.1f %s a second", unit, (unsigned long long)done, rate,
@@ -48,7 +49,7 @@ std::string ProgressText(uint64_t done, uint64_t total, double seconds, const ch
 }
 
 Progress::Progress(bool shown, bool window, const std::string& title, const std::string& second_line)
-    : shown_(shown), window_(window), start_(std::chrono::steady_clock::now()) {
+    : shown_(shown), window_(window), start_(std::chrono::steady_clock::now()), stage_start_(start_) {
   if (shown_) {
     // The terminal form unless the window was asked for, also where a display exists.
     ::setenv("TOVUTIL_UI", window ? "window" : "terminal", 1);
@@ -72,10 +73,15 @@ double Progress::Seconds() const {
 
 void Progress::Update(uint64_t done, uint64_t total, const char* unit) {
   if (!open_) return;
-  const double s = Seconds();
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - stage_start_).count();
   if (drawn_at_ >= 0 && s - drawn_at_ < 0.1 && done != total) return;
   drawn_at_ = s;
   StatusSet(ProgressText(done, total, s, unit).c_str());
+}
+
+void Progress::StartStage() {
+  stage_start_ = std::chrono::steady_clock::now();
+  drawn_at_ = -1;
 }
 
 bool Progress::Cancelled() {

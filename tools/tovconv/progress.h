@@ -13,9 +13,11 @@ class Progress {
   // shown: a progress line on the terminal or the window; otherwise only cancel requests.
   Progress(bool shown, bool window, const std::string& title, const std::string& second_line);
   ~Progress();
-  // `done` of `total` (0: unknown) frames, or `unit` when not frames; redrawn at most ten
-  // times a second and at the end.
+  // `done` of `total` (0: unknown) frames (a unit ending in "rame"), or kB of another
+  // unit; redrawn at most ten times a second and at the end.
   void Update(uint64_t done, uint64_t total, const char* unit = "Frame");
+  // A new stage of the work: the rate and the time left count from here.
+  void StartStage();
   bool Cancelled();
   // Seconds since the start.
   double Seconds() const;
@@ -27,7 +29,7 @@ class Progress {
   bool shown_ = false;
   bool open_ = false;
   bool window_ = false;
-  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point start_, stage_start_;
   double drawn_at_ = -1;
 };
 
