@@ -13,6 +13,7 @@
 
 #include "input/gfile_pipeline.h"
 #include "input/rla.h"
+#include "platform/cpu.h"
 #include "player/assets/movie_maker.h"
 #include "tests/input/avi_writer.h"
 #include "tests/support/temp_files.h"
@@ -106,6 +107,28 @@ TEST(GFileScale, MatchesIndependentResamplerOnRandomSizes) {
       const Frame32 ref = RefScale(in, sz[2], sz[3], f);
       ASSERT_EQ(out.pixels, ref.pixels) << int(f) << " " << sz[0] << "x" << sz[1] << "->" << sz[2] << "x" << sz[3];
     }
+}
+
+TEST(GFileScale, VectorPassesGiveThePlainBytes) {
+  if (!input::HaveScaleAvx2() || !(veld::platform::CpuFeatures() & VELD_CPU_AVX2))
+    GTEST_SKIP() << "no AVX2 passes on this processor";
+  std::mt19937 rng(11);
+  const ScaleFilter filters[] = {ScaleFilter::kCubic, ScaleFilter::kTriangle, ScaleFilter::kBox};
+  for (int round = 0; round < 60; ++round) {
+    const int32_t sw = 1 + int32_t(rng() % 90), sh = 1 + int32_t(rng() % 70);
+    const int32_t dw = 1 + int32_t(rng() % 90), dh = 1 + int32_t(rng() % 70);
+    Frame32 in;
+    in.Resize(sw, sh);
+    // Random pixels, and on every other round flat areas, whose sums sit next to the
+    // rounding points.
+    for (uint32_t& p : in.pixels) p = round % 2 ? uint32_t(rng()) : Grey(rng() % 3 ? 128u : 255u);
+    Frame32 fast, plain;
+    input::ScaleTaps rt1, ct1, rt2, ct2;
+    const ScaleFilter f = filters[round % 3];
+    input::ScaleFrame(in, &fast, dw, dh, f, &rt1, &ct1);
+    input::ScaleFramePlain(in, &plain, dw, dh, f, &rt2, &ct2);
+    ASSERT_EQ(fast.pixels, plain.pixels) << int(f) << " " << sw << "x" << sh << "->" << dw << "x" << dh;
+  }
 }
 
 TEST(GFileScale, HandWorkedValues) {
