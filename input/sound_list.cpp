@@ -1,6 +1,7 @@
 // Lists and numbered patterns of the sound input. Each member line may carry /S and /E, the
 // member's first and last video frame (0: its start or end); a line holding '?' is a
-// numbered run "name??.wav*first-last" that counts upwards ("*n" alone: file n only).
+// numbered run "name??.wav*first-last" that counts upwards ("*n" alone: file n only) and
+// ends early at the first member that cannot be opened.
 // Members are opened in turn with the list's output format; the list's own start becomes a
 // skip that passes over whole members and opens the member holding it at the time left.
 #include "input/sound_list.h"
@@ -32,6 +33,7 @@ struct Nest {
 struct Member {
   std::string name;
   int32_t first = 0, last = 0;  // frame numbers, 0: the whole member
+  bool numbered = false;        // produced by a numbered run
 };
 
 int64_t ReadNumber(const char*& p) {
@@ -56,6 +58,9 @@ class SoundSequence {
     in_run_ = false;
     if (list_) TOVFileSetPos(list_, 0, 0);
   }
+  // A numbered run ends at the first member that cannot be opened (a run without a last
+  // number, or with a huge one, would otherwise go on trying names).
+  void EndRun() { in_run_ = false; }
   bool Next(Member* out) {
     for (;;) {
       if (in_run_) {
@@ -63,6 +68,7 @@ class SoundSequence {
           out->name = NameSequence::NumberedName(pattern_, number_++);
           out->first = first_;
           out->last = last_;
+          out->numbered = true;
           return true;
         }
         in_run_ = false;
@@ -103,6 +109,7 @@ class SoundSequence {
       out->name = buf;
       out->first = first_;
       out->last = last_;
+      out->numbered = false;
       return true;
     }
     int64_t start = 0, end = 0;
@@ -205,7 +212,10 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
   uint64_t total = 0;
   while (list->sequence.Next(&m)) {
     SFile* member = OpenMember(f, m, 0, f->message);
-    if (!member) continue;
+    if (!member) {
+      if (m.numbered) list->sequence.EndRun();
+      continue;
+    }
     if (f->output_rate == 0) f->output_rate = member->output_rate;
     if (f->output_bits == 0) f->output_bits = member->output_bits;
     if (f->output_channels == 0) f->output_channels = member->output_channels;
@@ -255,7 +265,10 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
       const Nest nest;
       if (nesting > kMaxNesting) return done;
       SFile* member = OpenMember(f, m, 0, nullptr);
-      if (!member) continue;
+      if (!member) {
+        if (m.numbered) list->sequence.EndRun();
+        continue;
+      }
       if (f->skip) {
         const uint64_t length = MemberBytes(f, member);
         SFileClose(member);

@@ -1,5 +1,6 @@
 // Whole opens of arbitrary files: the first byte picks the name the bytes are stored under
-// (raw frames, list files and each still kind), the rest is the file.
+// (raw frames, list files and each still kind), the rest is the file. Small sources then
+// deliver their first frames (the frame readers on the same bytes) and are reset once.
 #include "include/tovutil.h"
 #include <unistd.h>
 
@@ -25,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   GFile* g = GFileOpen(path.c_str(), data[0] & 0x70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0,
                        nullptr, nullptr, nullptr);
+  if (g && int64_t(g->window_width) * g->window_height <= 512 * 512 &&
+      int64_t(g->source_width) * g->source_height <= 1024 * 1024) {
+    for (int i = 0; i < 3 && i < g->output_frame_count; ++i) GFileGet(g, data[0] >> 7, 0, 0, 100, 1.0f, 0);
+    GFileReset(g);
+    GFileGet(g, 0, 0, 0, 100, 1.0f, 0);
+  }
   GFileClose(g);
   ::unlink(path.c_str());
   return 0;

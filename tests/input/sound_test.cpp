@@ -463,7 +463,11 @@ TEST_F(SoundInput, NumberedPatternsCountUpwards) {
   const struct {
     const char* suffix;
     std::vector<int32_t> expected;
-  } cases[] = {{"*2-3", {2, 20, 3, 30}}, {"*2", {2, 20}}, {"*1-3", {1, 10, 2, 20, 3, 30}}};
+  } cases[] = {{"*2-3", {2, 20, 3, 30}},
+               {"*2", {2, 20}},
+               {"*1-3", {1, 10, 2, 20, 3, 30}},
+               // The run ends at the first missing member instead of trying every number.
+               {"*2-2000000000", {2, 20, 3, 30}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix);
     SFile* f = SFileOpen((dir_ + "/take??.wav" + c.suffix).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
