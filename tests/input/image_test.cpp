@@ -197,11 +197,12 @@ TEST(ImageLayer, LibraryFormats) {
   EXPECT_EQ(tp.depth, 8);
   ExpectSameColours(p8, tp, 0, "tiff palette");
 
-  for (bool interlace : {false, true}) {
-    Picture g = Load(PictureFormat::kGif, testimg::Gif(p8, 1, interlace), false, &info);
-    EXPECT_EQ(info.pictures, 1);
-    ExpectSameColours(p8, g, 0, interlace ? "gif interlaced" : "gif");
-  }
+  for (bool interlace : {false, true})
+    for (bool local : {false, true}) {
+      Picture g = Load(PictureFormat::kGif, testimg::Gif(p8, 1, interlace, local), false, &info);
+      EXPECT_EQ(info.pictures, 1);
+      ExpectSameColours(p8, g, 0, std::string(interlace ? "gif interlaced" : "gif") + (local ? " local palette" : ""));
+    }
   Load(PictureFormat::kGif, testimg::Gif(p8, 3, false), false, &info);
   EXPECT_EQ(info.pictures, 3);
 
