@@ -326,8 +326,9 @@ bool TryRaw(GFile* g, const std::string& name) {
     TOVFileClose(f);
     return false;
   }
-  // Frames the file does not hold are not promised.
-  const uint64_t frame_bytes = uint64_t((w + 3) & ~3) * uint64_t(h);
+  // Frames the file does not hold are not promised: each frame takes at least its tag and
+  // width x height pixel bytes (rows are not padded in the file).
+  const uint64_t frame_bytes = uint64_t(w) * uint64_t(h) + 4;
   const uint64_t held = (TOVFileSize(f) - 20) / frame_bytes;
   g->total_frames = int32_t(std::min<uint64_t>({count, held, uint64_t(INT32_MAX)}));
   if (g->total_frames == 0) {

@@ -167,6 +167,18 @@ TEST_F(GFileOpenTest, RawRlaAndVeld) {
   EXPECT_EQ(g->colour_depth, 8);
   GFileClose(g);
 
+  // A narrow, tall source: frames are counted by their unpadded size and tag.
+  Bytes narrow{'R', 'A', 'W', 'B'};
+  for (uint32_t v : {5u, 1u, 8u, 4000u}) testimg::Put32(narrow, v);
+  for (int i = 0; i < 5; ++i) {
+    testimg::Put32(narrow, 1);
+    narrow.insert(narrow.end(), 8, uint8_t(i));
+  }
+  g = Open(Write("narrow.raw", narrow));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->total_frames, 5);
+  GFileClose(g);
+
   g = Open(Write("shot.rla", Rla(20, 8, "render (ZU)")));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->kind, 132);
