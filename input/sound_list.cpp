@@ -25,6 +25,10 @@ constexpr size_t kLineChars = 128;
 constexpr int kMaxNesting = 8;  // lists inside lists; a list naming itself stops here
 
 thread_local int nesting = 0;
+// Set when a list could not be opened because it lay too deep. A list whose member failed
+// that way fails itself, so a list naming itself fails at once at every level, as in the
+// graphics input, instead of trying each of its lines at each of the levels.
+thread_local bool too_deep = false;
 struct Nest {
   Nest() { ++nesting; }
   ~Nest() { --nesting; }
@@ -191,7 +195,10 @@ bool IsSoundList(const std::string& name) {
 
 bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int32_t channels, int32_t start,
               int32_t end) {
-  if (nesting >= kMaxNesting) return false;
+  if (nesting >= kMaxNesting) {
+    too_deep = true;
+    return false;
+  }
   const Nest nest;
   auto* list = new ListState;
   SState(f)->list = list;
@@ -211,8 +218,13 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
   Member m;
   uint64_t total = 0;
   while (list->sequence.Next(&m)) {
+    too_deep = false;
     SFile* member = OpenMember(f, m, 0, f->message);
     if (!member) {
+      if (too_deep) {
+        if (nesting == 1 && f->message) f->message("Error opening the audio input file.", TOV_MSG_ERROR);
+        return false;
+      }
       if (m.numbered) list->sequence.EndRun();
       continue;
     }

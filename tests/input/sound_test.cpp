@@ -450,9 +450,17 @@ TEST_F(SoundInput, ListsOfMembersWithFrameRangesAndAStartInsideTheSecond) {
   EXPECT_EQ(SFileOpen(empty.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Messages::Take), nullptr);
   ASSERT_FALSE(Messages::Log().empty());
   EXPECT_EQ(Messages::Log().back().first, "No files in the list file.");
-  const std::string self_text = dir_ + "/self.lst\n";
+  // A list naming itself on many lines, beside a good member, fails at once rather than
+  // trying every line at every level of nesting.
+  const std::string good = Write("good.wav", Wave(8000, 16, 1, Samples16(std::vector<int16_t>(8, 1))));
+  std::string self_text;
+  for (int i = 0; i < 20; ++i) self_text += dir_ + "/self.lst\n";
+  self_text += good + "\n";
   const std::string self = Write("self.lst", std::vector<uint8_t>(self_text.begin(), self_text.end()));
-  EXPECT_EQ(SFileOpen(self.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
+  Messages::Log().clear();
+  EXPECT_EQ(SFileOpen(self.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Messages::Take), nullptr);
+  ASSERT_FALSE(Messages::Log().empty());
+  EXPECT_EQ(Messages::Log().back().first, "Error opening the audio input file.");
 }
 
 TEST_F(SoundInput, NumberedPatternsCountUpwards) {
