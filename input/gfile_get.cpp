@@ -237,8 +237,13 @@ bool ReadListFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels,
     int64_t remaining = g->first_frame;
     for (;;) {
       if (!NextMember(g)) return false;
-      if (remaining < s->member->output_frame_count) break;
-      remaining -= s->member->output_frame_count;
+      const int64_t count = s->member->output_frame_count;
+      if (remaining < count) break;
+      remaining -= count;
+      // Repeats of the same line (/L) that the skip also covers are passed over unopened.
+      const int64_t whole = std::min<int64_t>(s->sequence.PendingRepeats(), remaining / std::max<int64_t>(count, 1));
+      s->sequence.TakeRepeats(int32_t(whole));
+      remaining -= whole * count;
     }
     for (int64_t i = 0; i < remaining; ++i) FetchFrame(s->member, 0, 0, 0, 100, 1.0f, 0);
   } else if (!s->member || s->member->frames_delivered >= s->member->output_frame_count) {

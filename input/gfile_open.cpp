@@ -436,11 +436,14 @@ bool SumList(GFile* g, const OpenArgs& a, int depth) {
     }
     g->has_sound |= member->has_sound;
     g->has_alpha |= member->has_alpha;
-    frames += member->output_frame_count;
-    bytes += member->file_size;
+    // A line repeated with /L gives the same member each time: it is opened once and counted
+    // as often as it is repeated.
+    const int32_t again = s->sequence.PendingRepeats();
+    s->sequence.TakeRepeats(again);
+    frames += int64_t(member->output_frame_count) * (int64_t(again) + 1);
+    bytes += member->file_size * (uint64_t(again) + 1);
     FreeRecord(member);
-    // A run that no member limits could go on for ever; stop counting where the frame
-    // count no longer fits.
+    // Stop counting where the frame count no longer fits.
     if (frames > INT32_MAX) frames = INT32_MAX;
   }
   if (frames == 0) {

@@ -36,6 +36,7 @@ void NameSequence::Rewind() {
   name_taken_ = false;
   in_run_ = false;
   repeat_ = 0;
+  last_plain_ = false;
   line_.clear();
   if (list_) TOVFileSetPos(list_, 0, 0);
 }
@@ -125,6 +126,7 @@ bool NameSequence::StartLine(std::string text) {
 }
 
 bool NameSequence::Produce(SequenceMember* out) {
+  last_plain_ = !in_run_;
   if (in_run_) {
     out->name = NumberedName(pattern_, number_);
     out->first = out->last = 0;

@@ -30,6 +30,11 @@ class NameSequence {
   bool Next(SequenceMember* out);
   // Back to the start (the list file is rewound).
   void Rewind();
+  // How many more times the member just produced will be produced again in a row (the /L
+  // repeats of a line without '?'; 0 otherwise), and taking up to n of them at once, so that
+  // a caller measuring the list need not open the same member again and again.
+  int32_t PendingRepeats() const { return last_plain_ && !in_run_ ? repeat_ : 0; }
+  void TakeRepeats(int32_t n) { repeat_ -= n < 0 ? 0 : n < repeat_ ? n : repeat_; }
 
   // The name with its '?'s replaced by the digits of `number`.
   static std::string NumberedName(const std::string& pattern, int64_t number);
@@ -47,6 +52,7 @@ class NameSequence {
   std::string line_;
   int32_t line_first_ = 0, line_last_ = 0;
   int32_t repeat_ = 0;
+  bool last_plain_ = false;  // the member just produced came from a line without '?'
 
   // A numbered run in progress.
   bool in_run_ = false;

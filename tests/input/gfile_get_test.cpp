@@ -326,6 +326,15 @@ TEST_F(GFileGetTest, ListMembersChangeMidRange) {
   GFileReset(g);
   EXPECT_EQ(Frames(g, 2), (std::vector<int>{20, 0}));
   GFileClose(g);
+
+  // A repeated line: the start (frame 8) passes over two whole repeats and lands inside the
+  // third.
+  const std::string again = dir_ + "/a.raw /L4\n" + dir_ + "/b.raw\n";
+  g = Open(Write("r.lst", Bytes(again.begin(), again.end())), 0, 0, 8, 0);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->output_frame_count, 7);
+  EXPECT_EQ(Frames(g, 7), (std::vector<int>{10, 20, 0, 10, 20, 0, 10}));
+  GFileClose(g);
 }
 
 TEST_F(GFileGetTest, CorruptAviFrameGivesOneBlackFrameAndMessagesOnce) {

@@ -289,7 +289,17 @@ TEST_F(GFileOpenTest, ListsAndNumberedNames) {
   EXPECT_EQ(g->source_height, 6);
   EXPECT_EQ(g->colour_depth, 24);
   EXPECT_EQ(g->source_rate_num, 25);
-  EXPECT_EQ(g_messages.size(), 4u);
+  // A repeated line is opened (and announced) once and counted three times.
+  EXPECT_EQ(g_messages, (std::vector<std::string>{"0:Opening " + Path("clip.avi") + "...",
+                                                  "0:Opening " + Path("big.bmp") + "..."}));
+  GFileClose(g);
+
+  // A huge repeat count costs one open, and the frame count stops where it is limited.
+  std::ofstream(Path("many.lst")) << Path("big.bmp") << " /L2000000000\n";
+  g = Open(Path("many.lst"));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->total_frames, 2000000000);
+  EXPECT_EQ(g->frame_count, 0xFFFFFF);
   GFileClose(g);
 
   std::ofstream(Path("empty.lst")) << "# nothing here\n\n";
