@@ -1,7 +1,7 @@
 // Lists and numbered patterns of the sound input. Each member line may carry /S and /E, the
-// member's first and last video frame (0: its start or end); a line holding '?' is a
-// numbered run "name??.wav*first-last" that counts upwards ("*n" alone: file n only) and
-// ends early at the first member that cannot be opened.
+// member's first and last video frame (0: its start or end), and /L, how many times the line
+// is produced. A line holding '?' is a numbered run "name??.wav*first-last" that counts
+// upwards ("*n" alone: file n only) and ends early at the first member that cannot be opened.
 // Members are opened in turn with the list's output format; the list's own start becomes a
 // skip that passes over whole members and opens the member holding it at the time left.
 #include "input/sound_list.h"
@@ -60,8 +60,14 @@ class SoundSequence {
   void Rewind() {
     name_taken_ = false;
     in_run_ = false;
+    repeat_ = 0;
+    last_plain_ = false;
     if (list_) TOVFileSetPos(list_, 0, 0);
   }
+  // How many more times the member just produced comes again in a row (/L on a line without
+  // '?'), and taking up to n of them at once.
+  int32_t PendingRepeats() const { return last_plain_ && !in_run_ ? repeat_ : 0; }
+  void TakeRepeats(int32_t n) { repeat_ -= std::clamp(n, 0, repeat_); }
   // A numbered run ends at the first member that cannot be opened (a run without a last
   // number, or with a huge one, would otherwise go on trying names).
   void EndRun() { in_run_ = false; }
@@ -73,13 +79,27 @@ class SoundSequence {
           out->first = first_;
           out->last = last_;
           out->numbered = true;
+          last_plain_ = false;
           return true;
         }
         in_run_ = false;
       }
+      if (repeat_ > 0) {
+        // The line again, as often as its /L asks.
+        --repeat_;
+        const int32_t keep = repeat_;
+        const bool plain = StartLine(line_, out);
+        repeat_ = keep;
+        last_plain_ = plain;
+        if (plain) return true;
+        continue;
+      }
       std::string line;
       if (!TakeLine(&line)) return false;
-      if (StartLine(line, out)) return true;
+      if (StartLine(line, out)) {
+        last_plain_ = true;
+        return true;
+      }
     }
   }
 
@@ -106,8 +126,11 @@ class SoundSequence {
     if (buf[0] == '#') return false;
     first_ = std::max(0, GetSwitchNum(buf, 'S', 0));
     last_ = std::max(0, GetSwitchNum(buf, 'E', 0));
+    const int32_t times = GetSwitchNum(buf, 'L', 1);
     TrimAscii(buf);
     if (!buf[0]) return false;
+    line_ = text;
+    repeat_ = times > 1 ? times - 1 : 0;
     char* mark = std::strchr(buf, '?');
     if (!mark) {
       out->name = buf;
@@ -140,6 +163,9 @@ class SoundSequence {
   std::string name_;
   bool name_taken_ = false;
   bool in_run_ = false;
+  std::string line_;         // the line being produced, for its repeats
+  int32_t repeat_ = 0;       // how often it is still to be produced
+  bool last_plain_ = false;  // the member just produced came from a line without '?'
   std::string pattern_;
   int64_t number_ = 0, end_ = 0;
   int32_t first_ = 0, last_ = 0;
@@ -232,7 +258,11 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
     if (f->output_bits == 0) f->output_bits = member->output_bits;
     if (f->output_channels == 0) f->output_channels = member->output_channels;
     const uint64_t frame = uint64_t(f->output_bits * f->output_channels / 8);
-    total = std::min(total + MemberBytes(f, member) / frame * frame, UINT64_MAX / 2);
+    // A repeated line (/L) is measured once and counted as often as it comes.
+    const uint64_t again = uint64_t(list->sequence.PendingRepeats());
+    list->sequence.TakeRepeats(int32_t(again));
+    const uint64_t bytes = MemberBytes(f, member) / frame * frame;
+    total = std::min<unsigned __int128>((unsigned __int128)bytes * (again + 1) + total, UINT64_MAX / 2);
     SFileClose(member);
   }
   list->sequence.Rewind();
@@ -286,12 +316,23 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
         SFileClose(member);
         if (f->skip >= length) {  // wholly inside the skip
           f->skip -= length;
+          // So are the repeats of its line that the skip also covers, and every repeat of an
+          // empty member: they are passed over unopened.
+          const int32_t pending = list->sequence.PendingRepeats();
+          const uint64_t whole = length ? std::min<uint64_t>(uint64_t(pending), f->skip / length) : uint64_t(pending);
+          list->sequence.TakeRepeats(int32_t(whole));
+          f->skip -= whole * length;
           continue;
         }
         const int64_t ms = int64_t(f->skip * 1000 / per_second);
         f->skip = 0;
         member = ms ? OpenMember(f, m, ms, nullptr) : OpenMember(f, m, 0, nullptr);
         if (!member) continue;
+      }
+      if (member->ended) {  // nothing to deliver, nor in the repeats of its line
+        SFileClose(member);
+        list->sequence.TakeRepeats(list->sequence.PendingRepeats());
+        continue;
       }
       list->member = member;
     }

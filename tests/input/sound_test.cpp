@@ -463,6 +463,31 @@ TEST_F(SoundInput, ListsOfMembersWithFrameRangesAndAStartInsideTheSecond) {
   EXPECT_EQ(Messages::Log().back().first, "Error opening the audio input file.");
 }
 
+TEST_F(SoundInput, RepeatedListLines) {
+  std::vector<int16_t> ramp;
+  for (int16_t v = 1; v <= 16; ++v) ramp.push_back(v);  // 2 ms at 8 kHz
+  const std::string one = Write("one.wav", Wave(8000, 16, 1, Samples16(ramp)));
+  const std::string none = Write("none.wav", Wave(8000, 16, 1, {}));
+  const std::string text = none + " /L2000000000\n" + one + " /L3\n";
+  const std::string list = Write("again.lst", std::vector<uint8_t>(text.begin(), text.end()));
+  std::vector<int32_t> thrice;
+  for (int i = 0; i < 3; ++i) thrice.insert(thrice.end(), ramp.begin(), ramp.end());
+
+  // Each line is measured once however often it repeats; the empty member's repeats are
+  // passed over without opening it two thousand million times.
+  SFile* f = SFileOpen(list.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->total, 3u * 32);
+  EXPECT_EQ(Values(ReadAll(f), 16), thrice);
+  SFileClose(f);
+
+  // 5 ms in: two whole repeats (4 ms) are passed over, the third opens 1 ms in.
+  f = SFileOpen(list.c_str(), 0, 0, 0, 5, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(thrice.begin() + 40, thrice.end()));
+  SFileClose(f);
+}
+
 TEST_F(SoundInput, NumberedPatternsCountUpwards) {
   for (int i = 1; i <= 3; ++i) {
     std::vector<int16_t> v = {int16_t(i), int16_t(i * 10)};
