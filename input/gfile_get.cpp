@@ -240,8 +240,10 @@ bool ReadListFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels,
       const int64_t count = s->member->output_frame_count;
       if (remaining < count) break;
       remaining -= count;
-      // Repeats of the same line (/L) that the skip also covers are passed over unopened.
-      const int64_t whole = std::min<int64_t>(s->sequence.PendingRepeats(), remaining / std::max<int64_t>(count, 1));
+      // Repeats of the same single-name line (/L) that the skip also covers are passed over
+      // unopened.
+      const int64_t pending = s->sequence.LastWasPlain() ? s->sequence.PendingRepeats() : 0;
+      const int64_t whole = std::min<int64_t>(pending, remaining / std::max<int64_t>(count, 1));
       s->sequence.TakeRepeats(int32_t(whole));
       remaining -= whole * count;
     }

@@ -414,8 +414,8 @@ bool SumList(GFile* g, const OpenArgs& a, int depth) {
   SetKind(g, kKindList, "List");
   SequenceMember m;
   bool first_member = true;
-  int64_t frames = 0;
-  uint64_t bytes = 0;
+  int64_t frames = 0, line_frames = 0;
+  uint64_t bytes = 0, line_bytes = 0;
   const int32_t member_palette[6] = {65536, 0, 256, 0, 0, 2};
   while (s->sequence.Next(&m)) {
     Report(a.message, TOV_MSG_STATUS, "Opening %s...", m.name);
@@ -436,12 +436,20 @@ bool SumList(GFile* g, const OpenArgs& a, int depth) {
     }
     g->has_sound |= member->has_sound;
     g->has_alpha |= member->has_alpha;
-    // A line repeated with /L gives the same member each time: it is opened once and counted
-    // as often as it is repeated.
+    // A line repeated with /L gives the same members each time: they are opened once and
+    // counted as often as the line is repeated.
+    line_frames += member->output_frame_count;
+    line_bytes += member->file_size;
+    frames += member->output_frame_count;
+    bytes += member->file_size;
     const int32_t again = s->sequence.PendingRepeats();
     s->sequence.TakeRepeats(again);
-    frames += int64_t(member->output_frame_count) * (int64_t(again) + 1);
-    bytes += member->file_size * (uint64_t(again) + 1);
+    frames += line_frames * again;
+    bytes = uint64_t(std::min<unsigned __int128>((unsigned __int128)line_bytes * uint64_t(again) + bytes, UINT64_MAX));
+    if (s->sequence.LineDone()) {
+      line_frames = 0;
+      line_bytes = 0;
+    }
     FreeRecord(member);
     // Stop counting where the frame count no longer fits.
     if (frames > INT32_MAX) frames = INT32_MAX;

@@ -61,16 +61,23 @@ class SoundSequence {
     name_taken_ = false;
     in_run_ = false;
     repeat_ = 0;
-    last_plain_ = false;
+    last_plain_ = last_done_ = false;
     if (list_) TOVFileSetPos(list_, 0, 0);
   }
-  // How many more times the member just produced comes again in a row (/L on a line without
-  // '?'), and taking up to n of them at once.
-  int32_t PendingRepeats() const { return last_plain_ && !in_run_ ? repeat_ : 0; }
+  // Repeats (/L), as in the graphics input's name sequence: whether the member just produced
+  // completes one production of its line (a single name, or the last name of a run), how many
+  // productions of the line follow (0 unless it does), and taking up to n of them at once.
+  bool LineDone() const { return last_done_; }
+  bool LastWasPlain() const { return last_plain_; }
+  int32_t PendingRepeats() const { return last_done_ && !in_run_ ? repeat_ : 0; }
   void TakeRepeats(int32_t n) { repeat_ -= std::clamp(n, 0, repeat_); }
   // A numbered run ends at the first member that cannot be opened (a run without a last
-  // number, or with a huge one, would otherwise go on trying names).
-  void EndRun() { in_run_ = false; }
+  // number, or with a huge one, would otherwise go on trying names), and so does its line:
+  // a repeat would only stop at the same member again.
+  void EndRun() {
+    in_run_ = false;
+    repeat_ = 0;
+  }
   bool Next(Member* out) {
     for (;;) {
       if (in_run_) {
@@ -80,6 +87,8 @@ class SoundSequence {
           out->last = last_;
           out->numbered = true;
           last_plain_ = false;
+          last_done_ = number_ > end_;
+          if (last_done_) in_run_ = false;  // the run is complete: its repeats may follow
           return true;
         }
         in_run_ = false;
@@ -90,14 +99,14 @@ class SoundSequence {
         const int32_t keep = repeat_;
         const bool plain = StartLine(line_, out);
         repeat_ = keep;
-        last_plain_ = plain;
+        last_plain_ = last_done_ = plain;
         if (plain) return true;
         continue;
       }
       std::string line;
       if (!TakeLine(&line)) return false;
       if (StartLine(line, out)) {
-        last_plain_ = true;
+        last_plain_ = last_done_ = true;
         return true;
       }
     }
@@ -166,6 +175,7 @@ class SoundSequence {
   std::string line_;         // the line being produced, for its repeats
   int32_t repeat_ = 0;       // how often it is still to be produced
   bool last_plain_ = false;  // the member just produced came from a line without '?'
+  bool last_done_ = false;   // it completed a production of its line
   std::string pattern_;
   int64_t number_ = 0, end_ = 0;
   int32_t first_ = 0, last_ = 0;
@@ -242,7 +252,7 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
   f->output_bits = (bits == 8 || bits == 16) ? bits : 0;
   f->output_channels = (channels == 1 || channels == 2) ? channels : 0;
   Member m;
-  uint64_t total = 0;
+  uint64_t total = 0, line_total = 0;
   while (list->sequence.Next(&m)) {
     too_deep = false;
     SFile* member = OpenMember(f, m, 0, f->message);
@@ -251,7 +261,10 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
         if (nesting == 1 && f->message) f->message("Error opening the audio input file.", TOV_MSG_ERROR);
         return false;
       }
-      if (m.numbered) list->sequence.EndRun();
+      if (m.numbered) {
+        list->sequence.EndRun();
+        line_total = 0;
+      }
       continue;
     }
     if (f->output_rate == 0) f->output_rate = member->output_rate;
@@ -259,10 +272,12 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
     if (f->output_channels == 0) f->output_channels = member->output_channels;
     const uint64_t frame = uint64_t(f->output_bits * f->output_channels / 8);
     // A repeated line (/L) is measured once and counted as often as it comes.
+    const uint64_t bytes = MemberBytes(f, member) / frame * frame;
+    line_total = std::min<uint64_t>(line_total + bytes, UINT64_MAX / 2);
     const uint64_t again = uint64_t(list->sequence.PendingRepeats());
     list->sequence.TakeRepeats(int32_t(again));
-    const uint64_t bytes = MemberBytes(f, member) / frame * frame;
-    total = std::min<unsigned __int128>((unsigned __int128)bytes * (again + 1) + total, UINT64_MAX / 2);
+    total = std::min<unsigned __int128>((unsigned __int128)line_total * again + total + bytes, UINT64_MAX / 2);
+    if (list->sequence.LineDone()) line_total = 0;
     SFileClose(member);
   }
   list->sequence.Rewind();
@@ -318,7 +333,7 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
           f->skip -= length;
           // So are the repeats of its line that the skip also covers, and every repeat of an
           // empty member: they are passed over unopened.
-          const int32_t pending = list->sequence.PendingRepeats();
+          const int32_t pending = list->sequence.LastWasPlain() ? list->sequence.PendingRepeats() : 0;
           const uint64_t whole = length ? std::min<uint64_t>(uint64_t(pending), f->skip / length) : uint64_t(pending);
           list->sequence.TakeRepeats(int32_t(whole));
           f->skip -= whole * length;
@@ -329,9 +344,9 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
         member = ms ? OpenMember(f, m, ms, nullptr) : OpenMember(f, m, 0, nullptr);
         if (!member) continue;
       }
-      if (member->ended) {  // nothing to deliver, nor in the repeats of its line
+      if (member->ended) {  // nothing to deliver, nor in the repeats of its single-name line
         SFileClose(member);
-        list->sequence.TakeRepeats(list->sequence.PendingRepeats());
+        if (list->sequence.LastWasPlain()) list->sequence.TakeRepeats(list->sequence.PendingRepeats());
         continue;
       }
       list->member = member;

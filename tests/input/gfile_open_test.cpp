@@ -294,12 +294,16 @@ TEST_F(GFileOpenTest, ListsAndNumberedNames) {
                                                   "0:Opening " + Path("big.bmp") + "..."}));
   GFileClose(g);
 
-  // A huge repeat count costs one open, and the frame count stops where it is limited.
-  std::ofstream(Path("many.lst")) << Path("big.bmp") << " /L2000000000\n";
+  // Huge repeat counts cost one open of each member, of a single name as of a run, and the
+  // frame count stops where the range limits it.
+  std::ofstream(Path("many.lst")) << Path("big.bmp") << " /L1000000000\n"
+                                  << Path("frame??.bmp*5-6") << " /L500000000\n";
+  g_messages.clear();
   g = Open(Path("many.lst"));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->total_frames, 2000000000);
   EXPECT_EQ(g->frame_count, 0xFFFFFF);
+  EXPECT_EQ(g_messages.size(), 3u);
   GFileClose(g);
 
   std::ofstream(Path("empty.lst")) << "# nothing here\n\n";

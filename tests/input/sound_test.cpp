@@ -486,6 +486,23 @@ TEST_F(SoundInput, RepeatedListLines) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(thrice.begin() + 40, thrice.end()));
   SFileClose(f);
+
+  // A numbered run repeated a thousand million times is measured once; reading goes through
+  // the run again and again.
+  Write("r1.wav", Wave(8000, 16, 1, Samples16(ramp)));
+  Write("r2.wav", Wave(8000, 16, 1, Samples16(ramp)));
+  const std::string runs = dir_ + "/r?.wav*1-2 /L1000000000\n";
+  f = SFileOpen(Write("runs.lst", std::vector<uint8_t>(runs.begin(), runs.end())).c_str(), 0, 0, 0, 0, 0, 0, 0, 0,
+                0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->total, uint64_t{64} * 1000000000);
+  std::vector<uint8_t> some(200);
+  ASSERT_EQ(SFileGet(f, some.data(), 200), 200);  // three times r1 and r2, then r1 begins again
+  std::vector<int32_t> want;
+  for (int i = 0; i < 6; ++i) want.insert(want.end(), ramp.begin(), ramp.end());
+  want.insert(want.end(), ramp.begin(), ramp.begin() + 4);
+  EXPECT_EQ(Values(some, 16), want);
+  SFileClose(f);
 }
 
 TEST_F(SoundInput, NumberedPatternsCountUpwards) {
