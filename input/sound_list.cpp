@@ -1,7 +1,8 @@
 // Lists and numbered patterns of the sound input. Each member line may carry /S and /E, the
 // member's first and last video frame (0: its start or end), and /L, how many times the line
 // is produced. A line holding '?' is a numbered run "name??.wav*first-last" that counts
-// upwards ("*n" alone: file n only) and ends early at the first member that cannot be opened.
+// upwards ("*n" alone: file n only). A member that cannot be opened ends its line (the rest
+// of a run and the line's repeats).
 // Members are opened in turn with the list's output format; the list's own start becomes a
 // skip that passes over whole members and opens the member holding it at the time left.
 #include "input/sound_list.h"
@@ -37,7 +38,6 @@ struct Nest {
 struct Member {
   std::string name;
   int32_t first = 0, last = 0;  // frame numbers, 0: the whole member
-  bool numbered = false;        // produced by a numbered run
 };
 
 int64_t ReadNumber(const char*& p) {
@@ -71,10 +71,10 @@ class SoundSequence {
   bool LastWasPlain() const { return last_plain_; }
   int32_t PendingRepeats() const { return last_done_ && !in_run_ ? repeat_ : 0; }
   void TakeRepeats(int32_t n) { repeat_ -= std::clamp(n, 0, repeat_); }
-  // A numbered run ends at the first member that cannot be opened (a run without a last
-  // number, or with a huge one, would otherwise go on trying names), and so does its line:
-  // a repeat would only stop at the same member again.
-  void EndRun() {
+  // A member that cannot be opened ends its line: a numbered run stops there (a run without
+  // a last number, or with a huge one, would otherwise go on trying names), and the line's
+  // repeats are dropped, as each would only stop at the same member again.
+  void EndLine() {
     in_run_ = false;
     repeat_ = 0;
   }
@@ -85,7 +85,6 @@ class SoundSequence {
           out->name = NameSequence::NumberedName(pattern_, number_++);
           out->first = first_;
           out->last = last_;
-          out->numbered = true;
           last_plain_ = false;
           last_done_ = number_ > end_;
           if (last_done_) in_run_ = false;  // the run is complete: its repeats may follow
@@ -145,7 +144,6 @@ class SoundSequence {
       out->name = buf;
       out->first = first_;
       out->last = last_;
-      out->numbered = false;
       return true;
     }
     int64_t start = 0, end = 0;
@@ -261,10 +259,8 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
         if (nesting == 1 && f->message) f->message("Error opening the audio input file.", TOV_MSG_ERROR);
         return false;
       }
-      if (m.numbered) {
-        list->sequence.EndRun();
-        line_total = 0;
-      }
+      list->sequence.EndLine();
+      line_total = 0;
       continue;
     }
     if (f->output_rate == 0) f->output_rate = member->output_rate;
@@ -323,7 +319,7 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
       if (nesting > kMaxNesting) return done;
       SFile* member = OpenMember(f, m, 0, nullptr);
       if (!member) {
-        if (m.numbered) list->sequence.EndRun();
+        list->sequence.EndLine();
         continue;
       }
       if (f->skip) {
@@ -342,7 +338,10 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
         const int64_t ms = int64_t(f->skip * 1000 / per_second);
         f->skip = 0;
         member = ms ? OpenMember(f, m, ms, nullptr) : OpenMember(f, m, 0, nullptr);
-        if (!member) continue;
+        if (!member) {
+          list->sequence.EndLine();
+          continue;
+        }
       }
       if (member->ended) {  // nothing to deliver, nor in the repeats of its single-name line
         SFileClose(member);

@@ -487,6 +487,14 @@ TEST_F(SoundInput, RepeatedListLines) {
   EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(thrice.begin() + 40, thrice.end()));
   SFileClose(f);
 
+  // A member that cannot be opened takes its repeats with it.
+  const std::string lost = dir_ + "/missing.wav /L2000000000\n" + one + "\n";
+  f = SFileOpen(Write("lost.lst", std::vector<uint8_t>(lost.begin(), lost.end())).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(ramp.begin(), ramp.end()));
+  SFileClose(f);
+
   // A numbered run repeated a thousand million times is measured once; reading goes through
   // the run again and again.
   Write("r1.wav", Wave(8000, 16, 1, Samples16(ramp)));
