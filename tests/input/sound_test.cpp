@@ -406,6 +406,30 @@ TEST_F(SoundInput, AviSoundStreamsWithRangesAsTimesAndFrames) {
   }
   // A second sound stream is not there.
   EXPECT_EQ(SFileOpen((dir_ + "/a.avi").c_str(), 0, 0, 0, 0, 0, 1, 0, 0, 0, nullptr), nullptr);
+
+  // Two sound streams, interleaved: the track chooses one, from 0.
+  testavi::Spec spec;
+  spec.sound = true;
+  spec.sound_streams = 2;
+  spec.sound_length = 640;
+  std::vector<testavi::Chunk> chunks;
+  for (int frame = 0; frame < 2; ++frame) {
+    chunks.push_back({"00db", testavi::Bytes(144, 0)});
+    for (int stream = 1; stream <= 2; ++stream) {
+      std::vector<int16_t> samples;
+      for (int i = 0; i < 320; ++i) samples.push_back(int16_t(stream * 10000 + frame * 320 + i));
+      chunks.push_back({"0" + std::to_string(stream) + "wb", Samples16(samples)});
+    }
+  }
+  const std::string two_tracks = dir_ + "/tracks.avi";
+  ASSERT_TRUE(testavi::WriteFile(two_tracks, spec, chunks));
+  for (int32_t track : {0, 1}) {
+    SFile* f = SFileOpen(two_tracks.c_str(), 0, 0, 0, 0, 0, track, 0, 0, 0, nullptr);
+    ASSERT_NE(f, nullptr) << track;
+    EXPECT_EQ(Values(ReadAll(f), 16), Ramp((track + 1) * 10000, 640)) << track;
+    SFileClose(f);
+  }
+  EXPECT_EQ(SFileOpen(two_tracks.c_str(), 0, 0, 0, 0, 0, 2, 0, 0, 0, nullptr), nullptr);
 }
 
 TEST_F(SoundInput, ListsOfMembersWithFrameRangesAndAStartInsideTheSecond) {
