@@ -32,9 +32,10 @@ void Send(GFile* g, int32_t kind, const char* text) {
 
 // ---- Reader faults ----------------------------------------------------------------------
 
-enum class FaultPlace { kAvi, kVeld, kRla, kOther, kCount };
+enum class FaultPlace { kAvi, kVeld, kVeldSkip, kRla, kOther, kCount };
 
-// One-shot flags: each reader's fault message is shown once per process.
+// One-shot flags: each place's fault message is shown once per process (a Veld movie has two
+// places, skipping before the range and reading, with the same text).
 bool g_fault_shown[int(FaultPlace::kCount)] = {};
 
 void ReportFault(GFile* g, FaultPlace place) {
@@ -43,11 +44,14 @@ void ReportFault(GFile* g, FaultPlace place) {
       "to work around the crash.",
       "Crashed while reading this Veld file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around "
       "the crash.",
+      "Crashed while reading this Veld file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around "
+      "the crash.",
       "Crashed while reading this RLA file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around "
       "the crash.",
       "Crashed while reading this file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around the "
       "crash.",
   };
+  static_assert(sizeof kText / sizeof kText[0] == size_t(FaultPlace::kCount));
   bool& shown = g_fault_shown[int(place)];
   if (!shown) {
     shown = true;
@@ -191,7 +195,7 @@ void SkipVeld(GFile* g) {
     std::snprintf(text, sizeof text, "Skipping frame %li...", long(shown));
     Send(g, i == 0 ? TOV_MSG_FIRST : TOV_MSG_STATUS, text);
     if (VeldDecodeFrame(s->veld) != 0) {
-      ReportFault(g, FaultPlace::kVeld);
+      ReportFault(g, FaultPlace::kVeldSkip);
       break;
     }
     VeldAdvanceFrame(s->veld);

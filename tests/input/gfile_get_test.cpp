@@ -408,6 +408,35 @@ TEST_F(GFileGetTest, VeldSkipsBeforeTheRangeAndResets) {
   GFileClose(g);
 }
 
+TEST_F(GFileGetTest, VeldFramesMissingWhileSkippingAndReading) {
+  veldplay::MovieRecipe r;
+  r.width = 16;
+  r.height = 16;
+  r.frames = 8;
+  r.rate_num = 25;
+  r.quality = -1;
+  r.flat_limit = 1000;
+  r.draw = [](int32_t i) { return veldplay::Picture(16, 16, uint32_t(20 * (i + 1)) * 0x010101u); };
+  Bytes movie = veldplay::MakeMovie(r);
+  ASSERT_FALSE(movie.empty());
+  movie.resize(movie.size() / 2);  // the later frames lie past the end of the file
+  GFile* g = Open(Write("cut.vel", movie), 0, 0, 8, 0);
+  ASSERT_NE(g, nullptr);
+  // Skipping and reading are two places: each shows the message once, then the status line.
+  EXPECT_EQ(Frames(g, 1), std::vector<int>{0});
+  const std::string warning =
+      "4:Crashed while reading this Veld file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work "
+      "around the crash.";
+  int warnings = 0, crashes = 0;
+  for (const std::string& m : g_messages) {
+    warnings += m == warning;
+    crashes += m == "0:Crash while reading input file...";
+  }
+  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(crashes, 2);
+  GFileClose(g);
+}
+
 // A 2x1 RLA picture with a depth channel: colour planes 10, 20, 30, matte 40, depth -500.
 Bytes RlaPicture(bool cut) {
   Bytes b(744, 0);
