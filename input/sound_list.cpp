@@ -163,6 +163,7 @@ class SoundSequence {
     number_ = start;
     end_ = end;
     in_run_ = true;
+    if (number_ > end_) repeat_ = 0;  // a run of no names gives none in its repeats either
     return false;
   }
 

@@ -511,8 +511,9 @@ TEST_F(SoundInput, RepeatedListLines) {
   EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(thrice.begin() + 40, thrice.end()));
   SFileClose(f);
 
-  // A member that cannot be opened takes its repeats with it.
-  const std::string lost = dir_ + "/missing.wav /L2000000000\n" + one + "\n";
+  // A member that cannot be opened takes its repeats with it, and so does a run of no names
+  // (runs only count upwards).
+  const std::string lost = dir_ + "/missing.wav /L2000000000\n" + dir_ + "/r?.wav*3-1 /L2000000000\n" + one + "\n";
   f = SFileOpen(Write("lost.lst", std::vector<uint8_t>(lost.begin(), lost.end())).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 nullptr);
   ASSERT_NE(f, nullptr);
