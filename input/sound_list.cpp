@@ -184,9 +184,19 @@ struct ListState {
   TOVFile* file = nullptr;
   SoundSequence sequence;
   SFile* member = nullptr;
+  uint64_t production = 0;  // bytes delivered or skipped in the current production of the line
 };
 
 ListState* List(SFile* f) { return static_cast<ListState*>(SState(f)->list); }
+
+// A member is done with. When it completed a production of its line and that production
+// gave nothing (no byte delivered or skipped), the line's further repeats would give nothing
+// either: they are dropped.
+void MemberDone(ListState* list) {
+  if (!list->sequence.LineDone()) return;
+  if (list->production == 0) list->sequence.TakeRepeats(list->sequence.PendingRepeats());
+  list->production = 0;
+}
 
 // Opens a member with the list's output format; `extra_ms` moves its start further.
 SFile* OpenMember(SFile* f, const Member& m, int64_t extra_ms, TOVMessageCallback message) {
@@ -321,6 +331,7 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
       SFile* member = OpenMember(f, m, 0, nullptr);
       if (!member) {
         list->sequence.EndLine();
+        list->production = 0;
         continue;
       }
       if (f->skip) {
@@ -334,6 +345,8 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
           const uint64_t whole = length ? std::min<uint64_t>(uint64_t(pending), f->skip / length) : uint64_t(pending);
           list->sequence.TakeRepeats(int32_t(whole));
           f->skip -= whole * length;
+          list->production += length * (whole + 1);
+          MemberDone(list);
           continue;
         }
         const int64_t ms = int64_t(f->skip * 1000 / per_second);
@@ -341,12 +354,14 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
         member = ms ? OpenMember(f, m, ms, nullptr) : OpenMember(f, m, 0, nullptr);
         if (!member) {
           list->sequence.EndLine();
+          list->production = 0;
           continue;
         }
+        list->production += length;  // the skip reached into it
       }
-      if (member->ended) {  // nothing to deliver, nor in the repeats of its single-name line
+      if (member->ended) {  // nothing to deliver
         SFileClose(member);
-        if (list->sequence.LastWasPlain()) list->sequence.TakeRepeats(list->sequence.PendingRepeats());
+        MemberDone(list);
         continue;
       }
       list->member = member;
@@ -355,9 +370,11 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
     const int32_t got = SFileGet(list->member, dest + done, want);
     done += got;
     f->remaining -= uint64_t(got);
+    list->production += uint64_t(got);
     if (got < want / f->output_frame_size * f->output_frame_size || got == 0) {
       SFileClose(list->member);
       list->member = nullptr;
+      MemberDone(list);
     }
   }
   return done;
@@ -368,6 +385,7 @@ void ListReset(SFile* f) {
   if (!list) return;
   SFileClose(list->member);
   list->member = nullptr;
+  list->production = 0;
   list->sequence.Rewind();
 }
 

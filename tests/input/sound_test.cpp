@@ -520,6 +520,19 @@ TEST_F(SoundInput, RepeatedListLines) {
   EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(ramp.begin(), ramp.end()));
   SFileClose(f);
 
+  // A member that opens but delivers nothing (its header promises sound its file lacks) also
+  // takes its repeats with it when it is read.
+  testavi::Spec silent;
+  silent.sound = true;
+  silent.sound_length = 3200;
+  ASSERT_TRUE(testavi::WriteFile(dir_ + "/silent.avi", silent, {{"00db", testavi::Bytes(144, 0)}}));
+  const std::string hollow = dir_ + "/silent.avi /L2000000000\n" + one + "\n";
+  f = SFileOpen(Write("hollow.lst", std::vector<uint8_t>(hollow.begin(), hollow.end())).c_str(), 0, 0, 0, 0, 0, 0, 0,
+                0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(ramp.begin(), ramp.end()));
+  SFileClose(f);
+
   // A numbered run repeated a thousand million times is measured once; reading goes through
   // the run again and again.
   Write("r1.wav", Wave(8000, 16, 1, Samples16(ramp)));
