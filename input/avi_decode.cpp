@@ -170,6 +170,7 @@ bool AviDecoder::Decode(const uint8_t* d, size_t n, Picture* pic) {
       layout.top_down = top_down_;
       layout.bits = bits_;
       layout.compression = codec_;
+      layout.widen_by_shift = true;
       for (int i = 0; i < 3; ++i) layout.masks[i] = masks_[i];
       DecodeDib(layout, d, n, pic);
       // An uncompressed frame shorter than its rows is damaged (what it holds is kept).

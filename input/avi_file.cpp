@@ -151,15 +151,21 @@ bool AviFile::ReadStreamList(const RiffChunk& strl, int stream_number) {
     video_.format = std::move(strf);
     video_super_index_ = std::move(indx);
     video_palette_changes_ = (Le32(strh.data() + 8) & 0x10000u) != 0;
-  } else if (type == kAuds && !sound_.present) {
-    sound_.present = true;
-    sound_number_ = stream_number;
-    sound_.scale = Le32(strh.data() + 20);
-    sound_.rate = Le32(strh.data() + 24);
-    sound_.start = Le32(strh.data() + 28);
-    sound_.length = Le32(strh.data() + 32);
-    sound_.sample_size = Le32(strh.data() + 44);
-    sound_.format = std::move(strf);
+  } else if (type == kAuds) {
+    AviSoundStream a;
+    a.present = true;
+    a.scale = Le32(strh.data() + 20);
+    a.rate = Le32(strh.data() + 24);
+    a.start = Le32(strh.data() + 28);
+    a.length = Le32(strh.data() + 32);
+    a.sample_size = Le32(strh.data() + 44);
+    a.format = std::move(strf);
+    if (!sound_.present) {
+      sound_ = a;
+      sound_number_ = stream_number;
+    }
+    sounds_.push_back(std::move(a));
+    sound_numbers_.push_back(stream_number);
   }
   return true;
 }

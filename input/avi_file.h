@@ -44,6 +44,10 @@ class AviFile {
 
   const AviVideoStream& Video() const { return video_; }
   const AviSoundStream& Sound() const { return sound_; }
+  // Every sound stream in header order (the first is Sound()), with its stream number.
+  size_t SoundStreamCount() const { return sounds_.size(); }
+  const AviSoundStream& SoundStream(size_t i) const { return sounds_[i]; }
+  int SoundStreamNumber(size_t i) const { return sound_numbers_[i]; }
   uint32_t FrameCount() const { return uint32_t(frames_.size()); }
   const AviFrameEntry& Frame(uint32_t i) const { return frames_[i]; }
   const std::vector<AviPaletteChange>& PaletteChanges() const { return palettes_; }
@@ -70,6 +74,8 @@ class AviFile {
   std::unique_ptr<ByteSource> source_;
   AviVideoStream video_;
   AviSoundStream sound_;
+  std::vector<AviSoundStream> sounds_;
+  std::vector<int> sound_numbers_;
   int video_number_ = -1;
   int sound_number_ = -1;
   std::vector<RiffChunk> movis_;

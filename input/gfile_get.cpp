@@ -35,15 +35,18 @@ void Send(GFile* g, int32_t kind, const char* text) {
 
 // ---- Reader faults ----------------------------------------------------------------------
 
-enum class FaultPlace { kAvi, kVeld, kRla, kOther, kTumbler, kQuickTime, kDirectShow, kCount };
+enum class FaultPlace { kAvi, kVeld, kVeldSkip, kRla, kOther, kTumbler, kQuickTime, kDirectShow, kCount };
 
-// One-shot flags: each reader's fault message is shown once per process.
+// One-shot flags: each place's fault message is shown once per process (a Veld movie has two
+// places, skipping before the range and reading, with the same text).
 bool g_fault_shown[int(FaultPlace::kCount)] = {};
 
 void ReportFault(GFile* g, FaultPlace place) {
   static const char* const kText[] = {
       "The AVI reader crashed while reading this AVI file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt "
       "to work around the crash.",
+      "Crashed while reading this Veld file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around "
+      "the crash.",
       "Crashed while reading this Veld file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around "
       "the crash.",
       "Crashed while reading this RLA file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work around "
@@ -57,6 +60,7 @@ void ReportFault(GFile* g, FaultPlace place) {
       "The WebM reader crashed while reading this file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work "
       "around the crash.",
   };
+  static_assert(sizeof kText / sizeof kText[0] == size_t(FaultPlace::kCount));
   bool& shown = g_fault_shown[int(place)];
   if (!shown) {
     shown = true;
@@ -240,7 +244,7 @@ void SkipVeld(GFile* g) {
     std::snprintf(text, sizeof text, "Skipping frame %li...", long(shown));
     Send(g, i == 0 ? TOV_MSG_FIRST : TOV_MSG_STATUS, text);
     if (VeldDecodeFrame(s->veld) != 0) {
-      ReportFault(g, FaultPlace::kVeld);
+      ReportFault(g, FaultPlace::kVeldSkip);
       break;
     }
     VeldAdvanceFrame(s->veld);
@@ -286,8 +290,15 @@ bool ReadListFrame(GFile* g, int32_t median, uint32_t softening, int32_t levels,
     int64_t remaining = g->first_frame;
     for (;;) {
       if (!NextMember(g)) return false;
-      if (remaining < s->member->output_frame_count) break;
-      remaining -= s->member->output_frame_count;
+      const int64_t count = s->member->output_frame_count;
+      if (remaining < count) break;
+      remaining -= count;
+      // Repeats of the same single-name line (/L) that the skip also covers are passed over
+      // unopened.
+      const int64_t pending = s->sequence.LastWasPlain() ? s->sequence.PendingRepeats() : 0;
+      const int64_t whole = std::min<int64_t>(pending, remaining / std::max<int64_t>(count, 1));
+      s->sequence.TakeRepeats(int32_t(whole));
+      remaining -= whole * count;
     }
     for (int64_t i = 0; i < remaining; ++i) FetchFrame(s->member, 0, 0, 0, 100, 1.0f, 0);
   } else if (!s->member || s->member->frames_delivered >= s->member->output_frame_count) {

@@ -376,8 +376,9 @@ bool TryRaw(GFile* g, const std::string& name) {
     TOVFileClose(f);
     return false;
   }
-  // Frames the file does not hold are not promised.
-  const uint64_t frame_bytes = uint64_t((w + 3) & ~3) * uint64_t(h);
+  // Frames the file does not hold are not promised: each frame takes at least its tag and
+  // width x height pixel bytes (rows are not padded in the file).
+  const uint64_t frame_bytes = uint64_t(w) * uint64_t(h) + 4;
   const uint64_t held = (TOVFileSize(f) - 20) / frame_bytes;
   g->total_frames = int32_t(std::min<uint64_t>({count, held, uint64_t(INT32_MAX)}));
   if (g->total_frames == 0) {
@@ -467,8 +468,8 @@ bool SumList(GFile* g, const OpenArgs& a, int depth) {
   SetKind(g, kKindList, "List");
   SequenceMember m;
   bool first_member = true;
-  int64_t frames = 0;
-  uint64_t bytes = 0;
+  int64_t frames = 0, line_frames = 0;
+  uint64_t bytes = 0, line_bytes = 0;
   const int32_t member_palette[6] = {65536, 0, 256, 0, 0, 2};
   while (s->sequence.Next(&m)) {
     Report(a.message, TOV_MSG_STATUS, "Opening %s...", m.name);
@@ -489,11 +490,22 @@ bool SumList(GFile* g, const OpenArgs& a, int depth) {
     }
     g->has_sound |= member->has_sound;
     g->has_alpha |= member->has_alpha;
+    // A line repeated with /L gives the same members each time: they are opened once and
+    // counted as often as the line is repeated.
+    line_frames += member->output_frame_count;
+    line_bytes += member->file_size;
     frames += member->output_frame_count;
     bytes += member->file_size;
+    const int32_t again = s->sequence.PendingRepeats();
+    s->sequence.TakeRepeats(again);
+    frames += line_frames * again;
+    bytes = uint64_t(std::min<unsigned __int128>((unsigned __int128)line_bytes * uint64_t(again) + bytes, UINT64_MAX));
+    if (s->sequence.LineDone()) {
+      line_frames = 0;
+      line_bytes = 0;
+    }
     FreeRecord(member);
-    // A run that no member limits could go on for ever; stop counting where the frame
-    // count no longer fits.
+    // Stop counting where the frame count no longer fits.
     if (frames > INT32_MAX) frames = INT32_MAX;
   }
   if (frames == 0) {

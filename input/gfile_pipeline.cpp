@@ -1,8 +1,11 @@
-// The processing stages of the frame fetch, plain C++.
+// The processing stages of the frame fetch, plain C++ (the scaler's AVX2 passes are in
+// gfile_scale_avx2.cpp).
 #include "input/gfile_pipeline.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/cpu.h"
 
 namespace input {
 
@@ -89,46 +92,74 @@ void BuildTaps(int32_t n, int32_t m, ScaleFilter filter, ScaleTaps* t) {
   }
 }
 
-void ScaleFrame(const Frame32& in, Frame32* out, int32_t width, int32_t height, ScaleFilter filter,
-                ScaleTaps* rt, ScaleTaps* ct) {
+namespace {
+
+// The plain passes: every channel of every tap in double precision, in tap order.
+void RowsPlain(const uint32_t* in, int32_t in_width, int32_t rows, uint32_t* out, int32_t width,
+               const ScaleTaps& rt) {
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint32_t* src = in + size_t(y) * size_t(in_width);
+    uint32_t* dst = out + size_t(y) * size_t(width);
+    for (int32_t x = 0; x < width; ++x) {
+      double s[4] = {0, 0, 0, 0};
+      const int32_t b = rt.start[size_t(x)], e = b + rt.count[size_t(x)];
+      for (int32_t k = b; k < e; ++k) {
+        const uint32_t p = src[rt.index[size_t(k)]];
+        const double w = rt.weight[size_t(k)];
+        for (int c = 0; c < 4; ++c) s[c] += w * double(Channel(p, c));
+      }
+      uint32_t v = 0;
+      for (int c = 0; c < 4; ++c) v |= uint32_t(RoundChannel(s[c])) << (8 * c);
+      dst[x] = v;
+    }
+  }
+}
+
+void ColumnsPlain(const uint32_t* mid, int32_t width, uint32_t* out, int32_t height, const ScaleTaps& ct) {
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t b = ct.start[size_t(y)], e = b + ct.count[size_t(y)];
+    uint32_t* dst = out + size_t(y) * size_t(width);
+    for (int32_t x = 0; x < width; ++x) {
+      double s[4] = {0, 0, 0, 0};
+      for (int32_t k = b; k < e; ++k) {
+        const uint32_t p = mid[size_t(ct.index[size_t(k)]) * size_t(width) + size_t(x)];
+        const double w = ct.weight[size_t(k)];
+        for (int c = 0; c < 4; ++c) s[c] += w * double(Channel(p, c));
+      }
+      uint32_t v = 0;
+      for (int c = 0; c < 4; ++c) v |= uint32_t(RoundChannel(s[c])) << (8 * c);
+      dst[x] = v;
+    }
+  }
+}
+
+void Scale(const Frame32& in, Frame32* out, int32_t width, int32_t height, ScaleFilter filter, ScaleTaps* rt,
+           ScaleTaps* ct, bool vector) {
   if (rt->n != in.width || rt->m != width || rt->filter != filter || rt->start.empty()) BuildTaps(in.width, width, filter, rt);
   if (ct->n != in.height || ct->m != height || ct->filter != filter || ct->start.empty())
     BuildTaps(in.height, height, filter, ct);
-  // Row pass: in.width -> width, for each of the input rows, rounded to bytes.
+  // Row pass: in.width -> width for each input row, rounded to bytes; then the column pass.
   std::vector<uint32_t> mid(size_t(width) * size_t(in.height));
-  for (int32_t y = 0; y < in.height; ++y) {
-    const uint32_t* src = in.pixels.data() + size_t(y) * size_t(in.width);
-    uint32_t* dst = mid.data() + size_t(y) * size_t(width);
-    for (int32_t x = 0; x < width; ++x) {
-      double s[4] = {0, 0, 0, 0};
-      const int32_t b = rt->start[size_t(x)], e = b + rt->count[size_t(x)];
-      for (int32_t k = b; k < e; ++k) {
-        const uint32_t p = src[rt->index[size_t(k)]];
-        const double w = rt->weight[size_t(k)];
-        for (int c = 0; c < 4; ++c) s[c] += w * double(Channel(p, c));
-      }
-      uint32_t v = 0;
-      for (int c = 0; c < 4; ++c) v |= uint32_t(RoundChannel(s[c])) << (8 * c);
-      dst[x] = v;
-    }
-  }
-  // Column pass: in.height -> height.
   out->Resize(width, height);
-  for (int32_t y = 0; y < height; ++y) {
-    const int32_t b = ct->start[size_t(y)], e = b + ct->count[size_t(y)];
-    uint32_t* dst = out->pixels.data() + size_t(y) * size_t(width);
-    for (int32_t x = 0; x < width; ++x) {
-      double s[4] = {0, 0, 0, 0};
-      for (int32_t k = b; k < e; ++k) {
-        const uint32_t p = mid[size_t(ct->index[size_t(k)]) * size_t(width) + size_t(x)];
-        const double w = ct->weight[size_t(k)];
-        for (int c = 0; c < 4; ++c) s[c] += w * double(Channel(p, c));
-      }
-      uint32_t v = 0;
-      for (int c = 0; c < 4; ++c) v |= uint32_t(RoundChannel(s[c])) << (8 * c);
-      dst[x] = v;
-    }
+  if (vector) {
+    ScaleRowsAvx2(in.pixels.data(), in.width, in.height, mid.data(), width, *rt);
+    ScaleColumnsAvx2(mid.data(), width, out->pixels.data(), height, *ct);
+  } else {
+    RowsPlain(in.pixels.data(), in.width, in.height, mid.data(), width, *rt);
+    ColumnsPlain(mid.data(), width, out->pixels.data(), height, *ct);
   }
+}
+
+}  // namespace
+
+void ScaleFrame(const Frame32& in, Frame32* out, int32_t width, int32_t height, ScaleFilter filter,
+                ScaleTaps* rt, ScaleTaps* ct) {
+  Scale(in, out, width, height, filter, rt, ct, HaveScaleAvx2() && (veld::platform::CpuFeatures() & VELD_CPU_AVX2));
+}
+
+void ScaleFramePlain(const Frame32& in, Frame32* out, int32_t width, int32_t height, ScaleFilter filter,
+                     ScaleTaps* rt, ScaleTaps* ct) {
+  Scale(in, out, width, height, filter, rt, ct, false);
 }
 
 namespace {

@@ -34,9 +34,20 @@ void BuildTaps(int32_t n, int32_t m, ScaleFilter filter, ScaleTaps* taps);
 // A channel sum to a byte: 254.5 or more gives 255, 0 or less gives 0, else sum + 0.499999
 // rounded with the current rounding mode.
 uint8_t RoundChannel(double sum);
-// Rows, then columns. The taps are rebuilt only when the sizes or filter change.
+// Rows, then columns. The taps are rebuilt only when the sizes or filter change. Uses the
+// AVX2 passes where the processor has them; the bytes are those of ScaleFramePlain.
 void ScaleFrame(const Frame32& in, Frame32* out, int32_t width, int32_t height, ScaleFilter filter,
                 ScaleTaps* row_taps, ScaleTaps* column_taps);
+// The same with the plain double-precision passes only.
+void ScaleFramePlain(const Frame32& in, Frame32* out, int32_t width, int32_t height, ScaleFilter filter,
+                     ScaleTaps* row_taps, ScaleTaps* column_taps);
+
+// The AVX2 passes (gfile_scale_avx2.cpp): the same sums in the same order, four channels a
+// vector. HaveScaleAvx2 is false where they are not built.
+bool HaveScaleAvx2();
+void ScaleRowsAvx2(const uint32_t* in, int32_t in_width, int32_t rows, uint32_t* out, int32_t width,
+                   const ScaleTaps& taps);
+void ScaleColumnsAvx2(const uint32_t* mid, int32_t width, uint32_t* out, int32_t height, const ScaleTaps& taps);
 
 // Field option: 1 keep the first field, 2 the second; +8 blends kept with dropped rows.
 void ApplyFields(Frame32* f, int32_t option);

@@ -30,6 +30,15 @@ class NameSequence {
   bool Next(SequenceMember* out);
   // Back to the start (the list file is rewound).
   void Rewind();
+  // Repeats (/L): whether the member just produced completes one production of its line (a
+  // line without '?', or the last name of a run), how many more productions of that line
+  // follow (0 unless it does), and taking up to n of them at once, so that a caller measuring
+  // the list need not open the same members again and again. LastWasPlain tells whether the
+  // line was a single name, whose repeats are each that one member.
+  bool LineDone() const { return last_done_; }
+  bool LastWasPlain() const { return last_plain_; }
+  int32_t PendingRepeats() const { return last_done_ && !in_run_ ? repeat_ : 0; }
+  void TakeRepeats(int32_t n) { repeat_ -= n < 0 ? 0 : n < repeat_ ? n : repeat_; }
 
   // The name with its '?'s replaced by the digits of `number`.
   static std::string NumberedName(const std::string& pattern, int64_t number);
@@ -47,6 +56,8 @@ class NameSequence {
   std::string line_;
   int32_t line_first_ = 0, line_last_ = 0;
   int32_t repeat_ = 0;
+  bool last_plain_ = false;  // the member just produced came from a line without '?'
+  bool last_done_ = false;   // it completed a production of its line
 
   // A numbered run in progress.
   bool in_run_ = false;

@@ -1,4 +1,4 @@
-// AVI sound streams: the 'wb' chunks of the first sound stream in file order (also inside
+// AVI sound streams: the 'wb' chunks of the chosen sound stream in file order (also inside
 // 'rec ' lists and in the extension parts of large files), read as one run of PCM bytes.
 #include "input/sound_avi.h"
 
@@ -25,10 +25,9 @@ bool IsSoundChunk(uint32_t id, int number) {
   return a >= 0 && a <= 9 && b >= 0 && b <= 9 && a * 10 + b == number && (id >> 16) == uint32_t('w' | ('b' << 8));
 }
 
-std::vector<SoundChunk> CollectChunks(AviFile* avi) {
+std::vector<SoundChunk> CollectChunks(AviFile* avi, int number) {
   std::vector<SoundChunk> chunks;
   ByteSource* src = avi->Source();
-  const int number = avi->SoundNumber();
   for (const RiffChunk& movi : avi->MoviLists()) {
     RiffWalker w(src, movi.data, movi.End());
     RiffChunk c;
@@ -105,8 +104,9 @@ bool OpenAviSound(const std::string& name, uint32_t track, SoundFormat* format, 
                   std::unique_ptr<SoundReader>* reader) {
   std::string error;
   std::unique_ptr<AviFile> avi = AviFile::Open(OpenFileSource(name), &error);
-  if (!avi || track != 0 || !avi->Sound().present || avi->SoundNumber() < 0) return false;
-  const AviSoundStream& s = avi->Sound();
+  if (!avi || track >= avi->SoundStreamCount()) return false;
+  const AviSoundStream& s = avi->SoundStream(track);
+  const int number = avi->SoundStreamNumber(track);
   if (s.format.size() < 16 || Le16(s.format.data()) != 1) return false;
   const uint32_t channels = Le16(s.format.data() + 2), rate = Le32(s.format.data() + 4),
                  bits = Le16(s.format.data() + 14);
@@ -119,7 +119,7 @@ bool OpenAviSound(const std::string& name, uint32_t track, SoundFormat* format, 
   format->buffer_size = 16384;
   const AviVideoStream& v = avi->Video();
   *frame_duration = v.rate ? int32_t(std::min<uint64_t>(100000ull * v.scale / v.rate, INT32_MAX)) : 0;
-  std::vector<SoundChunk> chunks = CollectChunks(avi.get());
+  std::vector<SoundChunk> chunks = CollectChunks(avi.get(), number);
   *reader = std::make_unique<AviReader>(std::move(avi), std::move(chunks));
   return true;
 }

@@ -1,6 +1,8 @@
 // Lists and numbered patterns of the sound input. Each member line may carry /S and /E, the
-// member's first and last video frame (0: its start or end); a line holding '?' is a
-// numbered run "name??.wav*first-last" that counts upwards ("*n" alone: file n only).
+// member's first and last video frame (0: its start or end), and /L, how many times the line
+// is produced. A line holding '?' is a numbered run "name??.wav*first-last" that counts
+// upwards ("*n" alone: file n only). A member that cannot be opened ends its line (the rest
+// of a run and the line's repeats).
 // Members are opened in turn with the list's output format; the list's own start becomes a
 // skip that passes over whole members and opens the member holding it at the time left.
 #include "input/sound_list.h"
@@ -24,6 +26,10 @@ constexpr size_t kLineChars = 128;
 constexpr int kMaxNesting = 8;  // lists inside lists; a list naming itself stops here
 
 thread_local int nesting = 0;
+// Set when a list could not be opened because it lay too deep. A list whose member failed
+// that way fails itself, so a list naming itself fails at once at every level, as in the
+// graphics input, instead of trying each of its lines at each of the levels.
+thread_local bool too_deep = false;
 struct Nest {
   Nest() { ++nesting; }
   ~Nest() { --nesting; }
@@ -54,7 +60,23 @@ class SoundSequence {
   void Rewind() {
     name_taken_ = false;
     in_run_ = false;
+    repeat_ = 0;
+    last_plain_ = last_done_ = false;
     if (list_) TOVFileSetPos(list_, 0, 0);
+  }
+  // Repeats (/L), as in the graphics input's name sequence: whether the member just produced
+  // completes one production of its line (a single name, or the last name of a run), how many
+  // productions of the line follow (0 unless it does), and taking up to n of them at once.
+  bool LineDone() const { return last_done_; }
+  bool LastWasPlain() const { return last_plain_; }
+  int32_t PendingRepeats() const { return last_done_ && !in_run_ ? repeat_ : 0; }
+  void TakeRepeats(int32_t n) { repeat_ -= std::clamp(n, 0, repeat_); }
+  // A member that cannot be opened ends its line: a numbered run stops there (a run without
+  // a last number, or with a huge one, would otherwise go on trying names), and the line's
+  // repeats are dropped, as each would only stop at the same member again.
+  void EndLine() {
+    in_run_ = false;
+    repeat_ = 0;
   }
   bool Next(Member* out) {
     for (;;) {
@@ -63,13 +85,29 @@ class SoundSequence {
           out->name = NameSequence::NumberedName(pattern_, number_++);
           out->first = first_;
           out->last = last_;
+          last_plain_ = false;
+          last_done_ = number_ > end_;
+          if (last_done_) in_run_ = false;  // the run is complete: its repeats may follow
           return true;
         }
         in_run_ = false;
       }
+      if (repeat_ > 0) {
+        // The line again, as often as its /L asks.
+        --repeat_;
+        const int32_t keep = repeat_;
+        const bool plain = StartLine(line_, out);
+        repeat_ = keep;
+        last_plain_ = last_done_ = plain;
+        if (plain) return true;
+        continue;
+      }
       std::string line;
       if (!TakeLine(&line)) return false;
-      if (StartLine(line, out)) return true;
+      if (StartLine(line, out)) {
+        last_plain_ = last_done_ = true;
+        return true;
+      }
     }
   }
 
@@ -96,8 +134,11 @@ class SoundSequence {
     if (buf[0] == '#') return false;
     first_ = std::max(0, GetSwitchNum(buf, 'S', 0));
     last_ = std::max(0, GetSwitchNum(buf, 'E', 0));
+    const int32_t times = GetSwitchNum(buf, 'L', 1);
     TrimAscii(buf);
     if (!buf[0]) return false;
+    line_ = text;
+    repeat_ = times > 1 ? times - 1 : 0;
     char* mark = std::strchr(buf, '?');
     if (!mark) {
       out->name = buf;
@@ -122,6 +163,7 @@ class SoundSequence {
     number_ = start;
     end_ = end;
     in_run_ = true;
+    if (number_ > end_) repeat_ = 0;  // a run of no names gives none in its repeats either
     return false;
   }
 
@@ -129,6 +171,10 @@ class SoundSequence {
   std::string name_;
   bool name_taken_ = false;
   bool in_run_ = false;
+  std::string line_;         // the line being produced, for its repeats
+  int32_t repeat_ = 0;       // how often it is still to be produced
+  bool last_plain_ = false;  // the member just produced came from a line without '?'
+  bool last_done_ = false;   // it completed a production of its line
   std::string pattern_;
   int64_t number_ = 0, end_ = 0;
   int32_t first_ = 0, last_ = 0;
@@ -138,9 +184,19 @@ struct ListState {
   TOVFile* file = nullptr;
   SoundSequence sequence;
   SFile* member = nullptr;
+  uint64_t production = 0;  // bytes delivered or skipped in the current production of the line
 };
 
 ListState* List(SFile* f) { return static_cast<ListState*>(SState(f)->list); }
+
+// A member is done with. When it completed a production of its line and that production
+// gave nothing (no byte delivered or skipped), the line's further repeats would give nothing
+// either: they are dropped.
+void MemberDone(ListState* list) {
+  if (!list->sequence.LineDone()) return;
+  if (list->production == 0) list->sequence.TakeRepeats(list->sequence.PendingRepeats());
+  list->production = 0;
+}
 
 // Opens a member with the list's output format; `extra_ms` moves its start further.
 SFile* OpenMember(SFile* f, const Member& m, int64_t extra_ms, TOVMessageCallback message) {
@@ -184,7 +240,10 @@ bool IsSoundList(const std::string& name) {
 
 bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int32_t channels, int32_t start,
               int32_t end) {
-  if (nesting >= kMaxNesting) return false;
+  if (nesting >= kMaxNesting) {
+    too_deep = true;
+    return false;
+  }
   const Nest nest;
   auto* list = new ListState;
   SState(f)->list = list;
@@ -202,15 +261,30 @@ bool ListOpen(SFile* f, const std::string& name, int32_t rate, int32_t bits, int
   f->output_bits = (bits == 8 || bits == 16) ? bits : 0;
   f->output_channels = (channels == 1 || channels == 2) ? channels : 0;
   Member m;
-  uint64_t total = 0;
+  uint64_t total = 0, line_total = 0;
   while (list->sequence.Next(&m)) {
+    too_deep = false;
     SFile* member = OpenMember(f, m, 0, f->message);
-    if (!member) continue;
+    if (!member) {
+      if (too_deep) {
+        if (nesting == 1 && f->message) f->message("Error opening the audio input file.", TOV_MSG_ERROR);
+        return false;
+      }
+      list->sequence.EndLine();
+      line_total = 0;
+      continue;
+    }
     if (f->output_rate == 0) f->output_rate = member->output_rate;
     if (f->output_bits == 0) f->output_bits = member->output_bits;
     if (f->output_channels == 0) f->output_channels = member->output_channels;
     const uint64_t frame = uint64_t(f->output_bits * f->output_channels / 8);
-    total = std::min(total + MemberBytes(f, member) / frame * frame, UINT64_MAX / 2);
+    // A repeated line (/L) is measured once and counted as often as it comes.
+    const uint64_t bytes = MemberBytes(f, member) / frame * frame;
+    line_total = std::min<uint64_t>(line_total + bytes, UINT64_MAX / 2);
+    const uint64_t again = uint64_t(list->sequence.PendingRepeats());
+    list->sequence.TakeRepeats(int32_t(again));
+    total = std::min<unsigned __int128>((unsigned __int128)line_total * again + total + bytes, UINT64_MAX / 2);
+    if (list->sequence.LineDone()) line_total = 0;
     SFileClose(member);
   }
   list->sequence.Rewind();
@@ -255,18 +329,40 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
       const Nest nest;
       if (nesting > kMaxNesting) return done;
       SFile* member = OpenMember(f, m, 0, nullptr);
-      if (!member) continue;
+      if (!member) {
+        list->sequence.EndLine();
+        list->production = 0;
+        continue;
+      }
       if (f->skip) {
         const uint64_t length = MemberBytes(f, member);
         SFileClose(member);
         if (f->skip >= length) {  // wholly inside the skip
           f->skip -= length;
+          // So are the repeats of its line that the skip also covers, and every repeat of an
+          // empty member: they are passed over unopened.
+          const int32_t pending = list->sequence.LastWasPlain() ? list->sequence.PendingRepeats() : 0;
+          const uint64_t whole = length ? std::min<uint64_t>(uint64_t(pending), f->skip / length) : uint64_t(pending);
+          list->sequence.TakeRepeats(int32_t(whole));
+          f->skip -= whole * length;
+          list->production += length * (whole + 1);
+          MemberDone(list);
           continue;
         }
         const int64_t ms = int64_t(f->skip * 1000 / per_second);
         f->skip = 0;
         member = ms ? OpenMember(f, m, ms, nullptr) : OpenMember(f, m, 0, nullptr);
-        if (!member) continue;
+        if (!member) {
+          list->sequence.EndLine();
+          list->production = 0;
+          continue;
+        }
+        list->production += length;  // the skip reached into it
+      }
+      if (member->ended) {  // nothing to deliver
+        SFileClose(member);
+        MemberDone(list);
+        continue;
       }
       list->member = member;
     }
@@ -274,9 +370,11 @@ int32_t ListGet(SFile* f, uint8_t* dest, int32_t bytes) {
     const int32_t got = SFileGet(list->member, dest + done, want);
     done += got;
     f->remaining -= uint64_t(got);
+    list->production += uint64_t(got);
     if (got < want / f->output_frame_size * f->output_frame_size || got == 0) {
       SFileClose(list->member);
       list->member = nullptr;
+      MemberDone(list);
     }
   }
   return done;
@@ -287,6 +385,7 @@ void ListReset(SFile* f) {
   if (!list) return;
   SFileClose(list->member);
   list->member = nullptr;
+  list->production = 0;
   list->sequence.Rewind();
 }
 

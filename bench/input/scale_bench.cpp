@@ -14,7 +14,8 @@
 
 namespace {
 
-void Scale(benchmark::State& state) {
+template <bool kPlain>
+void ScaleWith(benchmark::State& state) {
   const int32_t sw = int32_t(state.range(0)), sh = int32_t(state.range(1));
   const int32_t dw = int32_t(state.range(2)), dh = int32_t(state.range(3));
   input::Frame32 in, out;
@@ -23,12 +24,19 @@ void Scale(benchmark::State& state) {
   for (uint32_t& p : in.pixels) p = uint32_t(rng()) & 0x00FFFFFFu;
   input::ScaleTaps rt, ct;
   for (auto _ : state) {
-    input::ScaleFrame(in, &out, dw, dh, input::ScaleFilter::kCubic, &rt, &ct);
+    if (kPlain)
+      input::ScaleFramePlain(in, &out, dw, dh, input::ScaleFilter::kCubic, &rt, &ct);
+    else
+      input::ScaleFrame(in, &out, dw, dh, input::ScaleFilter::kCubic, &rt, &ct);
     benchmark::DoNotOptimize(out.pixels.data());
   }
   state.counters["MP/s"] = benchmark::Counter(double(dw) * dh * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
+// The scaler as used (AVX2 passes where the processor has them) and its plain passes.
+void Scale(benchmark::State& state) { ScaleWith<false>(state); }
+void ScalePlain(benchmark::State& state) { ScaleWith<true>(state); }
 BENCHMARK(Scale)->Args({1920, 1080, 1280, 720})->Args({640, 480, 1280, 960})->Unit(benchmark::kMillisecond);
+BENCHMARK(ScalePlain)->Args({1920, 1080, 1280, 720})->Args({640, 480, 1280, 960})->Unit(benchmark::kMillisecond);
 
 // A one-frame raw file of the source size, fetched again and again after a reset.
 void WholeGet(benchmark::State& state) {

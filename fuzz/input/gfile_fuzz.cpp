@@ -1,6 +1,7 @@
 // Whole opens of arbitrary files: the first byte picks the name the bytes are stored under
 // (raw frames, list files and each still kind) and the output pixel format, the rest is the
-// file. What opens delivers up to three frames, 8-bit ones through the palette builder.
+// file. Small sources then deliver their first frames (8-bit ones through the palette builder)
+// and are reset once.
 #include "include/tovutil.h"
 #include <unistd.h>
 
@@ -26,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   GFile* g = GFileOpen(path.c_str(), (data[0] >> 4) & 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 256, 0, 0, 0,
                        nullptr, nullptr, nullptr);
-  for (int k = 0; g && k < 3 && !g->last_frame; ++k)
-    if (!GFileGet(g, 0, 0, 0, 100, 1.0f, 0)) break;
+  if (g && int64_t(g->window_width) * g->window_height <= 512 * 512 &&
+      int64_t(g->source_width) * g->source_height <= 1024 * 1024) {
+    for (int i = 0; i < 3 && i < g->output_frame_count; ++i) GFileGet(g, data[0] >> 7, 0, 0, 100, 1.0f, 0);
+    GFileReset(g);
+    GFileGet(g, 0, 0, 0, 100, 1.0f, 0);
+  }
   GFileClose(g);
   ::unlink(path.c_str());
   return 0;

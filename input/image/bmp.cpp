@@ -77,7 +77,7 @@ bool Parse(const uint8_t* d, size_t n, BmpHeader* h, std::string* error) {
 }
 
 // The value of one masked field scaled to 8 bits.
-uint8_t Field(uint32_t v, uint32_t mask) {
+uint8_t Field(uint32_t v, uint32_t mask, bool by_shift) {
   if (!mask) return 0;
   int shift = 0;
   while (!(mask & 1)) { mask >>= 1; ++shift; }
@@ -85,6 +85,7 @@ uint8_t Field(uint32_t v, uint32_t mask) {
   while (width < 32 && (mask & (1u << width))) ++width;
   const uint32_t x = (v >> shift) & mask;
   if (width >= 8) return uint8_t(x >> (width - 8));
+  if (by_shift) return uint8_t(x << (8 - width));
   // Spread the few bits over the whole byte.
   uint32_t out = 0;
   for (int filled = 0; filled < 8; filled += width) out = (out << width) | x;
@@ -157,9 +158,9 @@ void DecodeDib(const DibLayout& h, const uint8_t* d, size_t n, Picture* pic) {
           break;
         default: {
           const uint32_t v = h.bits == 16 ? Le16(s + x * 2) : Le32(s + x * 4);
-          out[x * 3] = Field(v, masks[0]);
-          out[x * 3 + 1] = Field(v, masks[1]);
-          out[x * 3 + 2] = Field(v, masks[2]);
+          out[x * 3] = Field(v, masks[0], h.widen_by_shift);
+          out[x * 3 + 1] = Field(v, masks[1], h.widen_by_shift);
+          out[x * 3 + 2] = Field(v, masks[2], h.widen_by_shift);
         }
       }
     }

@@ -15,6 +15,9 @@ struct DibLayout {
   uint32_t bits = 0;              // 1, 4, 8, 16, 24 or 32
   uint32_t compression = kDibRgb;
   uint32_t masks[3] = {};         // for 16 and 32 bits; zeros give the usual defaults
+  // Fields narrower than 8 bits are widened by shifting them to the top of the byte (video
+  // frames: 5-5-5 red 31 gives 248) instead of repeating their bits over it (pictures: 255).
+  bool widen_by_shift = false;
 };
 
 // Decodes uncompressed or run-length coded pixels into a picture already sized for them

@@ -56,6 +56,9 @@ bool PcxLoad(const uint8_t* d, size_t n, Picture* pic, std::string* error) {
   int run = 0;
   uint8_t value = 0;
   for (int32_t y = 0; y < h.height; ++y) {
+    // Once the data is used up the remaining rows stay black (zero), however long the header
+    // says the lines are: the work stays in proportion to the file.
+    if (run == 0 && p >= n) break;
     for (size_t i = 0; i < line; ++i) {
       if (run == 0) {
         if (p >= n) { value = 0; run = 1; }

@@ -141,7 +141,8 @@ TEST(AviReader, TrueColourDibsAndRle8) {
   s16.bits = 16;
   ASSERT_TRUE(OpenAndDecode(testavi::Build(s16, {{"00db", rows16}}), 0, &o));
   EXPECT_EQ(o.decoder.BitCount(), 16);
-  for (size_t i = 0; i < pic.pixels.size(); ++i) EXPECT_NEAR(o.frame.pixels[i], pic.pixels[i], 8) << i;
+  // Each 5-bit component is widened by shifting it left by 3.
+  for (size_t i = 0; i < pic.pixels.size(); ++i) EXPECT_EQ(o.frame.pixels[i], pic.pixels[i] & 0xF8) << i;
 
   // RLE8: a repeat, a delta that skips a pixel (kept from the frame before), end of line and
   // end of picture.

@@ -84,7 +84,7 @@ Bytes Headers(const Spec& s, size_t frames, const Bytes& indx) {
   Bytes hdrl = MakeChunk("avih", avih);
   Bytes l = MakeList("strl", strl);
   hdrl.insert(hdrl.end(), l.begin(), l.end());
-  if (s.sound) {
+  for (int n = 0; s.sound && n < s.sound_streams; ++n) {
     Bytes ah;
     PutId(ah, "auds");
     Put32(ah, 0);

@@ -25,6 +25,7 @@ struct Spec {
   uint32_t rate = 25, scale = 1;
   Index index = Index::kIdx1;
   bool sound = false;             // adds a PCM stream of 8 kHz mono 16-bit
+  int sound_streams = 1;          // how many such streams (numbers 01, 02, ...)
   uint32_t sound_length = 0;
   bool rec_lists = false;         // wraps each frame's chunks in a 'rec ' list
   bool junk = true;               // adds JUNK and INFO chunks

@@ -13,6 +13,7 @@
 
 #include "input/gfile_pipeline.h"
 #include "input/rla.h"
+#include "platform/cpu.h"
 #include "player/assets/movie_maker.h"
 #include "tests/input/avi_writer.h"
 #include "tests/support/temp_files.h"
@@ -106,6 +107,28 @@ TEST(GFileScale, MatchesIndependentResamplerOnRandomSizes) {
       const Frame32 ref = RefScale(in, sz[2], sz[3], f);
       ASSERT_EQ(out.pixels, ref.pixels) << int(f) << " " << sz[0] << "x" << sz[1] << "->" << sz[2] << "x" << sz[3];
     }
+}
+
+TEST(GFileScale, VectorPassesGiveThePlainBytes) {
+  if (!input::HaveScaleAvx2() || !(veld::platform::CpuFeatures() & VELD_CPU_AVX2))
+    GTEST_SKIP() << "no AVX2 passes on this processor";
+  std::mt19937 rng(11);
+  const ScaleFilter filters[] = {ScaleFilter::kCubic, ScaleFilter::kTriangle, ScaleFilter::kBox};
+  for (int round = 0; round < 60; ++round) {
+    const int32_t sw = 1 + int32_t(rng() % 90), sh = 1 + int32_t(rng() % 70);
+    const int32_t dw = 1 + int32_t(rng() % 90), dh = 1 + int32_t(rng() % 70);
+    Frame32 in;
+    in.Resize(sw, sh);
+    // Random pixels, and on every other round flat areas, whose sums sit next to the
+    // rounding points.
+    for (uint32_t& p : in.pixels) p = round % 2 ? uint32_t(rng()) : Grey(rng() % 3 ? 128u : 255u);
+    Frame32 fast, plain;
+    input::ScaleTaps rt1, ct1, rt2, ct2;
+    const ScaleFilter f = filters[round % 3];
+    input::ScaleFrame(in, &fast, dw, dh, f, &rt1, &ct1);
+    input::ScaleFramePlain(in, &plain, dw, dh, f, &rt2, &ct2);
+    ASSERT_EQ(fast.pixels, plain.pixels) << int(f) << " " << sw << "x" << sh << "->" << dw << "x" << dh;
+  }
 }
 
 TEST(GFileScale, HandWorkedValues) {
@@ -360,6 +383,15 @@ TEST_F(GFileGetTest, ListMembersChangeMidRange) {
   GFileReset(g);
   EXPECT_EQ(Frames(g, 2), (std::vector<int>{20, 0}));
   GFileClose(g);
+
+  // A repeated line: the start (frame 8) passes over two whole repeats and lands inside the
+  // third.
+  const std::string again = dir_ + "/a.raw /L4\n" + dir_ + "/b.raw\n";
+  g = Open(Write("r.lst", Bytes(again.begin(), again.end())), 0, 0, 8, 0);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->output_frame_count, 7);
+  EXPECT_EQ(Frames(g, 7), (std::vector<int>{10, 20, 0, 10, 20, 0, 10}));
+  GFileClose(g);
 }
 
 TEST_F(GFileGetTest, CorruptAviFrameGivesOneBlackFrameAndMessagesOnce) {
@@ -430,6 +462,35 @@ TEST_F(GFileGetTest, VeldSkipsBeforeTheRangeAndResets) {
   GFileReset(g);
   got = Frames(g, 2);
   EXPECT_TRUE(near(got, {120, 160})) << got[0];
+  GFileClose(g);
+}
+
+TEST_F(GFileGetTest, VeldFramesMissingWhileSkippingAndReading) {
+  veldplay::MovieRecipe r;
+  r.width = 16;
+  r.height = 16;
+  r.frames = 8;
+  r.rate_num = 25;
+  r.quality = -1;
+  r.flat_limit = 1000;
+  r.draw = [](int32_t i) { return veldplay::Picture(16, 16, uint32_t(20 * (i + 1)) * 0x010101u); };
+  Bytes movie = veldplay::MakeMovie(r);
+  ASSERT_FALSE(movie.empty());
+  movie.resize(movie.size() / 2);  // the later frames lie past the end of the file
+  GFile* g = Open(Write("cut.vel", movie), 0, 0, 8, 0);
+  ASSERT_NE(g, nullptr);
+  // Skipping and reading are two places: each shows the message once, then the status line.
+  EXPECT_EQ(Frames(g, 1), std::vector<int>{0});
+  const std::string warning =
+      "4:Crashed while reading this Veld file (possibly corrupted)!!\n\nThe TOV Video Tools will attempt to work "
+      "around the crash.";
+  int warnings = 0, crashes = 0;
+  for (const std::string& m : g_messages) {
+    warnings += m == warning;
+    crashes += m == "0:Crash while reading input file...";
+  }
+  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(crashes, 2);
   GFileClose(g);
 }
 

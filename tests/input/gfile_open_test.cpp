@@ -167,6 +167,18 @@ TEST_F(GFileOpenTest, RawRlaAndVeld) {
   EXPECT_EQ(g->colour_depth, 8);
   GFileClose(g);
 
+  // A narrow, tall source: frames are counted by their unpadded size and tag.
+  Bytes narrow{'R', 'A', 'W', 'B'};
+  for (uint32_t v : {5u, 1u, 8u, 4000u}) testimg::Put32(narrow, v);
+  for (int i = 0; i < 5; ++i) {
+    testimg::Put32(narrow, 1);
+    narrow.insert(narrow.end(), 8, uint8_t(i));
+  }
+  g = Open(Write("narrow.raw", narrow));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->total_frames, 5);
+  GFileClose(g);
+
   g = Open(Write("shot.rla", Rla(20, 8, "render (ZU)")));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->kind, 132);
@@ -277,7 +289,21 @@ TEST_F(GFileOpenTest, ListsAndNumberedNames) {
   EXPECT_EQ(g->source_height, 6);
   EXPECT_EQ(g->colour_depth, 24);
   EXPECT_EQ(g->source_rate_num, 25);
-  EXPECT_EQ(g_messages.size(), 4u);
+  // A repeated line is opened (and announced) once and counted three times.
+  EXPECT_EQ(g_messages, (std::vector<std::string>{"0:Opening " + Path("clip.avi") + "...",
+                                                  "0:Opening " + Path("big.bmp") + "..."}));
+  GFileClose(g);
+
+  // Huge repeat counts cost one open of each member, of a single name as of a run, and the
+  // frame count stops where the range limits it.
+  std::ofstream(Path("many.lst")) << Path("big.bmp") << " /L1000000000\n"
+                                  << Path("frame??.bmp*5-6") << " /L500000000\n";
+  g_messages.clear();
+  g = Open(Path("many.lst"));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->total_frames, 2000000000);
+  EXPECT_EQ(g->frame_count, 0xFFFFFF);
+  EXPECT_EQ(g_messages.size(), 3u);
   GFileClose(g);
 
   std::ofstream(Path("empty.lst")) << "# nothing here\n\n";

@@ -55,6 +55,60 @@ TEST(ImageLayer, BmpVariants) {
   }
 }
 
+// A BMP with the 40-byte header: the palette's entries are grey levels 0, 10, 20, ...
+Bytes SmallBmp(int32_t w, int32_t h, uint16_t bits, uint32_t compression, const Bytes& data) {
+  const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+  const uint32_t offset = 54 + colours * 4;
+  Bytes b{'B', 'M'};
+  auto put = [&b](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(offset + uint32_t(data.size()), 4);
+  put(0, 4);
+  put(offset, 4);
+  put(40, 4);
+  put(uint32_t(w), 4);
+  put(uint32_t(h), 4);
+  put(1, 2);
+  put(bits, 2);
+  put(compression, 4);
+  put(uint32_t(data.size()), 4);
+  put(0, 4);
+  put(0, 4);
+  put(colours, 4);
+  put(0, 4);
+  for (uint32_t i = 0; i < colours; ++i) put((i * 10 % 256) * 0x010101u, 4);
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+TEST(ImageLayer, BmpSmallDepthsRle4AndThirtyTwoBits) {
+  struct Case { uint16_t bits; uint32_t compression; int32_t w, h; Bytes data; Bytes want; const char* what; } cases[] = {
+      // Rows bottom-up, each padded to 32 bits; the first pixel in the high bits.
+      {1, 0, 3, 2, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}, {0, 1, 0, 1, 0, 1}, "1-bit"},
+      {4, 0, 3, 2, {0x12, 0x30, 0, 0, 0x45, 0x60, 0, 0}, {4, 5, 6, 1, 2, 3}, "4-bit"},
+      // RLE4: bottom row a run of alternating 1 and 2, end of line; top row a delta of one
+      // pixel (left as it was), a run of 6 7 6, end of picture.
+      {4, 2, 4, 2, {4, 0x12, 0, 0, 0, 2, 1, 0, 3, 0x67, 0, 1}, {0, 6, 7, 6, 1, 2, 1, 2}, "RLE4"},
+      // RLE4 literal run of three pixels, padded to 16 bits.
+      {4, 2, 3, 1, {0, 3, 0x34, 0x50, 0, 1}, {3, 4, 5}, "RLE4 literal"},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = SmallBmp(c.w, c.h, c.bits, c.compression, c.data);
+    PictureInfo info;
+    const Picture got = Load(PictureFormat::kBmp, file, false, &info);
+    EXPECT_EQ(info.bits, c.bits) << c.what;
+    EXPECT_EQ(got.depth, 8) << c.what;
+    EXPECT_EQ(got.pixels, c.want) << c.what;
+    EXPECT_EQ(got.palette[1][1], 10) << c.what;
+  }
+  // 32 bits: blue, green, red and an unused byte per pixel.
+  PictureInfo info;
+  const Picture got = Load(PictureFormat::kBmp, SmallBmp(2, 1, 32, 0, {1, 2, 3, 0xFF, 4, 5, 6, 0}), false, &info);
+  EXPECT_EQ(info.bits, 24);
+  EXPECT_EQ(got.pixels, (Bytes{3, 2, 1, 6, 5, 4}));
+}
+
 TEST(ImageLayer, TgaVariants) {
   const Picture p8 = testimg::Pattern8(130, 3), p24 = testimg::Pattern24(130, 3);  // RLE packets cross rows
   for (bool rle : {false, true})
@@ -143,11 +197,12 @@ TEST(ImageLayer, LibraryFormats) {
   EXPECT_EQ(tp.depth, 8);
   ExpectSameColours(p8, tp, 0, "tiff palette");
 
-  for (bool interlace : {false, true}) {
-    Picture g = Load(PictureFormat::kGif, testimg::Gif(p8, 1, interlace), false, &info);
-    EXPECT_EQ(info.pictures, 1);
-    ExpectSameColours(p8, g, 0, interlace ? "gif interlaced" : "gif");
-  }
+  for (bool interlace : {false, true})
+    for (bool local : {false, true}) {
+      Picture g = Load(PictureFormat::kGif, testimg::Gif(p8, 1, interlace, local), false, &info);
+      EXPECT_EQ(info.pictures, 1);
+      ExpectSameColours(p8, g, 0, std::string(interlace ? "gif interlaced" : "gif") + (local ? " local palette" : ""));
+    }
   Load(PictureFormat::kGif, testimg::Gif(p8, 3, false), false, &info);
   EXPECT_EQ(info.pictures, 3);
 

@@ -346,7 +346,7 @@ int WriteBytes(GifFileType* gif, const GifByteType* data, int n) {
 }
 }  // namespace
 
-Bytes Gif(const input::Picture& p, int pictures, bool interlace) {
+Bytes Gif(const input::Picture& p, int pictures, bool interlace, bool local_palette) {
   Bytes out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out, WriteBytes, &err);
@@ -354,9 +354,13 @@ Bytes Gif(const input::Picture& p, int pictures, bool interlace) {
   GifColorType colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = GifColorType{p.palette[i][0], p.palette[i][1], p.palette[i][2]};
   ColorMapObject* map = GifMakeMapObject(256, colours);
-  EGifPutScreenDesc(gif, p.width, p.height, 8, 0, map);
+  // With a local palette the screen's palette is all black, so only the local one gives the
+  // picture's colours.
+  GifColorType black[256] = {};
+  ColorMapObject* screen = local_palette ? GifMakeMapObject(256, black) : map;
+  EGifPutScreenDesc(gif, p.width, p.height, 8, 0, screen);
   for (int n = 0; n < pictures; ++n) {
-    EGifPutImageDesc(gif, 0, 0, p.width, p.height, interlace, nullptr);
+    EGifPutImageDesc(gif, 0, 0, p.width, p.height, interlace, local_palette ? map : nullptr);
     std::vector<int> rows;
     if (interlace) {
       const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
@@ -371,6 +375,7 @@ Bytes Gif(const input::Picture& p, int pictures, bool interlace) {
     }
   }
   EGifCloseFile(gif, &err);
+  if (screen != map) GifFreeMapObject(screen);
   GifFreeMapObject(map);
   return out;
 }

@@ -30,6 +30,6 @@ Bytes Pcx(const input::Picture& p);
 Bytes Png(const input::Picture& p, bool with_alpha);
 Bytes Jpeg(const input::Picture& p, int quality = 95, bool grey = false);
 Bytes Tiff(const input::Picture& p, bool with_alpha, bool tiled_lzw);
-Bytes Gif(const input::Picture& p, int pictures, bool interlace);
+Bytes Gif(const input::Picture& p, int pictures, bool interlace, bool local_palette = false);
 
 }  // namespace testimg

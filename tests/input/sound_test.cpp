@@ -406,6 +406,30 @@ TEST_F(SoundInput, AviSoundStreamsWithRangesAsTimesAndFrames) {
   }
   // A second sound stream is not there.
   EXPECT_EQ(SFileOpen((dir_ + "/a.avi").c_str(), 0, 0, 0, 0, 0, 1, 0, 0, 0, nullptr), nullptr);
+
+  // Two sound streams, interleaved: the track chooses one, from 0.
+  testavi::Spec spec;
+  spec.sound = true;
+  spec.sound_streams = 2;
+  spec.sound_length = 640;
+  std::vector<testavi::Chunk> chunks;
+  for (int frame = 0; frame < 2; ++frame) {
+    chunks.push_back({"00db", testavi::Bytes(144, 0)});
+    for (int stream = 1; stream <= 2; ++stream) {
+      std::vector<int16_t> samples;
+      for (int i = 0; i < 320; ++i) samples.push_back(int16_t(stream * 10000 + frame * 320 + i));
+      chunks.push_back({"0" + std::to_string(stream) + "wb", Samples16(samples)});
+    }
+  }
+  const std::string two_tracks = dir_ + "/tracks.avi";
+  ASSERT_TRUE(testavi::WriteFile(two_tracks, spec, chunks));
+  for (int32_t track : {0, 1}) {
+    SFile* f = SFileOpen(two_tracks.c_str(), 0, 0, 0, 0, 0, track, 0, 0, 0, nullptr);
+    ASSERT_NE(f, nullptr) << track;
+    EXPECT_EQ(Values(ReadAll(f), 16), Ramp((track + 1) * 10000, 640)) << track;
+    SFileClose(f);
+  }
+  EXPECT_EQ(SFileOpen(two_tracks.c_str(), 0, 0, 0, 0, 0, 2, 0, 0, 0, nullptr), nullptr);
 }
 
 TEST_F(SoundInput, ListsOfMembersWithFrameRangesAndAStartInsideTheSecond) {
@@ -450,9 +474,81 @@ TEST_F(SoundInput, ListsOfMembersWithFrameRangesAndAStartInsideTheSecond) {
   EXPECT_EQ(SFileOpen(empty.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Messages::Take), nullptr);
   ASSERT_FALSE(Messages::Log().empty());
   EXPECT_EQ(Messages::Log().back().first, "No files in the list file.");
-  const std::string self_text = dir_ + "/self.lst\n";
+  // A list naming itself on many lines, beside a good member, fails at once rather than
+  // trying every line at every level of nesting.
+  const std::string good = Write("good.wav", Wave(8000, 16, 1, Samples16(std::vector<int16_t>(8, 1))));
+  std::string self_text;
+  for (int i = 0; i < 20; ++i) self_text += dir_ + "/self.lst\n";
+  self_text += good + "\n";
   const std::string self = Write("self.lst", std::vector<uint8_t>(self_text.begin(), self_text.end()));
-  EXPECT_EQ(SFileOpen(self.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr), nullptr);
+  Messages::Log().clear();
+  EXPECT_EQ(SFileOpen(self.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Messages::Take), nullptr);
+  ASSERT_FALSE(Messages::Log().empty());
+  EXPECT_EQ(Messages::Log().back().first, "Error opening the audio input file.");
+}
+
+TEST_F(SoundInput, RepeatedListLines) {
+  std::vector<int16_t> ramp;
+  for (int16_t v = 1; v <= 16; ++v) ramp.push_back(v);  // 2 ms at 8 kHz
+  const std::string one = Write("one.wav", Wave(8000, 16, 1, Samples16(ramp)));
+  const std::string none = Write("none.wav", Wave(8000, 16, 1, {}));
+  const std::string text = none + " /L2000000000\n" + one + " /L3\n";
+  const std::string list = Write("again.lst", std::vector<uint8_t>(text.begin(), text.end()));
+  std::vector<int32_t> thrice;
+  for (int i = 0; i < 3; ++i) thrice.insert(thrice.end(), ramp.begin(), ramp.end());
+
+  // Each line is measured once however often it repeats; the empty member's repeats are
+  // passed over without opening it two thousand million times.
+  SFile* f = SFileOpen(list.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->total, 3u * 32);
+  EXPECT_EQ(Values(ReadAll(f), 16), thrice);
+  SFileClose(f);
+
+  // 5 ms in: two whole repeats (4 ms) are passed over, the third opens 1 ms in.
+  f = SFileOpen(list.c_str(), 0, 0, 0, 5, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(thrice.begin() + 40, thrice.end()));
+  SFileClose(f);
+
+  // A member that cannot be opened takes its repeats with it, and so does a run of no names
+  // (runs only count upwards).
+  const std::string lost = dir_ + "/missing.wav /L2000000000\n" + dir_ + "/r?.wav*3-1 /L2000000000\n" + one + "\n";
+  f = SFileOpen(Write("lost.lst", std::vector<uint8_t>(lost.begin(), lost.end())).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(ramp.begin(), ramp.end()));
+  SFileClose(f);
+
+  // A member that opens but delivers nothing (its header promises sound its file lacks) also
+  // takes its repeats with it when it is read.
+  testavi::Spec silent;
+  silent.sound = true;
+  silent.sound_length = 3200;
+  ASSERT_TRUE(testavi::WriteFile(dir_ + "/silent.avi", silent, {{"00db", testavi::Bytes(144, 0)}}));
+  const std::string hollow = dir_ + "/silent.avi /L2000000000\n" + one + "\n";
+  f = SFileOpen(Write("hollow.lst", std::vector<uint8_t>(hollow.begin(), hollow.end())).c_str(), 0, 0, 0, 0, 0, 0, 0,
+                0, 0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Values(ReadAll(f), 16), std::vector<int32_t>(ramp.begin(), ramp.end()));
+  SFileClose(f);
+
+  // A numbered run repeated a thousand million times is measured once; reading goes through
+  // the run again and again.
+  Write("r1.wav", Wave(8000, 16, 1, Samples16(ramp)));
+  Write("r2.wav", Wave(8000, 16, 1, Samples16(ramp)));
+  const std::string runs = dir_ + "/r?.wav*1-2 /L1000000000\n";
+  f = SFileOpen(Write("runs.lst", std::vector<uint8_t>(runs.begin(), runs.end())).c_str(), 0, 0, 0, 0, 0, 0, 0, 0,
+                0, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->total, uint64_t{64} * 1000000000);
+  std::vector<uint8_t> some(200);
+  ASSERT_EQ(SFileGet(f, some.data(), 200), 200);  // three times r1 and r2, then r1 begins again
+  std::vector<int32_t> want;
+  for (int i = 0; i < 6; ++i) want.insert(want.end(), ramp.begin(), ramp.end());
+  want.insert(want.end(), ramp.begin(), ramp.begin() + 4);
+  EXPECT_EQ(Values(some, 16), want);
+  SFileClose(f);
 }
 
 TEST_F(SoundInput, NumberedPatternsCountUpwards) {
@@ -463,7 +559,11 @@ TEST_F(SoundInput, NumberedPatternsCountUpwards) {
   const struct {
     const char* suffix;
     std::vector<int32_t> expected;
-  } cases[] = {{"*2-3", {2, 20, 3, 30}}, {"*2", {2, 20}}, {"*1-3", {1, 10, 2, 20, 3, 30}}};
+  } cases[] = {{"*2-3", {2, 20, 3, 30}},
+               {"*2", {2, 20}},
+               {"*1-3", {1, 10, 2, 20, 3, 30}},
+               // The run ends at the first missing member instead of trying every number.
+               {"*2-2000000000", {2, 20, 3, 30}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix);
     SFile* f = SFileOpen((dir_ + "/take??.wav" + c.suffix).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);

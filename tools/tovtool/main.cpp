@@ -7,9 +7,9 @@
 //
 // Opens INPUT with the conversion library's graphics input and prints the fields of the
 // opened record, one "name: value" per line. The switches after "--" are joined into one
-// command line and give the open's arguments (/S /E first and last frame, /X /Y /W /H the
-// window, /( /) size codes, /F /A input and output rates, /Z /; open flags, /Q /I /U /$ /D
-// /T /& palette options). Messages of the library go to stderr, prefixed by their kind.
+// command line and read with GFileCommandLine into the open's arguments (/S /E first and
+// last frame, /X /Y /W /H the window, /( /) size codes, /F /A input and output rates, /Z /;
+// open flags, /Q /I /U /$ /D /T /& palette options). Messages of the library go to stderr, prefixed by their kind.
 #include <tovutil.h>
 
 #include <cstdio>
@@ -54,30 +54,6 @@ int32_t Message(const char* text, int32_t kind) {
   const char* name = kind >= 0 && kind <= 4 ? kNames[kind] : "message";
   std::fprintf(stderr, "%s: %s\n", name, text ? text : "");
   return 0;
-}
-
-// A rate switch: n/d as given when not negative; a negative value is minus a frame
-// duration in milliseconds (down to -1500) or in hundredths of a millisecond.
-void RateSwitch(char* line, int letter, int32_t* num, int32_t* den) {
-  int32_t n = 0, d = 0;
-  GetSwitchFractional(line, letter, &n, &d, 0, 0);
-  if (n < 0 && d != 0) {
-    const int64_t an = -int64_t(n), ad = d < 0 ? -int64_t(d) : d;
-    const bool ms = an * 1 <= 1500 * ad;
-    n = int32_t((ms ? 1000 : 100000) * ad);
-    d = int32_t(an);
-  }
-  GCDNums(&n, &d);
-  *num = n;
-  *den = d;
-}
-
-int32_t SizeCode(char* line, int letter) {
-  int32_t w = 0, d = 0;
-  GetSwitchFractional(line, letter, &w, &d, 0, 1);
-  if (w == 0 || d == 0) return 0;
-  if ((w < 0 || d < 0) && w != -d) return int32_t(int64_t(w) * 1000 / d - 1000);
-  return w / d;
 }
 
 // A 32-bit frame, or an 8-bit one shown through its palette.
@@ -211,34 +187,16 @@ int main(int argc, char** argv) {
   std::snprintf(line, sizeof line, "%s", joined.c_str());
   RemoveMinusSwitches(line);
 
-  const int32_t first = GetSwitchNum(line, 'S', 0), last = GetSwitchNum(line, 'E', 0);
-  const int32_t x = GetSwitchNum(line, 'X', 0), y = GetSwitchNum(line, 'Y', 0);
-  const int32_t ww = GetSwitchNum(line, 'W', 0), wh = GetSwitchNum(line, 'H', 0);
-  const int32_t wcode = SizeCode(line, '('), hcode = SizeCode(line, ')');
-  uint32_t flags = 0;
-  int32_t z = GetSwitchNum(line, 'Z', 0);
-  if (z >= 1000) { flags |= GFILE_KEEP_ALPHA; z %= 1000; }
-  if (z >= 100 && z < 200) { flags |= GFILE_FILTER_TRIANGLE; z -= 100; }
-  else if (z >= 200) { flags |= GFILE_FILTER_BOX; z %= 200; }
-  flags |= uint32_t(z) & GFILE_PIXEL_FORMAT_MASK;
-  const int32_t field = GetSwitchNum(line, ';', 0);
-  if (field % 8 == 1) flags |= GFILE_FIRST_FIELD;
-  if (field % 8 == 2) flags |= GFILE_SECOND_FIELD;
-  if (field & 8) flags |= GFILE_BLEND_FIELDS;
-  int32_t size = GetSwitchNum(line, 'Q', 256);
-  if (size <= 0 || size > 256) size = 256;
-  int32_t index = GetSwitchNum(line, 'I', (256 - size) / 2);
-  if (index + size > 256) index = 256 - size;
-  int32_t interval = GetSwitchNum(line, 'U', -1);
-  if (interval <= 0 || interval > 65536) interval = 65536;
-  int32_t in_num, in_den, out_num, out_den;
-  RateSwitch(line, 'F', &in_num, &in_den);
-  RateSwitch(line, 'A', &out_num, &out_den);
-  const int32_t kept = GetSwitchNum(line, '$', 0);
-  const int32_t filter = GetSwitchNum(line, 'T', 0);
-  const int32_t mode = GetSwitchNum(line, 'D', 0);
-  char palette_file[256];
-  GetSwitchStr(line, '&', palette_file, "");
+  // The same reading of the switches as `frames` and the conversion tools; the filter
+  // arguments are read (and so removed) but only the open's are used here.
+  uint32_t flags = 0, softening = 0;
+  int32_t in_num, in_den, out_num, out_den, median, levels, brightness, black, wcode, hcode, x, y, ww, wh, first,
+      last, interval, index, size, kept, mode, filter;
+  float gamma = 1.0f;
+  char palette_file[260];
+  GFileCommandLine(line, &flags, &in_num, &in_den, &out_num, &out_den, &median, &softening, &levels, &brightness,
+                   &gamma, &black, &wcode, &hcode, &x, &y, &ww, &wh, &first, &last, &interval, &index, &size, &kept,
+                   &mode, &filter, palette_file);
 
   GFile* g = GFileOpen(argv[2], flags, in_num, in_den, out_num, out_den, wcode, hcode, x, y, ww, wh, first,
                        last, interval, index, size, kept, mode, filter, palette_file, nullptr, Message);
