@@ -239,8 +239,7 @@ void SkipVeld(GFile* g) {
   GFileState* s = State(g);
   for (int32_t i = 0; i < g->first_frame; ++i) {
     char text[96];
-    const int64_t shown = int64_t(i) * g->output_rate_num * g->input_rate_den /
-                              std::max<int64_t>(int64_t(g->output_rate_den) * g->input_rate_num, 1) + 1;
+    const int64_t shown = SkippedOutputFrame(g, i);
     std::snprintf(text, sizeof text, "Skipping frame %li...", long(shown));
     Send(g, i == 0 ? TOV_MSG_FIRST : TOV_MSG_STATUS, text);
     if (VeldDecodeFrame(s->veld) != 0) {

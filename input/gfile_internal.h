@@ -1,6 +1,7 @@
 // The private side of a GFile: the open options, the name sequence state and the reader of
 // the source's kind. Callers never see it; GFileClose frees it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -143,5 +144,12 @@ bool SettlePalette(GFile* g, int32_t median, uint32_t softening, int32_t levels,
 void Deliver8(GFile* g);
 
 inline GFileState* State(GFile* g) { return static_cast<GFileState*>(g->state); }
+
+// The output frame (from 1) that source frame `i` (from 0) of the range falls on, as the
+// "Skipping frame" lines count them; 128-bit products, since the rates are the caller's.
+inline int64_t SkippedOutputFrame(const GFile* g, int32_t i) {
+  const __int128 den = std::max<__int128>(__int128(g->output_rate_den) * g->input_rate_num, 1);
+  return int64_t(__int128(i) * g->output_rate_num * g->input_rate_den / den) + 1;
+}
 
 }  // namespace input

@@ -44,9 +44,7 @@ bool ReadFlic(GFile* g, bool first) {
   if (first) {
     for (int32_t i = 0; i < g->first_frame; ++i) {
       char text[96];
-      // The frame's number in output frames; 128-bit products, since the rates are the caller's.
-      const __int128 den = std::max<__int128>(__int128(g->output_rate_den) * g->input_rate_num, 1);
-      const int64_t shown = int64_t(__int128(i) * g->output_rate_num * g->input_rate_den / den) + 1;
+      const int64_t shown = SkippedOutputFrame(g, i);
       std::snprintf(text, sizeof text, "Skipping frame %li...", long(shown));
       if (g->message) g->message(text, i == 0 ? TOV_MSG_FIRST : TOV_MSG_STATUS);
       TOVFlicGetNext(flic, s->flic_buffer.data());
