@@ -53,6 +53,19 @@ struct OpenArgs {
   TOVMessageCallback message;
 };
 
+// The rates a list opens its members with. With an input rate given, every member is taken
+// at that rate and delivers its frames as they are; the list converts them to the output rate
+// once. (Converting in the members as well would apply the change of rate twice: ten pictures
+// taken at 1 a second and delivered at 12 would give 1440 frames.) Without one, each member
+// converts from its own rate.
+OpenArgs MemberRates(OpenArgs a) {
+  if (a.in_num != 0 && a.in_den != 0) {
+    a.out_num = a.in_num;
+    a.out_den = a.in_den;
+  }
+  return a;
+}
+
 void Report(TOVMessageCallback message, int32_t kind, const char* format, const std::string& name) {
   if (!message) return;
   char text[512];
@@ -473,7 +486,7 @@ bool SumList(GFile* g, const OpenArgs& a, int depth) {
   const int32_t member_palette[6] = {65536, 0, 256, 0, 0, 2};
   while (s->sequence.Next(&m)) {
     Report(a.message, TOV_MSG_STATUS, "Opening %s...", m.name);
-    OpenArgs ma = a;
+    OpenArgs ma = MemberRates(a);
     ma.flags = g->flags;
     ma.x = ma.y = ma.window_width = ma.window_height = 0;
     ma.first = m.first;
@@ -620,8 +633,8 @@ void FreeRecord(GFile* g) {
 
 GFile* OpenListMember(GFile* list, const SequenceMember& m) {
   const GFileState* s = State(list);
-  OpenArgs ma{s->open_flags, s->open_in_num, s->open_in_den, s->open_out_num, s->open_out_den,
-              s->open_width_code, s->open_height_code, 0, 0, 0, 0, m.first, m.last, list->message};
+  OpenArgs ma = MemberRates({s->open_flags, s->open_in_num, s->open_in_den, s->open_out_num, s->open_out_den,
+                             s->open_width_code, s->open_height_code, 0, 0, 0, 0, m.first, m.last, list->message});
   ma.flags = list->flags;
   const int32_t member_palette[6] = {65536, 0, 256, 0, 0, 2};
   Report(list->message, TOV_MSG_STATUS, "Opening %s...", m.name);

@@ -394,6 +394,26 @@ TEST_F(GFileGetTest, ListMembersChangeMidRange) {
   GFileClose(g);
 }
 
+TEST_F(GFileGetTest, ListTakenAtAGivenRateChangesRateOnce) {
+  // Two clips of 3 and 2 frames taken at 5 frames a second: 1 second in all. Delivered at 10
+  // a second that is 10 frames, each shown twice; at 2 a second, 2 frames (source frames 0 and 2).
+  const std::string text = Write("a.raw", RawFile(3)) + "\n" + Write("b.raw", RawFile(2)) + "\n";
+  const std::string list = Write("l.lst", Bytes(text.begin(), text.end()));
+  struct Case {
+    int32_t out_num;
+    int32_t frames;
+    std::vector<int> blue;
+  };
+  for (const Case& c : {Case{10, 10, {0, 0, 10, 10, 20, 20, 0, 0, 10, 10}}, Case{2, 2, {0, 20}}}) {
+    GFile* g = GFileOpen(list.c_str(), 0, 5, 1, c.out_num, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr,
+                         nullptr, Collect);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->output_frame_count, c.frames) << c.out_num;
+    EXPECT_EQ(Frames(g, c.frames), c.blue) << c.out_num;
+    GFileClose(g);
+  }
+}
+
 TEST_F(GFileGetTest, CorruptAviFrameGivesOneBlackFrameAndMessagesOnce) {
   testavi::Spec spec;
   spec.width = 4;
