@@ -301,7 +301,7 @@ TEST_F(SoundInput, DefaultExtensionIsWav) {
 // A Veld movie at 10 frames per second with two seconds of 8000 Hz mono sound.
 TEST_F(SoundInput, VeldTracksWithRangesAsTimesAndFrames) {
   veld::output::WaveSound sound;
-  sound.sampleRate = 8000;
+  sound.sample_rate = 8000;
   sound.channels = 1;
   for (int i = 0; i < 16000; ++i) sound.samples.push_back(int16_t((i * 37) % 20000 - 10000));
   veld::output::EncodedAudioTrack track;
@@ -309,7 +309,7 @@ TEST_F(SoundInput, VeldTracksWithRangesAsTimesAndFrames) {
   veld::MovieSpec spec;
   spec.RateNum = 10;
   spec.RateDen = 1;
-  spec.Tracks.push_back(veld::WriterTrack{track.largestPacketBytes, track.descriptor, 0});
+  spec.Tracks.push_back(veld::WriterTrack{track.largest_packet_bytes, track.descriptor, 0});
   veld::MovieWriter writer(spec);
   for (auto& packet : track.packets) writer.AddFrame({}, true, {std::move(packet)});
   const std::string path = dir_ + "/m.vel";

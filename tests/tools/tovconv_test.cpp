@@ -97,7 +97,7 @@ class Tovconv : public ::testing::Test {
       WritePng(dir_.path() + name, pictures_.back(), kW, kH);
     }
     veld::output::WaveSound sound;
-    sound.sampleRate = 22050;
+    sound.sample_rate = 22050;
     sound.channels = 1;
     for (int i = 0; i < 22050; ++i) sound.samples.push_back(int16_t(8000 * std::sin(i * 0.05)));
     std::string error;

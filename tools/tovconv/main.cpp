@@ -208,7 +208,7 @@ int ToVeld(const Options& o, Progress& progress) {
       Say("warning: the sound of " + o.input + " cannot be read; the movie has none");
     } else {
       veld::output::WaveSound sound;
-      sound.sampleRate = uint32_t(s->output_rate);
+      sound.sample_rate = uint32_t(s->output_rate);
       sound.channels = uint32_t(s->output_channels);
       std::vector<uint8_t> chunk(65536);
       while (!progress.Cancelled()) {
@@ -220,11 +220,11 @@ int ToVeld(const Options& o, Progress& progress) {
       SFileClose(s);
       if (sound.channels < 1 || sound.channels > 2 ||
           !veld::output::EncodeAudioTrack(sound, o.audio_level >= 0 ? uint32_t(o.audio_level) : 20u, true, num, den, track)) {
-        Say("the sound of " + sound_name + " cannot be coded (rate " + std::to_string(sound.sampleRate) + ", " +
+        Say("the sound of " + sound_name + " cannot be coded (rate " + std::to_string(sound.sample_rate) + ", " +
             std::to_string(sound.channels) + " channels; --mono and --sound-rate change them)");
         return 1;
       }
-      movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{track.largestPacketBytes, track.descriptor, 0});
+      movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{track.largest_packet_bytes, track.descriptor, 0});
       with_sound = true;
     }
   }
