@@ -53,11 +53,11 @@ class LsbBitWriter {
 
   // Appends the low n bits of v (n from 0 to 32), first bit least significant.
   void Put(uint32_t v, uint32_t n) {
-    const uint64_t bits = n >= 32 ? v : (v & ((1u << n) - 1u));
+    const uint64_t bits = v & ((uint64_t{1} << n) - 1);
     acc_ |= bits << fill_;
     fill_ += n;
-    bit_count_ += n;
     if (fill_ >= 32) {
+      ++words_;
       sink_.PutWord(static_cast<uint32_t>(acc_));
       acc_ >>= 32;
       fill_ -= 32;
@@ -66,7 +66,7 @@ class LsbBitWriter {
   void PutBit(uint32_t b) { Put(b & 1u, 1); }
   // Pads with zero bits to the next 32-bit word.
   void AlignWord() { Put(0, (32 - fill_) % 32); }
-  uint64_t BitCount() const { return bit_count_; }
+  uint64_t BitCount() const { return words_ * 32 + fill_; }
   // Pads to the next word and returns the bytes stored (fixed-buffer writers).
   size_t Finish() {
     AlignWord();
@@ -91,7 +91,7 @@ class LsbBitWriter {
   Sink sink_;
   uint64_t acc_ = 0;
   uint32_t fill_ = 0;  // bits in acc_, below 32 between calls
-  uint64_t bit_count_ = 0;
+  uint64_t words_ = 0;  // words handed to the sink
 };
 
 using GrowingBitWriter = LsbBitWriter<GrowingBytes>;
