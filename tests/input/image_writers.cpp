@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "tests/support/temp_files.h"
+#include "util/endian.h"
 
 namespace testimg {
 
@@ -72,7 +73,7 @@ Bytes Bmp(const input::Picture& p, const BmpOptions& o) {
         } else {
           const uint8_t* c = &p.pixels[(size_t(y) * p.width + x) * 3];
           if (bits == 16)
-            Put16(row, ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+            veld::AppendLE16(row, ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
           else
             row.insert(row.end(), {c[2], c[1], c[0]});
         }
@@ -89,35 +90,35 @@ Bytes Bmp(const input::Picture& p, const BmpOptions& o) {
     }
   Bytes header;
   if (o.header == 12) {
-    Put32(header, 12);
-    Put16(header, uint32_t(p.width));
-    Put16(header, uint32_t(p.height));
-    Put16(header, 1);
-    Put16(header, bits);
+    veld::AppendLE32(header, 12);
+    veld::AppendLE16(header, uint32_t(p.width));
+    veld::AppendLE16(header, uint32_t(p.height));
+    veld::AppendLE16(header, 1);
+    veld::AppendLE16(header, bits);
   } else {
-    Put32(header, o.header);
-    Put32(header, uint32_t(p.width));
-    Put32(header, uint32_t(o.top_down ? -p.height : p.height));
-    Put16(header, 1);
-    Put16(header, bits);
-    Put32(header, o.rle8 ? 1 : bits == 16 ? 3 : 0);
-    Put32(header, uint32_t(pixels.size()));
-    Put32(header, 2835);
-    Put32(header, 2835);
-    Put32(header, pal ? 256 : 0);
-    Put32(header, 0);
+    veld::AppendLE32(header, o.header);
+    veld::AppendLE32(header, uint32_t(p.width));
+    veld::AppendLE32(header, uint32_t(o.top_down ? -p.height : p.height));
+    veld::AppendLE16(header, 1);
+    veld::AppendLE16(header, bits);
+    veld::AppendLE32(header, o.rle8 ? 1 : bits == 16 ? 3 : 0);
+    veld::AppendLE32(header, uint32_t(pixels.size()));
+    veld::AppendLE32(header, 2835);
+    veld::AppendLE32(header, 2835);
+    veld::AppendLE32(header, pal ? 256 : 0);
+    veld::AppendLE32(header, 0);
     if (bits == 16 || o.header > 40) {
-      Put32(header, bits == 16 ? 0xF800 : 0);
-      Put32(header, bits == 16 ? 0x07E0 : 0);
-      Put32(header, bits == 16 ? 0x001F : 0);
+      veld::AppendLE32(header, bits == 16 ? 0xF800 : 0);
+      veld::AppendLE32(header, bits == 16 ? 0x07E0 : 0);
+      veld::AppendLE32(header, bits == 16 ? 0x001F : 0);
     }
     if (o.header > 40) header.resize(o.header, 0);
   }
   Bytes out{'B', 'M'};
   const uint32_t offset = uint32_t(14 + header.size() + palette.size());
-  Put32(out, uint32_t(offset + pixels.size()));
-  Put32(out, 0);
-  Put32(out, offset);
+  veld::AppendLE32(out, uint32_t(offset + pixels.size()));
+  veld::AppendLE32(out, 0);
+  veld::AppendLE32(out, offset);
   out.insert(out.end(), header.begin(), header.end());
   out.insert(out.end(), palette.begin(), palette.end());
   out.insert(out.end(), pixels.begin(), pixels.end());
@@ -128,13 +129,13 @@ Bytes Tga(const input::Picture& p, bool rle, bool top_down, bool with_alpha) {
   const bool pal = p.depth == 8;
   const int bpp = pal ? 1 : with_alpha ? 4 : 3;
   Bytes out{0, uint8_t(pal ? 1 : 0), uint8_t((pal ? 1 : 2) | (rle ? 8 : 0))};
-  Put16(out, 0);
-  Put16(out, pal ? 256 : 0);
+  veld::AppendLE16(out, 0);
+  veld::AppendLE16(out, pal ? 256 : 0);
   out.push_back(pal ? 24 : 0);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, uint32_t(p.width));
-  Put16(out, uint32_t(p.height));
+  veld::AppendLE16(out, 0);
+  veld::AppendLE16(out, 0);
+  veld::AppendLE16(out, uint32_t(p.width));
+  veld::AppendLE16(out, uint32_t(p.height));
   out.push_back(uint8_t(bpp * 8));
   out.push_back(uint8_t((with_alpha ? 8 : 0) | (top_down ? 0x20 : 0)));
   if (pal)
