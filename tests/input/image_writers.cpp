@@ -5,12 +5,11 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstddef>
-// After the C headers it relies on.
-#include <jpeglib.h>
+#include <cstdio>
 #include <cstring>
 
+#include "tests/support/picture_bytes.h"
 #include "tests/support/temp_files.h"
 #include "util/endian.h"
 
@@ -219,19 +218,11 @@ Bytes Pcx(const input::Picture& p) {
 }
 
 Bytes Png(const input::Picture& p, bool with_alpha) {
-  png_image im;
-  std::memset(&im, 0, sizeof im);
-  im.version = PNG_IMAGE_VERSION;
-  im.width = uint32_t(p.width);
-  im.height = uint32_t(p.height);
+  if (p.depth == 8)
+    return testsupport::PngBytes(p.pixels.data(), p.width, p.height, PNG_FORMAT_RGB_COLORMAP, p.palette, 256);
+  if (!with_alpha) return testsupport::PngBytes(p.pixels.data(), p.width, p.height, PNG_FORMAT_RGB);
   Bytes src;
-  if (p.depth == 8) {
-    im.format = PNG_FORMAT_RGB_COLORMAP;
-    im.colormap_entries = 256;
-  } else {
-    im.format = with_alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  }
-  if (p.depth == 24 && with_alpha) {
+  if (p.depth == 24) {
     for (size_t i = 0; i < size_t(p.width) * p.height; ++i) {
       src.insert(src.end(), &p.pixels[i * 3], &p.pixels[i * 3] + 3);
       src.push_back(p.alpha[i]);
@@ -239,44 +230,14 @@ Bytes Png(const input::Picture& p, bool with_alpha) {
   } else {
     src = p.pixels;
   }
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&im, nullptr, &size, 0, src.data(), 0, p.depth == 8 ? p.palette : nullptr);
-  Bytes out(size);
-  png_image_write_to_memory(&im, out.data(), &size, 0, src.data(), 0, p.depth == 8 ? p.palette : nullptr);
-  out.resize(size);
-  return out;
+  return testsupport::PngBytes(src.data(), p.width, p.height, PNG_FORMAT_RGBA);
 }
 
 Bytes Jpeg(const input::Picture& p, int quality, bool grey) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = uint32_t(p.width);
-  c.image_height = uint32_t(p.height);
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  Bytes row(size_t(p.width) * 3);
-  while (c.next_scanline < c.image_height) {
-    const uint8_t* src = &p.pixels[size_t(c.next_scanline) * p.width * 3];
-    if (grey)
-      for (int x = 0; x < p.width; ++x) row[x] = src[x * 3 + 1];
-    else
-      std::memcpy(row.data(), src, row.size());
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  free(mem);
-  return out;
+  if (!grey) return testsupport::JpegBytes(p.pixels.data(), p.width, p.height, 3, quality);
+  Bytes green(size_t(p.width) * p.height);
+  for (size_t i = 0; i < green.size(); ++i) green[i] = p.pixels[i * 3 + 1];
+  return testsupport::JpegBytes(green.data(), p.width, p.height, 1, quality);
 }
 
 Bytes Tiff(const input::Picture& p, bool with_alpha, bool tiled_lzw) {
