@@ -22,27 +22,22 @@ class GrowingBytes {
   std::vector<uint8_t> bytes_;
 };
 
-// Words stored into a buffer of fixed capacity; a word that does not fit is dropped and
-// marks the sink as overflowed (so are all later words).
+// Words stored into a buffer of fixed capacity; a word that does not fit is dropped (and
+// so are all later words), so the writer never stores past the buffer.
 class FixedBytes {
  public:
   FixedBytes(uint8_t* out, size_t capacity) : out_(out), capacity_(capacity) {}
   void PutWord(uint32_t w) {
-    if (size_ + 4 > capacity_) {
-      overflow_ = true;
-      return;
-    }
+    if (size_ + 4 > capacity_) return;
     StoreLE32(out_ + size_, w);
     size_ += 4;
   }
   size_t size() const { return size_; }
-  bool overflowed() const { return overflow_; }
 
  private:
   uint8_t* out_;
   size_t capacity_;
   size_t size_ = 0;
-  bool overflow_ = false;
 };
 
 template <class Sink>
