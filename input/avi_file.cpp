@@ -3,22 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "input/avi_codes.h"
+
 namespace input {
 namespace {
 
-constexpr uint32_t kAvi = FourCC('A', 'V', 'I', ' ');
-constexpr uint32_t kAvix = FourCC('A', 'V', 'I', 'X');
-constexpr uint32_t kHdrl = FourCC('h', 'd', 'r', 'l');
-constexpr uint32_t kStrl = FourCC('s', 't', 'r', 'l');
-constexpr uint32_t kStrh = FourCC('s', 't', 'r', 'h');
-constexpr uint32_t kStrf = FourCC('s', 't', 'r', 'f');
-constexpr uint32_t kIndx = FourCC('i', 'n', 'd', 'x');
-constexpr uint32_t kMovi = FourCC('m', 'o', 'v', 'i');
-constexpr uint32_t kIdx1 = FourCC('i', 'd', 'x', '1');
-constexpr uint32_t kRec = FourCC('r', 'e', 'c', ' ');
-constexpr uint32_t kVids = FourCC('v', 'i', 'd', 's');
-constexpr uint32_t kAuds = FourCC('a', 'u', 'd', 's');
-constexpr uint16_t kTypeDb = 'd' | ('b' << 8), kTypeDc = 'd' | ('c' << 8), kTypePc = 'p' | ('c' << 8);
+using namespace avi;
 
 // Limits that keep damaged headers from asking for huge memory.
 constexpr size_t kMaxHeaderChunk = 1 << 20;
@@ -150,7 +140,7 @@ bool AviFile::ReadStreamList(const RiffChunk& strl, int stream_number) {
       for (int i = 0; i < 4; ++i) video_.rect[i] = int16_t(Le16(strh.data() + 48 + 2 * i));
     video_.format = std::move(strf);
     video_super_index_ = std::move(indx);
-    video_palette_changes_ = (Le32(strh.data() + 8) & 0x10000u) != 0;
+    video_palette_changes_ = (Le32(strh.data() + 8) & kPaletteChanges) != 0;
   } else if (type == kAuds) {
     AviSoundStream a;
     a.present = true;

@@ -44,7 +44,7 @@ void QuantiseCoefficients(const BlockLayout& l, const ModelTables& t, const floa
     if (first < 2) first = 2;
     for (uint32_t k = first; k < 2 * l.edges[b + 1]; ++k) {
       const double x = c[k];
-      if (t.thresholdEnergy[k] * factor > x * x) continue;
+      if (t.threshold_energy[k] * factor > x * x) continue;
       double v = std::round(x / q);
       v = v > 32767.0 ? 32767.0 : (v < -32767.0 ? -32767.0 : v);
       values[k] = static_cast<int32_t>(v);
@@ -52,12 +52,12 @@ void QuantiseCoefficients(const BlockLayout& l, const ModelTables& t, const floa
   }
 }
 
-void WriteTransform(BlockBitWriter& w, const BlockLayout& l, const float* c, const uint32_t* index,
+void WriteTransform(FixedBitWriter& w, const BlockLayout& l, const float* c, const uint32_t* index,
                     const int32_t* values) {
   const uint32_t n = l.length;
-  w.Write(MakeFloatField(c[0]), 29);
-  w.Write(MakeFloatField(c[1]), 29);
-  for (uint32_t b = 0; b < l.bands; ++b) w.Write(index[b] > 255 ? 255 : index[b], 8);
+  w.Put(MakeFloatField(c[0]), 29);
+  w.Put(MakeFloatField(c[1]), 29);
+  for (uint32_t b = 0; b < l.bands; ++b) w.Put(index[b] > 255 ? 255 : index[b], 8);
 
   const uint32_t groups = (n - 2 + 7) / 8;
   std::vector<uint8_t> widths(groups);
@@ -85,13 +85,13 @@ void WriteTransform(BlockBitWriter& w, const BlockLayout& l, const float* c, con
     }
     const uint32_t count = run >= 0 ? kRunLengths[run] : 1;
     if (run >= 0) {
-      w.Write(1, 1);
-      w.Write(static_cast<uint32_t>(run), 4);
+      w.Put(1, 1);
+      w.Put(static_cast<uint32_t>(run), 4);
     } else {
-      w.Write(0, 1);
+      w.Put(0, 1);
     }
     const unsigned width = widths[g];
-    w.Write(width, 4);
+    w.Put(width, 4);
     if (width != 0) {
       const uint32_t start = 2 + 8 * g;
       uint32_t stop = start + 8 * count;
@@ -99,8 +99,8 @@ void WriteTransform(BlockBitWriter& w, const BlockLayout& l, const float* c, con
       for (uint32_t k = start; k < stop; ++k) {
         const int32_t v = values[k];
         const uint32_t mag = static_cast<uint32_t>(v < 0 ? -v : v);
-        w.Write(mag, width);
-        if (mag != 0) w.Write(v < 0 ? 1u : 0u, 1);
+        w.Put(mag, width);
+        if (mag != 0) w.Put(v < 0 ? 1u : 0u, 1);
       }
     }
     g += count;

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "output/audio_bit_writer.h"
 #include "output/audio_model.h"
+#include "util/lsb_bit_writer.h"
 #include "veld/audio/audio_tables.h"
 
 namespace veld::audio {
@@ -18,7 +18,7 @@ void QuantiseCoefficients(const BlockLayout& layout, const ModelTables& tables, 
                           double m, int32_t* values);
 
 // Writes c[0], c[1], the band indices and the quantised values.
-void WriteTransform(BlockBitWriter& writer, const BlockLayout& layout, const float* c, const uint32_t* index,
+void WriteTransform(FixedBitWriter& writer, const BlockLayout& layout, const float* c, const uint32_t* index,
                     const int32_t* values);
 
 }  // namespace veld::audio

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "output/audio_bit_writer.h"
 #include "output/audio_block_coder.h"
 #include "output/audio_model.h"
+#include "util/lsb_bit_writer.h"
 #include "veld/audio/audio_tables.h"
 #include "veld/audio/audio_transform.h"
 
@@ -19,20 +19,20 @@ struct VeldAudioEncoderState {
   veld::audio::ModelTables model;
   veld::audio::ModelHistory history[2];
   const veld::audio::TransformTables* tables;
-  float analysisScale;
+  float analysis_scale;
   std::vector<int16_t> window;
   std::vector<uint8_t> output;
   std::vector<float> signal, spectrum, coding, scratch;
   std::vector<int32_t> values;
 };
 
-extern "C" VeldAudioEncoder* CreateAudioEncoder(uint32_t sampleRate, uint32_t channels, uint32_t dct) {
+extern "C" VeldAudioEncoder* CreateAudioEncoder(uint32_t sample_rate, uint32_t channels, uint32_t dct) {
   VeldAudioEncoder* e = nullptr;
   try {
     e = new VeldAudioEncoder{};
     e->State = new VeldAudioEncoderState();
     VeldAudioEncoderState& s = *e->State;
-    s.layout = veld::audio::MakeBlockLayout(sampleRate, channels, dct != 0);
+    s.layout = veld::audio::MakeBlockLayout(sample_rate, channels, dct != 0);
     const veld::audio::BlockLayout& l = s.layout;
     const uint32_t n = l.length;
     s.tables = veld::audio::TransformTablesFor(n);
@@ -40,12 +40,12 @@ extern "C" VeldAudioEncoder* CreateAudioEncoder(uint32_t sampleRate, uint32_t ch
       FreeAudioEncoder(e);
       return nullptr;
     }
-    s.analysisScale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(n)));
+    s.analysis_scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(n)));
     veld::audio::BuildModelTables(l, s.model);
     for (uint32_t t = 0; t < l.transforms; ++t) veld::audio::ResetModelHistory(l, s.history[t]);
-    e->BlockBytes = l.blockSamples * 2;
+    e->BlockBytes = l.block_samples * 2;
     e->OverlapBytes = e->BlockBytes / 16;
-    s.window.assign(l.blockSamples, 0);
+    s.window.assign(l.block_samples, 0);
     s.output.assign(e->BlockBytes + e->BlockBytes / 2, 0);
     s.signal.assign(n, 0.0f);
     s.spectrum.assign(n + 2, 0.0f);
@@ -75,7 +75,7 @@ namespace {
 // then stay 0. Holding the last value instead would fill a short final block with a large
 // constant whose coarse coding spreads over the few real samples.
 void PadWindow(const veld::audio::BlockLayout& l, int16_t* window, uint32_t held) {
-  const uint32_t total = l.blockSamples;
+  const uint32_t total = l.block_samples;
   if (held >= total) return;
   const uint32_t lanes = l.dct ? l.channels : 1;  // separate sequences in the window
   const uint32_t ramp = l.length / 32;
@@ -108,26 +108,26 @@ void FadeEdges(float* x, uint32_t n) {
 
 }  // namespace
 
-extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, uint32_t newBytes,
-                                     const uint8_t** output, uint32_t* decodedBytes) {
+extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, uint32_t new_bytes,
+                                     const uint8_t** output, uint32_t* decoded_bytes) {
   if (!encoder || !encoder->State) {
     if (output) *output = nullptr;
-    if (decodedBytes) *decodedBytes = 0;
+    if (decoded_bytes) *decoded_bytes = 0;
     return 0;
   }
   VeldAudioEncoderState& s = *encoder->State;
   const veld::audio::BlockLayout& l = s.layout;
   const uint32_t n = l.length;
-  const uint32_t frameBytes = 2 * l.channels;
+  const uint32_t frame_bytes = 2 * l.channels;
   const uint32_t room = encoder->FirstBlock ? encoder->BlockBytes : encoder->BlockBytes - encoder->OverlapBytes;
-  newBytes = std::min(newBytes, room) / frameBytes * frameBytes;
-  const uint32_t held = (encoder->FirstBlock ? 0 : l.overlapSamples) + newBytes / 2;
+  new_bytes = std::min(new_bytes, room) / frame_bytes * frame_bytes;
+  const uint32_t held = (encoder->FirstBlock ? 0 : l.overlap_samples) + new_bytes / 2;
   int16_t* window = s.window.data();
   PadWindow(l, window, held);
 
   const double m = veld::audio::LevelToModel(level);
-  veld::audio::BlockBitWriter writer(s.output.data(), s.output.size());
-  if (l.dct) writer.Write(0, 2);
+  veld::FixedBitWriter writer(s.output.data(), s.output.size());
+  if (l.dct) writer.Put(0, 2);
   const uint32_t step = l.dct ? l.channels : 1;
   for (uint32_t t = 0; t < l.transforms; ++t) {
     float* x = s.signal.data();
@@ -138,13 +138,13 @@ extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, 
     std::memcpy(spec, x, n * sizeof(float));
     FadeEdges(spec, n);
     veld::audio::ForwardRealTransform(*s.tables, spec, spec, s.scratch.data());
-    for (uint32_t i = 0; i < n; ++i) spec[i] *= s.analysisScale;
+    for (uint32_t i = 0; i < n; ++i) spec[i] *= s.analysis_scale;
     spec[0] = 1.0f;
     spec[1] = 0.0f;
 
     double allowed[veld::audio::kCriticalCount];
     uint32_t index[veld::audio::kCriticalCount];
-    veld::audio::AllowedNoise(l, s.model, s.history[t], spec, m, allowed, held < l.blockSamples);
+    veld::audio::AllowedNoise(l, s.model, s.history[t], spec, m, allowed, held < l.block_samples);
     veld::audio::SearchQuantisers(l, spec, allowed, index);
     veld::audio::ApplyThresholdFloor(l, s.model, m, index);
 
@@ -156,21 +156,21 @@ extern "C" uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, 
     } else {
       veld::audio::ForwardRealTransform(*s.tables, x, c, s.scratch.data());
     }
-    for (uint32_t i = 0; i < n; ++i) c[i] *= s.analysisScale;
+    for (uint32_t i = 0; i < n; ++i) c[i] *= s.analysis_scale;
 
     veld::audio::QuantiseCoefficients(l, s.model, c, index, m, s.values.data());
     veld::audio::WriteTransform(writer, l, c, index, s.values.data());
   }
   const uint32_t bytes = static_cast<uint32_t>(writer.Finish());
 
-  encoder->InputBytes += newBytes;
+  encoder->InputBytes += new_bytes;
   const uint32_t owed = encoder->InputBytes - encoder->DecodedBytes;
   const uint32_t decoded = std::min(encoder->BlockBytes - encoder->OverlapBytes, owed);
   encoder->DecodedBytes += decoded;
-  std::memmove(window, window + (l.blockSamples - l.overlapSamples), l.overlapSamples * sizeof(int16_t));
+  std::memmove(window, window + (l.block_samples - l.overlap_samples), l.overlap_samples * sizeof(int16_t));
   encoder->FirstBlock = 0;
 
   if (output) *output = s.output.data();
-  if (decodedBytes) *decodedBytes = decoded;
+  if (decoded_bytes) *decoded_bytes = decoded;
   return bytes;
 }

@@ -17,14 +17,14 @@ typedef struct VeldAudioEncoder {
   struct VeldAudioEncoderState* State;
 } VeldAudioEncoder;
 
-// sampleRate in Hz, channels 1 or 2, dct non-zero for the DCT variant. Null when memory is short.
-VeldAudioEncoder* CreateAudioEncoder(uint32_t sampleRate, uint32_t channels, uint32_t dct);
+// sample_rate in Hz, channels 1 or 2, dct non-zero for the DCT variant. Null when memory is short.
+VeldAudioEncoder* CreateAudioEncoder(uint32_t sample_rate, uint32_t channels, uint32_t dct);
 void FreeAudioEncoder(VeldAudioEncoder* encoder);
 
-// Encodes the window holding newBytes new bytes at quality level 0 (best) to 99 (smallest).
+// Encodes the window holding new_bytes new bytes at quality level 0 (best) to 99 (smallest).
 // Returns the block's byte count (a multiple of 4) with its address in *output (valid until
-// the next call), and in *decodedBytes the bytes of decoded sound the block stands for.
-uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, uint32_t newBytes, const uint8_t** output,
-                          uint32_t* decodedBytes);
+// the next call), and in *decoded_bytes the bytes of decoded sound the block stands for.
+uint32_t EncodeAudioBlock(VeldAudioEncoder* encoder, uint32_t level, uint32_t new_bytes, const uint8_t** output,
+                          uint32_t* decoded_bytes);
 
 }

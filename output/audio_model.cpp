@@ -20,13 +20,13 @@ double SpreadWeight(int d) { return (d < -3 || d > 7) ? 0.0 : kSpread[d + 3]; }
 
 void BuildModelTables(const BlockLayout& l, ModelTables& t) {
   const uint32_t n = l.length;
-  const double freqFactor = l.dct ? 1.0 : 1.0 / l.channels;
+  const double freq_factor = l.dct ? 1.0 : 1.0 / l.channels;
   t.offset = l.dct ? 12.0 : 12.0 * l.channels;
   t.threshold.assign(n, 0.0);
-  t.thresholdEnergy.assign(n, 0.0);
+  t.threshold_energy.assign(n, 0.0);
   for (uint32_t k = 0; k < n; ++k) {
-    const uint64_t hz = uint64_t{k} * l.halfRate / n;
-    const double f = static_cast<double>(hz) * 0.001 * freqFactor;
+    const uint64_t hz = uint64_t{k} * l.half_rate / n;
+    const double f = static_cast<double>(hz) * 0.001 * freq_factor;
     double a;
     if (f <= 0.0) {
       a = std::numeric_limits<double>::infinity();
@@ -34,20 +34,20 @@ void BuildModelTables(const BlockLayout& l, ModelTables& t) {
       a = 3.64 * std::pow(f, -0.8) - 6.5 * std::exp(-0.6 * (f - 3.3) * (f - 3.3)) + 0.001 * std::pow(f, 4.0);
     }
     t.threshold[k] = a;
-    t.thresholdEnergy[k] = std::pow(10.0, a / 10.0);  // infinite for infinite a
+    t.threshold_energy[k] = std::pow(10.0, a / 10.0);  // infinite for infinite a
   }
   for (uint32_t b = 0; b < kCriticalCount; ++b) {
-    t.bandMinimum[b] = 1000.0;
-    t.spreadNorm[b] = 0.0;
+    t.band_minimum[b] = 1000.0;
+    t.spread_norm[b] = 0.0;
   }
   for (uint32_t b = 0; b < l.bands; ++b) {
     double lowest = 1000.0;
     for (uint32_t k = 2 * l.edges[b]; k < 2 * l.edges[b + 1]; ++k)
       if (t.threshold[k] < lowest) lowest = t.threshold[k];
-    t.bandMinimum[b] = lowest;
+    t.band_minimum[b] = lowest;
     double sum = 0.0;
     for (uint32_t j = 0; j < l.bands; ++j) sum += SpreadWeight(static_cast<int>(b) - static_cast<int>(j));
-    t.spreadNorm[b] = 1.0 / sum;  // the own band's weight 1 keeps the sum positive
+    t.spread_norm[b] = 1.0 / sum;  // the own band's weight 1 keeps the sum positive
   }
 }
 
@@ -72,7 +72,7 @@ void AllowedNoise(const BlockLayout& l, const ModelTables& t, ModelHistory& h, c
   const uint32_t bands = l.bands;
   double eb[kCriticalCount], cb[kCriticalCount];
   for (uint32_t b = 0; b < bands; ++b) {
-    double energy = 0.0, sumR = 0.0, sumTonal = 0.0;
+    double energy = 0.0, sum_r = 0.0, sum_tonal = 0.0;
     const uint32_t first = l.edges[b], last = l.edges[b + 1];
     for (uint32_t k = first; k < last; ++k) {
       double e, phase;
@@ -99,8 +99,8 @@ void AllowedNoise(const BlockLayout& l, const ModelTables& t, ModelHistory& h, c
       // pair too weak to judge counts as noise.
       if (r + rhat < 2.5 || d > 0.5) d = 0.5;
       if (d < 0.05) d = 0.05;
-      sumR += r;
-      sumTonal += r * (-0.43 * std::log(d) - 0.29);
+      sum_r += r;
+      sum_tonal += r * (-0.43 * std::log(d) - 0.29);
       h.r2[k] = h.r1[k];
       h.phase2[k] = h.phase1[k];
       h.r1[k] = static_cast<float>(r);
@@ -110,7 +110,7 @@ void AllowedNoise(const BlockLayout& l, const ModelTables& t, ModelHistory& h, c
     // pairs; the bands are then taken as tonal, which asks for the finer quantisers, rather
     // than as noise, which would let the opening and closing blocks of a steady tone come
     // out coarse and louder.
-    const double tonality = sumR < 2.5 * (last - first) ? 0.0 : (unpredictable ? 1.0 : sumTonal / sumR);
+    const double tonality = sum_r < 2.5 * (last - first) ? 0.0 : (unpredictable ? 1.0 : sum_tonal / sum_r);
     eb[b] = energy;
     cb[b] = energy * tonality;
   }
@@ -133,7 +133,7 @@ void AllowedNoise(const BlockLayout& l, const ModelTables& t, ModelHistory& h, c
     ratio -= reduction;
     // es is at least the own band's energy, which is positive once the band has a pair.
     const double level = es > 0.0 ? 10.0 * std::log10(es) : -std::numeric_limits<double>::infinity();
-    allowed[b] = level < ratio ? 0.0 : std::pow(10.0, (level - ratio) / 10.0) * t.spreadNorm[b];
+    allowed[b] = level < ratio ? 0.0 : std::pow(10.0, (level - ratio) / 10.0) * t.spread_norm[b];
   }
 }
 
@@ -144,7 +144,7 @@ void SearchQuantisers(const BlockLayout& l, const float* s, const double* allowe
     double z = 0.0;
     for (uint32_t k = first; k < last; ++k) z += double{s[2 * k]} * s[2 * k] + double{s[2 * k + 1]} * s[2 * k + 1];
     uint32_t i = 48, upper = 96, lower = 0, best = 0;
-    double bestNoise = 0.0;
+    double best_noise = 0.0;
     for (;;) {
       const double q = table[i];
       double noise = 0.0;
@@ -154,9 +154,9 @@ void SearchQuantisers(const BlockLayout& l, const float* s, const double* allowe
         noise += er * er + ei * ei;
       }
       if (noise <= allowed[b]) {
-        if (noise >= bestNoise) {
+        if (noise >= best_noise) {
           best = i;
-          bestNoise = noise;
+          best_noise = noise;
         }
         if (noise >= z - 0.01)
           upper = i;
@@ -165,9 +165,9 @@ void SearchQuantisers(const BlockLayout& l, const float* s, const double* allowe
       } else {
         upper = i;
       }
-      const uint32_t nextI = (upper + lower) / 2;
-      if (nextI == i) break;
-      i = nextI;
+      const uint32_t next_i = (upper + lower) / 2;
+      if (next_i == i) break;
+      i = next_i;
     }
     index[b] = best;
   }
@@ -176,7 +176,7 @@ void SearchQuantisers(const BlockLayout& l, const float* s, const double* allowe
 void ApplyThresholdFloor(const BlockLayout& l, const ModelTables& t, double m, uint32_t* index) {
   for (uint32_t b = 0; b < l.bands; ++b) {
     if (index[b] >= 255) continue;
-    const double x = m / 2.0 + t.bandMinimum[b];
+    const double x = m / 2.0 + t.band_minimum[b];
     if (x > 0.664 * index[b]) {
       const double raised = std::round((x + 0.3319) * 1.5060241);
       index[b] = raised > 255.0 ? 255u : static_cast<uint32_t>(raised);

@@ -9,11 +9,11 @@
 namespace veld::audio {
 
 struct ModelTables {
-  std::vector<double> threshold;        // A[k] in dB for every coefficient index (A[0] infinite)
-  std::vector<double> thresholdEnergy;  // 10^(A[k] / 10)
-  double bandMinimum[kCriticalCount];   // Amin[b]
-  double spreadNorm[kCriticalCount];    // S[b]
-  double offset;                        // G
+  std::vector<double> threshold;         // A[k] in dB for every coefficient index (A[0] infinite)
+  std::vector<double> threshold_energy;  // 10^(A[k] / 10)
+  double band_minimum[kCriticalCount];   // Amin[b]
+  double spread_norm[kCriticalCount];    // S[b]
+  double offset;                         // G
 };
 
 // Magnitudes and phases of every coefficient pair one and two blocks back.

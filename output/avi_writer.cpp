@@ -4,28 +4,18 @@
 #include <atomic>
 #include <cstring>
 
+#include "input/avi_codes.h"
+
 namespace veld::output {
 namespace {
 
-constexpr uint32_t kAvi = FourCC('A', 'V', 'I', ' ');
-constexpr uint32_t kAvix = FourCC('A', 'V', 'I', 'X');
-constexpr uint32_t kMovi = FourCC('m', 'o', 'v', 'i');
-constexpr uint32_t kHdrl = FourCC('h', 'd', 'r', 'l');
-constexpr uint32_t kStrl = FourCC('s', 't', 'r', 'l');
-constexpr uint32_t kOdml = FourCC('o', 'd', 'm', 'l');
-constexpr uint32_t kJunk = FourCC('J', 'U', 'N', 'K');
-constexpr uint32_t kIdx1 = FourCC('i', 'd', 'x', '1');
-constexpr uint32_t kFrameDib = FourCC('0', '0', 'd', 'b');
-constexpr uint32_t kFrameCompressed = FourCC('0', '0', 'd', 'c');
-constexpr uint32_t kPaletteChange = FourCC('0', '0', 'p', 'c');
-constexpr uint32_t kSoundChunk = FourCC('0', '1', 'w', 'b');
+using namespace input::avi;
 
-constexpr uint32_t kKeyFrame = 0x10;       // idx1: a key frame
-constexpr uint32_t kNoTime = 0x100;        // idx1: a chunk that takes no time (palette change)
-constexpr uint32_t kHasIndex = 0x10;       // avih flags
-constexpr uint32_t kIsInterleaved = 0x100;
-constexpr uint32_t kTrustChunkType = 0x800;
-constexpr uint32_t kPaletteChanges = 0x10000;  // strh flags
+// The video is stream 0, the sound stream 1.
+constexpr uint32_t kFrameDib = DataChunkId(0, kTypeDb);
+constexpr uint32_t kFrameCompressed = DataChunkId(0, kTypeDc);
+constexpr uint32_t kPaletteChange = DataChunkId(0, kTypePc);
+constexpr uint32_t kSoundChunk = DataChunkId(1, kTypeWb);
 
 // Room for a part's index entries in the stream headers: 512 parts, 512 GiB at the default
 // limit.
@@ -39,22 +29,22 @@ constexpr size_t kHeaderArea = 12 + 64 + (12 + 64 + 8 + 40 + 1024 + kIndxBytes) 
 std::atomic<uint64_t> g_limit{kAviRiffLimit};
 
 void PutRect(std::vector<uint8_t>* b, int32_t w, int32_t h) {
-  Put16(b, 0);
-  Put16(b, 0);
-  Put16(b, uint32_t(w) & 0xFFFF);
-  Put16(b, uint32_t(h) & 0xFFFF);
+  AppendLE16(*b, 0);
+  AppendLE16(*b, 0);
+  AppendLE16(*b, uint32_t(w) & 0xFFFF);
+  AppendLE16(*b, uint32_t(h) & 0xFFFF);
 }
 
 void PutChunkHead(std::vector<uint8_t>* b, uint32_t id, uint32_t size) {
-  Put32(b, id);
-  Put32(b, size);
+  AppendLE32(*b, id);
+  AppendLE32(*b, size);
 }
 
 // Starts a list inside a byte vector; FinishList fills in its size.
 size_t BeginList(std::vector<uint8_t>* b, uint32_t type) {
   const size_t at = b->size();
   PutChunkHead(b, input::kList, 0);
-  Put32(b, type);
+  AppendLE32(*b, type);
   return at;
 }
 void FinishList(std::vector<uint8_t>* b, size_t at) {
@@ -132,18 +122,18 @@ uint32_t AviWriter::PutFrame(const uint8_t* data, size_t size, const uint8_t (*p
     } else if (std::memcmp(palette_, palette, sizeof palette_) != 0) {
       // The whole table: first entry 0, count 0 (meaning 256), flags 0, then R, G, B, 0.
       std::vector<uint8_t> change;
-      Put32(&change, 0);
+      AppendLE32(change, 0);
       for (int i = 0; i < 256; ++i) {
         change.insert(change.end(), palette[i], palette[i] + 3);
         change.push_back(0);
       }
-      WriteChunk(kPaletteChange, change.data(), change.size(), kNoTime, -1);
+      WriteChunk(kPaletteChange, change.data(), change.size(), kIndexNoTime, -1);
       std::memcpy(palette_, palette, sizeof palette_);
       palette_changes_ = true;
     }
   }
   const bool before = ok();
-  WriteChunk(video_.mjpeg ? kFrameCompressed : kFrameDib, data, size, kKeyFrame, 0);
+  WriteChunk(video_.mjpeg ? kFrameCompressed : kFrameDib, data, size, kIndexKeyFrame, 0);
   if (!before || !ok()) return 0;
   ++frames_;
   if (parts_.size() == 1) first_part_frames_ = frames_;
@@ -154,7 +144,7 @@ uint32_t AviWriter::PutSound(const uint8_t* data, size_t size) {
   if (!has_sound_ || size == 0) return 0;
   size -= size % block_;
   const bool before = ok();
-  WriteChunk(kSoundChunk, data, size, kKeyFrame, 1);
+  WriteChunk(kSoundChunk, data, size, kIndexKeyFrame, 1);
   if (!before || !ok()) return 0;
   sound_bytes_ += size;
   return uint32_t(size);
@@ -163,16 +153,16 @@ uint32_t AviWriter::PutSound(const uint8_t* data, size_t size) {
 void AviWriter::WriteStandardIndex(const std::vector<Entry>& entries, uint32_t id, uint64_t movi, uint32_t duration,
                                    std::vector<IndexRef>* refs) {
   std::vector<uint8_t> b;
-  Put16(&b, 2);  // longs per entry
+  AppendLE16(b, 2);  // longs per entry
   b.push_back(0);  // sub-type
   b.push_back(1);  // an index of chunks
-  Put32(&b, uint32_t(entries.size()));
-  Put32(&b, id);
-  Put64(&b, movi);
-  Put32(&b, 0);
+  AppendLE32(b, uint32_t(entries.size()));
+  AppendLE32(b, id);
+  AppendLE64(b, movi);
+  AppendLE32(b, 0);
   for (const Entry& e : entries) {
-    Put32(&b, uint32_t(e.header + 8 - movi));  // the data, from the base
-    Put32(&b, e.size);                         // top bit clear: a key frame
+    AppendLE32(b, uint32_t(e.header + 8 - movi));  // the data, from the base
+    AppendLE32(b, e.size);                         // top bit clear: a key frame
   }
   const uint32_t code = FourCC('i', 'x', char(id & 0xFF), char((id >> 8) & 0xFF));
   const uint64_t at = file_.Chunk(code, b.data(), b.size());
@@ -198,10 +188,10 @@ void AviWriter::EndPart(bool last) {
     std::vector<uint8_t> b;
     b.reserve(idx1_.size() * 16);
     for (const Entry& e : idx1_) {
-      Put32(&b, e.id);
-      Put32(&b, e.flags);
-      Put32(&b, uint32_t(e.header - base));
-      Put32(&b, e.size);
+      AppendLE32(b, e.id);
+      AppendLE32(b, e.flags);
+      AppendLE32(b, uint32_t(e.header - base));
+      AppendLE32(b, e.size);
     }
     file_.Chunk(kIdx1, b.data(), b.size());
   }
@@ -222,64 +212,64 @@ std::vector<uint8_t> AviWriter::BuildHeaders() const {
   const uint64_t video_per_second = video_.scale ? uint64_t(largest_) * video_.rate / video_.scale : 0;
   std::vector<uint8_t> b;
   const size_t hdrl = BeginList(&b, kHdrl);
-  PutChunkHead(&b, FourCC('a', 'v', 'i', 'h'), 56);
-  Put32(&b, frame_us);
-  Put32(&b, uint32_t(std::min<uint64_t>(video_per_second + sound_per_second, UINT32_MAX)));
-  Put32(&b, 0);  // padding granularity
-  Put32(&b, kHasIndex | kTrustChunkType | (has_sound_ ? kIsInterleaved : 0));
-  Put32(&b, first_part_frames_);  // frames of the first RIFF
-  Put32(&b, 0);                   // initial frames
-  Put32(&b, has_sound_ ? 2 : 1);
-  Put32(&b, largest_ + 8);
-  Put32(&b, uint32_t(video_.width));
-  Put32(&b, uint32_t(video_.height));
-  for (int i = 0; i < 4; ++i) Put32(&b, 0);
+  PutChunkHead(&b, kAvih, 56);
+  AppendLE32(b, frame_us);
+  AppendLE32(b, uint32_t(std::min<uint64_t>(video_per_second + sound_per_second, UINT32_MAX)));
+  AppendLE32(b, 0);  // padding granularity
+  AppendLE32(b, kHasIndex | kTrustChunkType | (has_sound_ ? kIsInterleaved : 0));
+  AppendLE32(b, first_part_frames_);  // frames of the first RIFF
+  AppendLE32(b, 0);                   // initial frames
+  AppendLE32(b, has_sound_ ? 2 : 1);
+  AppendLE32(b, largest_ + 8);
+  AppendLE32(b, uint32_t(video_.width));
+  AppendLE32(b, uint32_t(video_.height));
+  for (int i = 0; i < 4; ++i) AppendLE32(b, 0);
 
   auto super_index = [&](uint32_t id, const std::vector<IndexRef>& refs) {
-    PutChunkHead(&b, FourCC('i', 'n', 'd', 'x'), uint32_t(kIndxBytes - 8));
-    Put16(&b, 4);    // longs per entry
+    PutChunkHead(&b, kIndx, uint32_t(kIndxBytes - 8));
+    AppendLE16(b, 4);    // longs per entry
     b.push_back(0);  // sub-type
     b.push_back(0);  // an index of indexes
-    Put32(&b, uint32_t(refs.size()));
-    Put32(&b, id);
-    for (int i = 0; i < 3; ++i) Put32(&b, 0);
+    AppendLE32(b, uint32_t(refs.size()));
+    AppendLE32(b, id);
+    for (int i = 0; i < 3; ++i) AppendLE32(b, 0);
     for (uint32_t i = 0; i < kSuperEntries; ++i) {
       const IndexRef r = i < refs.size() ? refs[i] : IndexRef{0, 0, 0};
-      Put64(&b, r.offset);
-      Put32(&b, r.size);
-      Put32(&b, r.duration);
+      AppendLE64(b, r.offset);
+      AppendLE32(b, r.size);
+      AppendLE32(b, r.duration);
     }
   };
 
   // The video stream.
   const size_t vstrl = BeginList(&b, kStrl);
-  PutChunkHead(&b, FourCC('s', 't', 'r', 'h'), 56);
-  Put32(&b, FourCC('v', 'i', 'd', 's'));
-  Put32(&b, video_.mjpeg ? FourCC('M', 'J', 'P', 'G') : FourCC('D', 'I', 'B', ' '));
-  Put32(&b, palette_changes_ ? kPaletteChanges : 0);
-  Put32(&b, 0);  // priority, language
-  Put32(&b, 0);  // initial frames
-  Put32(&b, video_.scale);
-  Put32(&b, video_.rate);
-  Put32(&b, 0);  // start
-  Put32(&b, frames_);
-  Put32(&b, std::max(largest_, image));
-  Put32(&b, 0xFFFFFFFFu);  // quality: the default
-  Put32(&b, 0);            // sample size: frames vary
+  PutChunkHead(&b, kStrh, 56);
+  AppendLE32(b, kVids);
+  AppendLE32(b, video_.mjpeg ? kMjpg : kDib);
+  AppendLE32(b, palette_changes_ ? kPaletteChanges : 0);
+  AppendLE32(b, 0);  // priority, language
+  AppendLE32(b, 0);  // initial frames
+  AppendLE32(b, video_.scale);
+  AppendLE32(b, video_.rate);
+  AppendLE32(b, 0);  // start
+  AppendLE32(b, frames_);
+  AppendLE32(b, std::max(largest_, image));
+  AppendLE32(b, 0xFFFFFFFFu);  // quality: the default
+  AppendLE32(b, 0);            // sample size: frames vary
   PutRect(&b, video_.width, video_.height);
   const bool mapped = video_.bits == 8;
-  PutChunkHead(&b, FourCC('s', 't', 'r', 'f'), 40 + (mapped ? 1024 : 0));
-  Put32(&b, 40);
-  Put32(&b, uint32_t(video_.width));
-  Put32(&b, uint32_t(video_.height));
-  Put16(&b, 1);
-  Put16(&b, video_.bits);
-  Put32(&b, video_.mjpeg ? FourCC('M', 'J', 'P', 'G') : 0);
-  Put32(&b, video_.mjpeg ? uint32_t(video_.width) * uint32_t(video_.height) * 3 : image);
-  Put32(&b, 0);
-  Put32(&b, 0);
-  Put32(&b, mapped ? 256 : 0);
-  Put32(&b, 0);
+  PutChunkHead(&b, kStrf, 40 + (mapped ? 1024 : 0));
+  AppendLE32(b, 40);
+  AppendLE32(b, uint32_t(video_.width));
+  AppendLE32(b, uint32_t(video_.height));
+  AppendLE16(b, 1);
+  AppendLE16(b, video_.bits);
+  AppendLE32(b, video_.mjpeg ? kMjpg : 0);
+  AppendLE32(b, video_.mjpeg ? uint32_t(video_.width) * uint32_t(video_.height) * 3 : image);
+  AppendLE32(b, 0);
+  AppendLE32(b, 0);
+  AppendLE32(b, mapped ? 256 : 0);
+  AppendLE32(b, 0);
   if (mapped)
     for (int i = 0; i < 256; ++i) {
       b.push_back(first_palette_[i][2]);
@@ -292,35 +282,35 @@ std::vector<uint8_t> AviWriter::BuildHeaders() const {
 
   if (has_sound_) {
     const size_t sstrl = BeginList(&b, kStrl);
-    PutChunkHead(&b, FourCC('s', 't', 'r', 'h'), 56);
-    Put32(&b, FourCC('a', 'u', 'd', 's'));
-    Put32(&b, 0);
-    Put32(&b, 0);
-    Put32(&b, 0);
-    Put32(&b, sound_.initial_frames);
-    Put32(&b, block_);                                 // scale: one block
-    Put32(&b, uint32_t(sound_per_second));             // rate: bytes a second
-    Put32(&b, 0);
-    Put32(&b, uint32_t(sound_bytes_ / block_));        // length in blocks
-    Put32(&b, uint32_t(std::min<uint64_t>(sound_per_second, UINT32_MAX)));
-    Put32(&b, 0xFFFFFFFFu);
-    Put32(&b, block_);
+    PutChunkHead(&b, kStrh, 56);
+    AppendLE32(b, kAuds);
+    AppendLE32(b, 0);
+    AppendLE32(b, 0);
+    AppendLE32(b, 0);
+    AppendLE32(b, sound_.initial_frames);
+    AppendLE32(b, block_);                                 // scale: one block
+    AppendLE32(b, uint32_t(sound_per_second));             // rate: bytes a second
+    AppendLE32(b, 0);
+    AppendLE32(b, uint32_t(sound_bytes_ / block_));        // length in blocks
+    AppendLE32(b, uint32_t(std::min<uint64_t>(sound_per_second, UINT32_MAX)));
+    AppendLE32(b, 0xFFFFFFFFu);
+    AppendLE32(b, block_);
     PutRect(&b, 0, 0);
-    PutChunkHead(&b, FourCC('s', 't', 'r', 'f'), 18);
-    Put16(&b, 1);  // PCM
-    Put16(&b, sound_.channels);
-    Put32(&b, sound_.sample_rate);
-    Put32(&b, uint32_t(sound_per_second));
-    Put16(&b, block_);
-    Put16(&b, sound_.bits);
-    Put16(&b, 0);
+    PutChunkHead(&b, kStrf, 18);
+    AppendLE16(b, 1);  // PCM
+    AppendLE16(b, sound_.channels);
+    AppendLE32(b, sound_.sample_rate);
+    AppendLE32(b, uint32_t(sound_per_second));
+    AppendLE16(b, block_);
+    AppendLE16(b, sound_.bits);
+    AppendLE16(b, 0);
     if (multi_) super_index(kSoundChunk, sound_refs_);
     FinishList(&b, sstrl);
   }
   if (multi_) {
     const size_t odml = BeginList(&b, kOdml);
-    PutChunkHead(&b, FourCC('d', 'm', 'l', 'h'), 248);
-    Put32(&b, frames_);  // frames of the whole file
+    PutChunkHead(&b, kDmlh, 248);
+    AppendLE32(b, frames_);  // frames of the whole file
     b.resize(b.size() + 244, 0);
     FinishList(&b, odml);
   }

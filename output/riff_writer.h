@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/riff.h"
+#include "util/endian.h"
 
 namespace veld::output {
 
@@ -56,19 +57,5 @@ class RiffWriter {
   std::vector<uint64_t> lists_;
   uint64_t chunk_ = 0;  // header of the chunk begun
 };
-
-// Little-endian appends for building chunk bodies.
-inline void Put16(std::vector<uint8_t>* b, uint32_t v) {
-  b->push_back(uint8_t(v));
-  b->push_back(uint8_t(v >> 8));
-}
-inline void Put32(std::vector<uint8_t>* b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-inline void Put64(std::vector<uint8_t>* b, uint64_t v) {
-  Put32(b, uint32_t(v));
-  Put32(b, uint32_t(v >> 32));
-}
 
 }  // namespace veld::output

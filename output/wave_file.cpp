@@ -27,7 +27,7 @@ bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* 
   size_t pos = 12;
   uint16_t format = 0, channels = 0, bits = 0;
   uint32_t rate = 0;
-  bool haveFormat = false;
+  bool have_format = false;
   while (pos + 8 <= size) {
     const uint8_t* chunk = data + pos;
     const size_t length = LoadLE32(chunk + 4);
@@ -41,13 +41,13 @@ bool ParseWave(const uint8_t* data, size_t size, WaveSound& sound, std::string* 
       bits = LoadLE16(data + body + 14);
       // Extensible headers carry the real format code in their sub-format.
       if (format == 0xFFFE && length >= 26 && avail >= 26) format = LoadLE16(data + body + 24);
-      haveFormat = true;
+      have_format = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return Fail(error, "data chunk before format chunk");
+      if (!have_format) return Fail(error, "data chunk before format chunk");
       if (format != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0 || rate > 65535)
         return Fail(error, "only 8- or 16-bit PCM, mono or stereo, up to 65535 Hz is supported");
       const size_t bytes = length < avail ? length : avail;  // a short final chunk is read as far as it goes
-      sound.sampleRate = rate;
+      sound.sample_rate = rate;
       sound.channels = channels;
       sound.truncated = length > avail;
       sound.samples.clear();
@@ -84,22 +84,22 @@ bool ReadWaveFile(const std::string& path, WaveSound& sound, std::string* error)
 }
 
 bool WriteWaveFile(const std::string& path, const WaveSound& sound, std::string* error) {
-  const uint64_t dataBytes = uint64_t{sound.samples.size()} * 2;
-  if (dataBytes > 0xFFFFFFFFull - 36) return Fail(error, "sound too long for a WAVE file");
+  const uint64_t data_bytes = uint64_t{sound.samples.size()} * 2;
+  if (data_bytes > 0xFFFFFFFFull - 36) return Fail(error, "sound too long for a WAVE file");
   std::vector<uint8_t> out;
-  out.reserve(44 + dataBytes);
+  out.reserve(44 + data_bytes);
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  AppendLE32(out, static_cast<uint32_t>(36 + dataBytes));
+  AppendLE32(out, static_cast<uint32_t>(36 + data_bytes));
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
   AppendLE32(out, 16);
   AppendLE16(out, 1);
   AppendLE16(out, static_cast<uint16_t>(sound.channels));
-  AppendLE32(out, sound.sampleRate);
-  AppendLE32(out, sound.sampleRate * sound.channels * 2);
+  AppendLE32(out, sound.sample_rate);
+  AppendLE32(out, sound.sample_rate * sound.channels * 2);
   AppendLE16(out, static_cast<uint16_t>(sound.channels * 2));
   AppendLE16(out, 16);
   out.insert(out.end(), {'d', 'a', 't', 'a'});
-  AppendLE32(out, static_cast<uint32_t>(dataBytes));
+  AppendLE32(out, static_cast<uint32_t>(data_bytes));
   for (int16_t s : sound.samples) AppendLE16(out, static_cast<uint16_t>(s));
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return Fail(error, "cannot create the sound file");

@@ -7,7 +7,7 @@
 namespace veld::output {
 
 struct WaveSound {
-  uint32_t sampleRate = 0;
+  uint32_t sample_rate = 0;
   uint32_t channels = 0;
   std::vector<int16_t> samples;  // interleaved 16-bit samples
   bool truncated = false;        // the file ends inside its data chunk: samples holds what is there

@@ -19,12 +19,12 @@ bool WaveWriter::Create(const std::string& path, uint32_t rate, uint16_t bits, u
   open_ = true;
   const uint32_t block = uint32_t(bits) * channels / 8;
   std::vector<uint8_t> fmt;
-  Put16(&fmt, 1);  // PCM
-  Put16(&fmt, channels);
-  Put32(&fmt, rate);
-  Put32(&fmt, rate * block);
-  Put16(&fmt, block);
-  Put16(&fmt, bits);
+  AppendLE16(fmt, 1);  // PCM
+  AppendLE16(fmt, channels);
+  AppendLE32(fmt, rate);
+  AppendLE32(fmt, rate * block);
+  AppendLE16(fmt, block);
+  AppendLE16(fmt, bits);
   file_.BeginList(input::kRiff, FourCC('W', 'A', 'V', 'E'));
   file_.Chunk(FourCC('f', 'm', 't', ' '), fmt.data(), fmt.size());
   file_.BeginChunk(FourCC('d', 'a', 't', 'a'));

@@ -34,7 +34,7 @@ struct DisplayInfo {
 bool DisplayGetInfo(SDL_Window* window, DisplayInfo* out);
 
 // Bits per pixel as a display reports them: bytes per pixel x 8, or 0 for unknown layouts.
-int32_t DisplayFormatBits(uint32_t sdlFormat);
+int32_t DisplayFormatBits(uint32_t sdl_format);
 
 // Makes the window full screen in a display mode of width x height at `bits` per pixel
 // (0: any depth). Returns the depth the display now has, or 0 when no such mode was set.
@@ -106,10 +106,10 @@ void RendererRelease(SDL_Window* window);
 int32_t RendererUsers(SDL_Window* window);
 
 // Whether the renderer handles this pixel format itself (no conversion on upload).
-bool RendererHasNativeFormat(SDL_Renderer* renderer, uint32_t sdlFormat);
+bool RendererHasNativeFormat(SDL_Renderer* renderer, uint32_t sdl_format);
 
 // A streaming texture drawn without blending.
-SDL_Texture* TextureCreateStreaming(SDL_Renderer* renderer, uint32_t sdlFormat, int32_t width,
+SDL_Texture* TextureCreateStreaming(SDL_Renderer* renderer, uint32_t sdl_format, int32_t width,
                                     int32_t height);
 
 }  // namespace veld::platform

@@ -37,9 +37,9 @@ void VideoShutdown() {
   g_video_started = false;
 }
 
-int32_t DisplayFormatBits(uint32_t sdlFormat) {
-  if (sdlFormat == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_FOURCC(sdlFormat)) return 0;
-  int32_t bytes = SDL_BYTESPERPIXEL(sdlFormat);
+int32_t DisplayFormatBits(uint32_t sdl_format) {
+  if (sdl_format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_FOURCC(sdl_format)) return 0;
+  int32_t bytes = SDL_BYTESPERPIXEL(sdl_format);
   return bytes >= 1 && bytes <= 4 ? bytes * 8 : 0;
 }
 

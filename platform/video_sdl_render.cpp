@@ -42,19 +42,19 @@ void RendererRelease(SDL_Window* window) {
   }
 }
 
-bool RendererHasNativeFormat(SDL_Renderer* renderer, uint32_t sdlFormat) {
+bool RendererHasNativeFormat(SDL_Renderer* renderer, uint32_t sdl_format) {
   SDL_RendererInfo info;
   if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return false;
   for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
-    if (info.texture_formats[i] == sdlFormat) return true;
+    if (info.texture_formats[i] == sdl_format) return true;
   }
   return false;
 }
 
-SDL_Texture* TextureCreateStreaming(SDL_Renderer* renderer, uint32_t sdlFormat, int32_t width,
+SDL_Texture* TextureCreateStreaming(SDL_Renderer* renderer, uint32_t sdl_format, int32_t width,
                                     int32_t height) {
   if (!renderer || width < 1 || height < 1) return nullptr;
-  SDL_Texture* t = SDL_CreateTexture(renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
+  SDL_Texture* t = SDL_CreateTexture(renderer, sdl_format, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
   return t;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "include/tovutil_status.h"
-#include "platform/copydata.h"
+#include "platform/copydata_receivers.h"
 #include "ui/box.h"
 #include "ui/events.h"
 #include "ui/mode.h"

@@ -1,5 +1,5 @@
-// Little-endian loads and stores of 16- and 32-bit words: every file format of the
-// toolkit stores its words this way, whatever the processor.
+// Little-endian loads and stores of 16- and 32-bit words, and appends of 16-, 32- and 64-bit
+// words: every file format of the toolkit stores its words this way, whatever the processor.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -35,6 +35,11 @@ inline void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
   const size_t at = out.size();
   out.resize(at + 4);
   StoreLE32(out.data() + at, v);
+}
+
+inline void AppendLE64(std::vector<uint8_t>& out, uint64_t v) {
+  AppendLE32(out, static_cast<uint32_t>(v));
+  AppendLE32(out, static_cast<uint32_t>(v >> 32));
 }
 
 }  // namespace veld

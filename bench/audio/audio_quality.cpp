@@ -109,7 +109,7 @@ size_t RoundTrip(const Sound& s, bool dct, uint32_t level, std::vector<int16_t>&
   decoded.clear();
   VeldAudioEncoder* e = CreateAudioEncoder(s.rate, s.channels, dct);
   VeldAudioDecoder* d = CreateAudioDecoder(s.rate, s.channels, dct);
-  size_t bytesOut = 0;
+  size_t bytes_out = 0;
   if (e && d) {
     const size_t total = s.samples.size() * 2;
     size_t fed = 0;
@@ -122,7 +122,7 @@ size_t RoundTrip(const Sound& s, bool dct, uint32_t level, std::vector<int16_t>&
       const uint8_t* bytes = nullptr;
       uint32_t stands = 0, deliver = 0;
       const uint32_t size = EncodeAudioBlock(e, level, static_cast<uint32_t>(take), &bytes, &stands);
-      bytesOut += size;
+      bytes_out += size;
       const uint8_t* next = nullptr;
       const int16_t* pcm = DecodeAudioBlock(d, bytes, bytes + size, &deliver, &next);
       const uint32_t keep = std::min(deliver, stands);
@@ -132,11 +132,11 @@ size_t RoundTrip(const Sound& s, bool dct, uint32_t level, std::vector<int16_t>&
   }
   FreeAudioEncoder(e);
   FreeAudioDecoder(d);
-  return bytesOut;
+  return bytes_out;
 }
 
 struct Measures {
-  double snr, segSnr, rmsChange, peakChange, kbps;
+  double snr, seg_snr, rms_change, peak_change, kbps;
 };
 
 double Db(double ratio) { return ratio > 0 ? 10.0 * std::log10(ratio) : -200.0; }
@@ -144,18 +144,18 @@ double Db(double ratio) { return ratio > 0 ? 10.0 * std::log10(ratio) : -200.0; 
 Measures Measure(const Sound& s, const std::vector<int16_t>& out, size_t bytes) {
   Measures m{};
   const size_t n = std::min(s.samples.size(), out.size());
-  double sig = 0, noise = 0, inPeak = 0, outPeak = 0, outEnergy = 0;
+  double sig = 0, noise = 0, in_peak = 0, out_peak = 0, out_energy = 0;
   for (size_t i = 0; i < n; ++i) {
     const double a = s.samples[i], b = out[i];
     sig += a * a;
-    outEnergy += b * b;
+    out_energy += b * b;
     noise += (a - b) * (a - b);
-    inPeak = std::max(inPeak, std::fabs(a));
-    outPeak = std::max(outPeak, std::fabs(b));
+    in_peak = std::max(in_peak, std::fabs(a));
+    out_peak = std::max(out_peak, std::fabs(b));
   }
   m.snr = noise > 0 ? Db(sig / noise) : 200.0;
-  m.rmsChange = Db(outEnergy / sig);
-  m.peakChange = 2 * Db(outPeak / inPeak);
+  m.rms_change = Db(out_energy / sig);
+  m.peak_change = 2 * Db(out_peak / in_peak);
   // 20 ms segments; silent ones (below -50 dBFS) are left out, each is limited to -10..50 dB.
   const size_t seg = std::max<size_t>(1, s.rate / 50 * s.channels);
   double sum = 0;
@@ -171,7 +171,7 @@ Measures Measure(const Sound& s, const std::vector<int16_t>& out, size_t bytes) 
     sum += std::clamp(nn > 0 ? Db(ss / nn) : 50.0, -10.0, 50.0);
     ++count;
   }
-  m.segSnr = count ? sum / count : 0;
+  m.seg_snr = count ? sum / count : 0;
   const double seconds = double(s.samples.size()) / (s.rate * s.channels);
   m.kbps = bytes * 8.0 / seconds / 1000.0;
   return m;
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "audio_quality: %s: %s\n", a.c_str(), err.c_str());
         return 1;
       }
-      sounds.push_back(Sound{a, w.sampleRate, w.channels, std::move(w.samples)});
+      sounds.push_back(Sound{a, w.sample_rate, w.channels, std::move(w.samples)});
     }
   }
   if (sounds.empty()) {
@@ -258,8 +258,8 @@ int main(int argc, char** argv) {
       std::vector<int16_t> out;
       const size_t bytes = RoundTrip(s, dct, level, out);
       const Measures m = Measure(s, out, bytes);
-      std::printf("%-14s %5u %8.1f %8.1f %+8.2f %+8.2f %8.1f\n", s.name.c_str(), level, m.snr, m.segSnr, m.rmsChange,
-                  m.peakChange, m.kbps);
+      std::printf("%-14s %5u %8.1f %8.1f %+8.2f %+8.2f %8.1f\n", s.name.c_str(), level, m.snr, m.seg_snr, m.rms_change,
+                  m.peak_change, m.kbps);
     }
   }
   return 0;

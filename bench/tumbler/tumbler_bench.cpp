@@ -7,12 +7,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "include/tovutil_huff.h"
+#include "tests/support/wave_files.h"
 #include "tumbler/tumble_format.h"
 #include "tumbler/tumble_movie.h"
 #include "tumbler/tumble_writer.h"
@@ -81,23 +81,7 @@ const std::string& SoundMovie() {
         data.push_back(uint8_t(v));
         data.push_back(uint8_t(v >> 8));
       }
-    std::ofstream out(wav, std::ios::binary);
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.put(char(v >> (8 * i))); };
-    auto u16 = [&](uint32_t v) { out.put(char(v)); out.put(char(v >> 8)); };
-    out.write("RIFF", 4);
-    u32(uint32_t(36 + data.size()));
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(uint32_t(data.size()));
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    out.close();
+    testsupport::WriteWav(wav, rate, 16, 2, data);
     CSFile* cs = CSFileOpen(wav.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
     WriterOptions o;
     o.width = o.height = 4;

@@ -1,19 +1,9 @@
 // BMP: a 40-byte information header, the 256-entry colour table for 8-bit pictures, rows
 // bottom-up padded to four bytes, no compression.
 #include "input/image/picture_save.h"
+#include "util/endian.h"
 
 namespace input {
-namespace {
-void Put16(std::vector<uint8_t>* b, uint32_t v) {
-  b->push_back(uint8_t(v));
-  b->push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>* b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-}  // namespace
-
 bool BmpSave(const Picture& pic, std::vector<uint8_t>* out, std::string*) {
   const uint32_t bits = uint32_t(pic.depth);
   const uint32_t row = ((bits * uint32_t(pic.width) + 31) / 32) * 4;
@@ -23,20 +13,20 @@ bool BmpSave(const Picture& pic, std::vector<uint8_t>* out, std::string*) {
   out->reserve(offset + image);
   out->push_back('B');
   out->push_back('M');
-  Put32(out, offset + image);
-  Put32(out, 0);
-  Put32(out, offset);
-  Put32(out, 40);
-  Put32(out, uint32_t(pic.width));
-  Put32(out, uint32_t(pic.height));
-  Put16(out, 1);
-  Put16(out, bits);
-  Put32(out, 0);  // no compression
-  Put32(out, image);
-  Put32(out, 2835);  // 72 dots an inch
-  Put32(out, 2835);
-  Put32(out, bits == 8 ? 256 : 0);
-  Put32(out, 0);
+  veld::AppendLE32(*out, offset + image);
+  veld::AppendLE32(*out, 0);
+  veld::AppendLE32(*out, offset);
+  veld::AppendLE32(*out, 40);
+  veld::AppendLE32(*out, uint32_t(pic.width));
+  veld::AppendLE32(*out, uint32_t(pic.height));
+  veld::AppendLE16(*out, 1);
+  veld::AppendLE16(*out, bits);
+  veld::AppendLE32(*out, 0);  // no compression
+  veld::AppendLE32(*out, image);
+  veld::AppendLE32(*out, 2835);  // 72 dots an inch
+  veld::AppendLE32(*out, 2835);
+  veld::AppendLE32(*out, bits == 8 ? 256 : 0);
+  veld::AppendLE32(*out, 0);
   if (bits == 8)
     for (int i = 0; i < 256; ++i) {
       out->push_back(pic.palette[i][2]);

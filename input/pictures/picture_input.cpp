@@ -39,8 +39,8 @@ class Y4mInput : public PictureInput {
         case 'F': {
           unsigned n = 0, d = 0;
           if (std::sscanf(v, "%u:%u", &n, &d) == 2 && n && d) {
-            rateNum = n;
-            rateDen = d;
+            rate_num = n;
+            rate_den = d;
           }
           break;
         }

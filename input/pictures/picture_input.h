@@ -22,7 +22,7 @@ class PictureInput {
   // read from a pipe, or a picture sequence still being written.
   virtual uint64_t CountFrames() const { return 0; }
   int32_t width = 0, height = 0;
-  uint32_t rateNum = 0, rateDen = 0;  // 0 when the input gives no rate
+  uint32_t rate_num = 0, rate_den = 0;  // 0 when the input gives no rate
   std::string error;
   std::string warning;  // set at the end when something was left out (a numbered sequence with a gap)
 };

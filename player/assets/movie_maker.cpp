@@ -104,7 +104,7 @@ std::vector<veld::enc::EncBlock> Blocks(const std::vector<uint8_t>& plane, int32
 // A sine tone of the movie's length, faded in over the first eighth of a second.
 veld::output::WaveSound Tone(uint32_t rate, uint32_t hz, uint64_t samples) {
   veld::output::WaveSound sound;
-  sound.sampleRate = rate;
+  sound.sample_rate = rate;
   sound.channels = 1;
   sound.samples.resize(samples);
   for (uint64_t i = 0; i < samples; ++i) {
@@ -140,7 +140,7 @@ struct Sound {
 Sound MakeSound(const MovieRecipe& r, std::vector<veld::WriterTrack>& tracks) {
   Sound sound;
   sound.on = ToneTrack(r, sound.track);
-  if (sound.on) tracks.push_back(veld::WriterTrack{sound.track.largestPacketBytes, sound.track.descriptor, 0});
+  if (sound.on) tracks.push_back(veld::WriterTrack{sound.track.largest_packet_bytes, sound.track.descriptor, 0});
   return sound;
 }
 

@@ -13,7 +13,7 @@ namespace audio_test {
 
 struct RoundTrip {
   std::vector<int16_t> decoded;
-  size_t encodedBytes = 0;
+  size_t encoded_bytes = 0;
   size_t blocks = 0;
 };
 
@@ -35,17 +35,17 @@ inline RoundTrip EncodeThenDecode(const std::vector<int16_t>& input, uint32_t ra
                 take);
     fed += take;
     const uint8_t* bytes = nullptr;
-    uint32_t decodedBytes = 0;
-    const uint32_t size = EncodeAudioBlock(e, level, static_cast<uint32_t>(take), &bytes, &decodedBytes);
-    out.encodedBytes += size;
+    uint32_t decoded_bytes = 0;
+    const uint32_t size = EncodeAudioBlock(e, level, static_cast<uint32_t>(take), &bytes, &decoded_bytes);
+    out.encoded_bytes += size;
     ++out.blocks;
     uint32_t deliver = 0;
     const uint8_t* next = nullptr;
     const int16_t* pcm = DecodeAudioBlock(d, bytes, bytes + size, &deliver, &next);
     if (next != bytes + size) break;  // the decoder must use exactly the encoded bytes
-    const uint32_t keep = std::min(deliver, decodedBytes);
+    const uint32_t keep = std::min(deliver, decoded_bytes);
     out.decoded.insert(out.decoded.end(), pcm, pcm + keep / 2);
-    if (decodedBytes == 0) break;
+    if (decoded_bytes == 0) break;
   }
   FreeAudioEncoder(e);
   FreeAudioDecoder(d);

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "output/audio_bit_writer.h"
 #include "output/audio_block_coder.h"
+#include "util/lsb_bit_writer.h"
 #include "veld/audio/audio_coefficients.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/audio/audio_pcm.h"
@@ -26,9 +26,9 @@ struct Block {
 // Bits of a block written field by field.
 struct BlockBuilder {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(65536, 0);
-  veld::audio::BlockBitWriter w{bytes.data(), bytes.size()};
-  void Bits(uint32_t v, unsigned n) { w.Write(v, n); }
-  void Float(uint32_t p, uint32_t m, uint32_t sign) { w.Write(p | (m << 5) | (sign << 28), 29); }
+  veld::FixedBitWriter w{bytes.data(), bytes.size()};
+  void Bits(uint32_t v, unsigned n) { w.Put(v, n); }
+  void Float(uint32_t p, uint32_t m, uint32_t sign) { w.Put(p | (m << 5) | (sign << 28), 29); }
   std::vector<uint8_t> Finish() {
     bytes.resize(w.Finish());
     return bytes;
@@ -50,17 +50,17 @@ TEST(AudioLayout, LengthsBandsAndEdges) {
   for (const Case& c : cases) {
     auto l = veld::audio::MakeBlockLayout(c.rate, c.channels, c.dct);
     SCOPED_TRACE(c.rate);
-    EXPECT_EQ(l.baseLength, c.base);
+    EXPECT_EQ(l.base_length, c.base);
     EXPECT_EQ(l.length, c.length);
     EXPECT_EQ(l.transforms, c.transforms);
-    EXPECT_EQ(l.halfRate, c.half);
+    EXPECT_EQ(l.half_rate, c.half);
     EXPECT_EQ(l.bands, c.bands);
     EXPECT_EQ(l.edges[0], 1u);
     EXPECT_EQ(l.edges[l.bands], l.length / 2);
-    EXPECT_EQ(l.blockSamples, c.base * c.channels);
-    EXPECT_EQ(l.overlapSamples, c.base * c.channels / 16);
+    EXPECT_EQ(l.block_samples, c.base * c.channels);
+    EXPECT_EQ(l.overlap_samples, c.base * c.channels / 16);
     for (uint32_t j = 1; j < l.bands; ++j)
-      EXPECT_EQ(l.edges[j], veld::audio::kCriticalFrequencies[j] * (l.length / 2) / l.halfRate);
+      EXPECT_EQ(l.edges[j], veld::audio::kCriticalFrequencies[j] * (l.length / 2) / l.half_rate);
   }
   auto l = veld::audio::MakeBlockLayout(44100, 2, false);
   EXPECT_EQ(l.edges[1], 4u);
@@ -141,7 +141,7 @@ TEST(AudioDecoder, FirstBlockPlainThenInterleavedCrossFade) {
   auto* d = CreateAudioDecoder(11025, 2, 1);
   ASSERT_NE(d, nullptr);
   auto l = veld::audio::MakeBlockLayout(11025, 2, true);
-  const uint32_t ov = l.overlapSamples;  // 64 interleaved samples
+  const uint32_t ov = l.overlap_samples;  // 64 interleaved samples
   const uint32_t fields[4][2] = {{20, 5000}, {21, 7001}, {19, 3333}, {22, 6000}};  // a, b, then c, d
   std::vector<uint8_t> blocks[2];
   for (int i = 0; i < 2; ++i) {
@@ -197,11 +197,11 @@ TEST(AudioDecoder, SilentBlockAndItsEnd) {
     uint32_t deliver;
     const uint8_t* next;
     const int16_t* pcm = DecodeAudioBlock(d, zeros.data(), zeros.data() + zeros.size(), &deliver, &next);
-    for (uint32_t k = 0; k < l.blockSamples; ++k) ASSERT_EQ(pcm[k], 0);
-    const uint32_t perTransform = 58 + 8 * l.bands + 5 * ((l.length - 2 + 7) / 8);
-    const uint32_t bits = (c.dct ? 2 : 0) + perTransform * l.transforms;
+    for (uint32_t k = 0; k < l.block_samples; ++k) ASSERT_EQ(pcm[k], 0);
+    const uint32_t per_transform = 58 + 8 * l.bands + 5 * ((l.length - 2 + 7) / 8);
+    const uint32_t bits = (c.dct ? 2 : 0) + per_transform * l.transforms;
     EXPECT_EQ(next - zeros.data(), (bits + 31) / 32 * 4) << c.rate;
-    EXPECT_EQ(deliver, (l.blockSamples - l.overlapSamples) * 2);
+    EXPECT_EQ(deliver, (l.block_samples - l.overlap_samples) * 2);
     FreeAudioDecoder(d);
   }
 }
@@ -264,8 +264,8 @@ TEST(AudioDecoder, RandomBlocksMatchTheDefinition) {
     auto l = veld::audio::MakeBlockLayout(cs.rate, cs.channels, cs.dct != 0);
     const uint32_t n = l.length;
     std::vector<uint8_t> bytes(65536);
-    veld::audio::BlockBitWriter w(bytes.data(), bytes.size());
-    if (cs.dct) w.Write(0, 2);
+    veld::FixedBitWriter w(bytes.data(), bytes.size());
+    if (cs.dct) w.Put(0, 2);
     std::vector<std::vector<float>> coefficient(l.transforms);
     for (uint32_t t = 0; t < l.transforms; ++t) {
       std::vector<float> c(n, 0.0f);

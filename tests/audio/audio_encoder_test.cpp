@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "output/audio_bit_writer.h"
 #include "output/audio_block_coder.h"
 #include "output/audio_encoder.h"
 #include "output/audio_model.h"
 #include "tests/audio/audio_codec_harness.h"
+#include "util/lsb_bit_writer.h"
 #include "veld/audio/audio_bit_reader.h"
 #include "veld/audio/audio_decoder.h"
 #include "veld/audio/audio_tables.h"
@@ -90,7 +90,7 @@ TEST(AudioEncoder, ThresholdFloorMayWriteIndicesAbove95) {
   auto l = veld::audio::MakeBlockLayout(44100, 1, true);
   auto* e = CreateAudioEncoder(44100, 1, 1);
   std::mt19937 rng(3);
-  for (uint32_t i = 0; i < l.blockSamples; ++i) e->Window[i] = static_cast<int16_t>(rng() % 2000) - 1000;
+  for (uint32_t i = 0; i < l.block_samples; ++i) e->Window[i] = static_cast<int16_t>(rng() % 2000) - 1000;
   const uint8_t* out;
   uint32_t decoded;
   const uint32_t bytes = EncodeAudioBlock(e, 99, e->BlockBytes, &out, &decoded);
@@ -155,11 +155,11 @@ TEST(AudioEncoder, CodingTransformInvertsTheDecoder) {
     auto l = veld::audio::MakeBlockLayout(cs.rate, cs.channels, cs.dct != 0);
     const uint32_t n = l.length;
     const auto* t = veld::audio::TransformTablesFor(n);
-    std::vector<int16_t> input(l.blockSamples);
+    std::vector<int16_t> input(l.block_samples);
     for (auto& x : input) x = static_cast<int16_t>(static_cast<int>(rng() % 601) - 300);
     std::vector<uint8_t> bytes(1 << 16);
-    veld::audio::BlockBitWriter w(bytes.data(), bytes.size());
-    if (cs.dct) w.Write(0, 2);
+    veld::FixedBitWriter w(bytes.data(), bytes.size());
+    if (cs.dct) w.Put(0, 2);
     const float scale = static_cast<float>(1.0 / std::sqrt(double(n)));
     for (uint32_t tr = 0; tr < l.transforms; ++tr) {
       std::vector<float> x(n), c(n), buf(n + 2);
@@ -182,7 +182,7 @@ TEST(AudioEncoder, CodingTransformInvertsTheDecoder) {
     const uint8_t* next;
     const int16_t* pcm = DecodeAudioBlock(d, bytes.data(), bytes.data() + bytes.size(), &deliver, &next);
     int worst = 0;
-    for (uint32_t i = 0; i < l.blockSamples; ++i) worst = std::max(worst, std::abs(pcm[i] - input[i]));
+    for (uint32_t i = 0; i < l.block_samples; ++i) worst = std::max(worst, std::abs(pcm[i] - input[i]));
     EXPECT_LE(worst, 3);
     FreeAudioDecoder(d);
   }

@@ -13,7 +13,7 @@ namespace {
 
 TEST(AudioMovie, SoundOnlyMovieDecodesBack) {
   veld::output::WaveSound sound;
-  sound.sampleRate = 16000;
+  sound.sample_rate = 16000;
   sound.channels = 1;
   sound.samples = audio_test::MakeSignal(audio_test::Signal::kSweep, 16000, 1, 3.2);
   veld::output::EncodedAudioTrack track;
@@ -21,7 +21,7 @@ TEST(AudioMovie, SoundOnlyMovieDecodesBack) {
   veld::MovieSpec spec;
   spec.RateNum = 1;
   spec.RateDen = 1;
-  spec.Tracks.push_back(veld::WriterTrack{track.largestPacketBytes, track.descriptor, 7});
+  spec.Tracks.push_back(veld::WriterTrack{track.largest_packet_bytes, track.descriptor, 7});
   veld::MovieWriter writer(spec);
   for (auto& p : track.packets) writer.AddFrame({}, true, {p});
   const std::vector<uint8_t> file = writer.Build();

@@ -15,7 +15,7 @@ namespace {
 TEST(AudioPacket, TrackPacketsDecodeToTheWholeSound) {
   for (bool dct : {false, true}) {
     veld::output::WaveSound sound;
-    sound.sampleRate = 22050;
+    sound.sample_rate = 22050;
     sound.channels = 2;
     sound.samples = audio_test::MakeSignal(audio_test::Signal::kTone, 22050, 2, 2.5);
     veld::output::EncodedAudioTrack track;
@@ -37,7 +37,7 @@ TEST(AudioPacket, TrackPacketsDecodeToTheWholeSound) {
 // and once the sound is all out the packets are empty up to the frame where it ends.
 TEST(AudioPacket, SoundLeadsThePicturesByTheLead) {
   struct Case {
-    uint32_t rate, channels, fpsNum, fpsDen, leadMs;
+    uint32_t rate, channels, fps_num, fps_den, lead_ms;
     double seconds;
     bool dct;
   } cases[] = {
@@ -48,22 +48,22 @@ TEST(AudioPacket, SoundLeadsThePicturesByTheLead) {
       {8000, 1, 10, 1, 750, 0.5, true},        // the whole sound fits in the first packet
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.channels << " ch " << c.fpsNum << "/" << c.fpsDen
-                                    << " fps, lead " << c.leadMs);
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.channels << " ch " << c.fps_num << "/" << c.fps_den
+                                    << " fps, lead " << c.lead_ms);
     veld::output::WaveSound sound;
-    sound.sampleRate = c.rate;
+    sound.sample_rate = c.rate;
     sound.channels = c.channels;
     sound.samples = audio_test::MakeSignal(audio_test::Signal::kSweep, c.rate, c.channels, c.seconds);
     veld::output::EncodedAudioTrack track;
-    ASSERT_TRUE(veld::output::EncodeAudioTrack(sound, 0, c.dct, c.fpsNum, c.fpsDen, track, c.leadMs));
+    ASSERT_TRUE(veld::output::EncodeAudioTrack(sound, 0, c.dct, c.fps_num, c.fps_den, track, c.lead_ms));
     VeldAudioEncoder* e = CreateAudioEncoder(c.rate, c.channels, c.dct);
     const uint64_t block = e->BlockBytes - e->OverlapBytes;
     FreeAudioEncoder(e);
 
-    const uint64_t frameBytes = 2 * c.channels;
+    const uint64_t frame_bytes = 2 * c.channels;
     const uint64_t total = sound.samples.size() * 2;
-    const double share = 1.0 * c.rate * c.fpsDen / c.fpsNum * frameBytes;
-    const double leadBytes = std::round(c.leadMs * c.rate / 1000.0) * frameBytes;
+    const double share = 1.0 * c.rate * c.fps_den / c.fps_num * frame_bytes;
+    const double lead_bytes = std::round(c.lead_ms * c.rate / 1000.0) * frame_bytes;
     // As many packets as the sound spans frames.
     EXPECT_EQ(track.packets.size(), static_cast<size_t>(std::ceil(total / share - 1e-9)));
 
@@ -78,7 +78,7 @@ TEST(AudioPacket, SoundLeadsThePicturesByTheLead) {
       sum += got;
       largest = std::max(largest, got);
       const uint64_t due =
-          std::min(total, veld::output::SoundSamplesDue(i + 1, c.rate, c.fpsNum, c.fpsDen, c.leadMs) * frameBytes);
+          std::min(total, veld::output::SoundSamplesDue(i + 1, c.rate, c.fps_num, c.fps_den, c.lead_ms) * frame_bytes);
       EXPECT_GE(sum, due) << "packet " << i;
       if (before >= total) {
         EXPECT_TRUE(p.empty()) << "packet " << i;
@@ -86,10 +86,10 @@ TEST(AudioPacket, SoundLeadsThePicturesByTheLead) {
       }
       EXPECT_LT(sum, due + block) << "packet " << i;
       if (sum >= total) continue;  // the last one with sound may be short
-      const double expected = i == 0 ? leadBytes + share : share;
+      const double expected = i == 0 ? lead_bytes + share : share;
       EXPECT_NEAR(got, expected, block) << "packet " << i;
     }
-    EXPECT_EQ(largest, track.largestPacketBytes);
+    EXPECT_EQ(largest, track.largest_packet_bytes);
     EXPECT_EQ(sum, total);
     ASSERT_EQ(out.size(), sound.samples.size());
     EXPECT_GT(audio_test::SnrDb(sound.samples, out), 12.0);

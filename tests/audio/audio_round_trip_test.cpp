@@ -41,10 +41,11 @@ TEST(AudioRoundTrip, EveryRateChannelCountAndVariantAtLevelZero) {
           // The FFT variant codes the interleaved pair, so the stereo difference lands at the top
           // of its spectrum; at 44100 Hz and above the hearing threshold removes it there, and
           // only the mid signal is measured.
-          const bool midOnly = !dct && channels == 2 && rate >= 44100;
-          const double snr = midOnly ? SnrDb(Mid(input), Mid(rt.decoded)) : SnrDb(input, rt.decoded);
+          const bool mid_only = !dct && channels == 2 && rate >= 44100;
+          const double snr = mid_only ? SnrDb(Mid(input), Mid(rt.decoded)) : SnrDb(input, rt.decoded);
           std::printf("level 0 %5u Hz %u ch %s %-7s SNR %6.1f dB%s  %6.2f bits/sample\n", rate, channels,
-                      dct ? "DCT" : "FFT", Name(s), snr, midOnly ? " (mid)" : "", rt.encodedBytes * 8.0 / input.size());
+                      dct ? "DCT" : "FFT", Name(s), snr, mid_only ? " (mid)" : "",
+                      rt.encoded_bytes * 8.0 / input.size());
           // The model keeps the noise about its required ratio below the signal: some 30 dB
           // for tones, less for changing and noisy sound; white noise above about 16 kHz is
           // under the hearing threshold and dropped.
@@ -61,15 +62,15 @@ TEST(AudioRoundTrip, SnrFallsAsTheLevelRises) {
   for (bool dct : {false, true})
     for (Signal s : {Signal::kTone, Signal::kSweep, Signal::kNoise}) {
       auto input = MakeSignal(s, 44100, 2, 1.0);
-      double previousBytes = 1e18;
+      double previous_bytes = 1e18;
       for (uint32_t level : {0u, 4u, 10u, 30u, 50u, 70u, 99u}) {
         auto rt = EncodeThenDecode(input, 44100, 2, dct, level);
         ASSERT_EQ(rt.decoded.size(), input.size());
         std::printf("44100 Hz stereo %s %-6s level %2u: SNR %6.1f dB (mid %6.1f dB), %6.2f bits/sample\n",
                     dct ? "DCT" : "FFT", Name(s), level, SnrDb(input, rt.decoded), SnrDb(Mid(input), Mid(rt.decoded)),
-                    rt.encodedBytes * 8.0 / input.size());
-        EXPECT_LE(rt.encodedBytes, previousBytes * 1.05) << level;
-        previousBytes = static_cast<double>(rt.encodedBytes);
+                    rt.encoded_bytes * 8.0 / input.size());
+        EXPECT_LE(rt.encoded_bytes, previous_bytes * 1.05) << level;
+        previous_bytes = static_cast<double>(rt.encoded_bytes);
       }
     }
 }
@@ -87,14 +88,14 @@ TEST(AudioRoundTrip, ToneAtTheDefaultLevelIsNotLouder) {
           input[i] = static_cast<int16_t>(std::lround(16384.0 * std::sin(2 * 3.14159265358979 * hz * i / rate)));
         const auto rt = EncodeThenDecode(input, rate, 1, dct, level);
         ASSERT_EQ(rt.decoded.size(), input.size());
-        double inEnergy = 0, outEnergy = 0, inPeak = 0, outPeak = 0;
+        double in_energy = 0, out_energy = 0, in_peak = 0, out_peak = 0;
         for (size_t i = 0; i < frames; ++i) {
-          inEnergy += double(input[i]) * input[i];
-          outEnergy += double(rt.decoded[i]) * rt.decoded[i];
-          inPeak = std::max(inPeak, std::fabs(double(input[i])));
-          outPeak = std::max(outPeak, std::fabs(double(rt.decoded[i])));
+          in_energy += double(input[i]) * input[i];
+          out_energy += double(rt.decoded[i]) * rt.decoded[i];
+          in_peak = std::max(in_peak, std::fabs(double(input[i])));
+          out_peak = std::max(out_peak, std::fabs(double(rt.decoded[i])));
         }
-        const double rms = 10 * std::log10(outEnergy / inEnergy), peak = 20 * std::log10(outPeak / inPeak);
+        const double rms = 10 * std::log10(out_energy / in_energy), peak = 20 * std::log10(out_peak / in_peak);
         const double snr = SnrDb(input, rt.decoded);
         SCOPED_TRACE(testing::Message() << (dct ? "DCT " : "FFT ") << hz << " Hz, " << frames << " samples: RMS "
                                         << rms << " dB, peak " << peak << " dB, SNR " << snr << " dB");

@@ -14,14 +14,14 @@ TEST(WaveFile, WritesAndReadsBack) {
   testsupport::TempDir tmp("wave");
   const std::filesystem::path dir = tmp.path();
   veld::output::WaveSound s;
-  s.sampleRate = 22050;
+  s.sample_rate = 22050;
   s.channels = 2;
   for (int i = 0; i < 1000; ++i) s.samples.push_back(static_cast<int16_t>(i * 61 - 30000));
   std::string error;
   ASSERT_TRUE(veld::output::WriteWaveFile((dir / "a.wav").string(), s, &error)) << error;
   veld::output::WaveSound back;
   ASSERT_TRUE(veld::output::ReadWaveFile((dir / "a.wav").string(), back, &error)) << error;
-  EXPECT_EQ(back.sampleRate, 22050u);
+  EXPECT_EQ(back.sample_rate, 22050u);
   EXPECT_EQ(back.channels, 2u);
   EXPECT_EQ(back.samples, s.samples);
 }
@@ -34,7 +34,7 @@ TEST(WaveFile, ReadsEightBitAndSkipsOtherChunks) {
   veld::output::WaveSound s;
   std::string error;
   ASSERT_TRUE(veld::output::ParseWave(file, sizeof file, s, &error)) << error;
-  EXPECT_EQ(s.sampleRate, 8000u);
+  EXPECT_EQ(s.sample_rate, 8000u);
   EXPECT_EQ(s.channels, 1u);
   EXPECT_EQ(s.samples, (std::vector<int16_t>{-32768, 0, 32512}));
 }

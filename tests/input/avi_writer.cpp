@@ -1,4 +1,5 @@
 #include "tests/input/avi_writer.h"
+#include "util/endian.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,15 +9,12 @@
 namespace testavi {
 namespace {
 
-void Put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
-void Put64(Bytes& b, uint64_t v) { Put32(b, uint32_t(v)); Put32(b, uint32_t(v >> 32)); }
 void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
 
 Bytes MakeChunk(const char* id, const Bytes& data) {
   Bytes c;
   PutId(c, id);
-  Put32(c, uint32_t(data.size()));
+  veld::AppendLE32(c, uint32_t(data.size()));
   c.insert(c.end(), data.begin(), data.end());
   if (data.size() & 1) c.push_back(0);
   return c;
@@ -25,7 +23,7 @@ Bytes MakeChunk(const char* id, const Bytes& data) {
 Bytes MakeList(const char* type, const Bytes& body) {
   Bytes c;
   PutId(c, "LIST");
-  Put32(c, uint32_t(body.size() + 4));
+  veld::AppendLE32(c, uint32_t(body.size() + 4));
   PutId(c, type);
   c.insert(c.end(), body.begin(), body.end());
   return c;
@@ -39,38 +37,38 @@ struct Layout {
 
 Bytes Headers(const Spec& s, size_t frames, const Bytes& indx) {
   Bytes avih;
-  Put32(avih, 1000000 * s.scale / s.rate);
-  for (int i = 0; i < 3; ++i) Put32(avih, 0);
-  Put32(avih, uint32_t(frames));
-  for (int i = 0; i < 3; ++i) Put32(avih, 0);
-  Put32(avih, uint32_t(s.width));
-  Put32(avih, uint32_t(s.height < 0 ? -s.height : s.height));
-  for (int i = 0; i < 4; ++i) Put32(avih, 0);
+  veld::AppendLE32(avih, 1000000 * s.scale / s.rate);
+  for (int i = 0; i < 3; ++i) veld::AppendLE32(avih, 0);
+  veld::AppendLE32(avih, uint32_t(frames));
+  for (int i = 0; i < 3; ++i) veld::AppendLE32(avih, 0);
+  veld::AppendLE32(avih, uint32_t(s.width));
+  veld::AppendLE32(avih, uint32_t(s.height < 0 ? -s.height : s.height));
+  for (int i = 0; i < 4; ++i) veld::AppendLE32(avih, 0);
 
   Bytes strh;
   PutId(strh, "vids");
   PutId(strh, "    ");
-  for (int i = 0; i < 3; ++i) Put32(strh, 0);
-  Put32(strh, s.scale);
-  Put32(strh, s.rate);
-  Put32(strh, 0);
-  Put32(strh, uint32_t(frames));
-  Put32(strh, 0);
-  Put32(strh, 0);
-  Put32(strh, 0);
-  Put16(strh, 0);
-  Put16(strh, 0);
-  Put16(strh, uint32_t(s.width));
-  Put16(strh, uint32_t(s.height < 0 ? -s.height : s.height));
+  for (int i = 0; i < 3; ++i) veld::AppendLE32(strh, 0);
+  veld::AppendLE32(strh, s.scale);
+  veld::AppendLE32(strh, s.rate);
+  veld::AppendLE32(strh, 0);
+  veld::AppendLE32(strh, uint32_t(frames));
+  veld::AppendLE32(strh, 0);
+  veld::AppendLE32(strh, 0);
+  veld::AppendLE32(strh, 0);
+  veld::AppendLE16(strh, 0);
+  veld::AppendLE16(strh, 0);
+  veld::AppendLE16(strh, uint32_t(s.width));
+  veld::AppendLE16(strh, uint32_t(s.height < 0 ? -s.height : s.height));
 
   Bytes strf;
-  Put32(strf, 40);
-  Put32(strf, uint32_t(s.width));
-  Put32(strf, uint32_t(s.height));
-  Put16(strf, 1);
-  Put16(strf, s.bits);
-  Put32(strf, s.compression);
-  for (int i = 0; i < 5; ++i) Put32(strf, i == 3 ? uint32_t(s.palette.size() / 4) : 0);
+  veld::AppendLE32(strf, 40);
+  veld::AppendLE32(strf, uint32_t(s.width));
+  veld::AppendLE32(strf, uint32_t(s.height));
+  veld::AppendLE16(strf, 1);
+  veld::AppendLE16(strf, s.bits);
+  veld::AppendLE32(strf, s.compression);
+  for (int i = 0; i < 5; ++i) veld::AppendLE32(strf, i == 3 ? uint32_t(s.palette.size() / 4) : 0);
   strf.insert(strf.end(), s.masks.begin(), s.masks.end());
   strf.insert(strf.end(), s.palette.begin(), s.palette.end());
 
@@ -87,23 +85,23 @@ Bytes Headers(const Spec& s, size_t frames, const Bytes& indx) {
   for (int n = 0; s.sound && n < s.sound_streams; ++n) {
     Bytes ah;
     PutId(ah, "auds");
-    Put32(ah, 0);
-    for (int i = 0; i < 3; ++i) Put32(ah, 0);
-    Put32(ah, 1);
-    Put32(ah, 8000);
-    Put32(ah, 0);
-    Put32(ah, s.sound_length);
-    Put32(ah, 0);
-    Put32(ah, 0);
-    Put32(ah, 2);
-    for (int i = 0; i < 4; ++i) Put16(ah, 0);
+    veld::AppendLE32(ah, 0);
+    for (int i = 0; i < 3; ++i) veld::AppendLE32(ah, 0);
+    veld::AppendLE32(ah, 1);
+    veld::AppendLE32(ah, 8000);
+    veld::AppendLE32(ah, 0);
+    veld::AppendLE32(ah, s.sound_length);
+    veld::AppendLE32(ah, 0);
+    veld::AppendLE32(ah, 0);
+    veld::AppendLE32(ah, 2);
+    for (int i = 0; i < 4; ++i) veld::AppendLE16(ah, 0);
     Bytes af;
-    Put16(af, 1);
-    Put16(af, 1);
-    Put32(af, 8000);
-    Put32(af, 16000);
-    Put16(af, 2);
-    Put16(af, 16);
+    veld::AppendLE16(af, 1);
+    veld::AppendLE16(af, 1);
+    veld::AppendLE32(af, 8000);
+    veld::AppendLE32(af, 16000);
+    veld::AppendLE16(af, 2);
+    veld::AppendLE16(af, 16);
     Bytes al = MakeChunk("strh", ah);
     Bytes aff = MakeChunk("strf", af);
     al.insert(al.end(), aff.begin(), aff.end());
@@ -153,17 +151,17 @@ Bytes BuildWithBase(const Spec& s, const std::vector<Chunk>& chunks, uint64_t ga
       Bytes idx;
       for (size_t i = 0; i < order.size(); ++i) {
         PutId(idx, order[i]->id.c_str());
-        Put32(idx, 0x10);
+        veld::AppendLE32(idx, 0x10);
         const uint32_t rel = at[i];
-        Put32(idx, s.index == Index::kIdx1 ? rel : uint32_t(movi_list_at + 8 + rel));
-        Put32(idx, uint32_t(order[i]->data.size()));
+        veld::AppendLE32(idx, s.index == Index::kIdx1 ? rel : uint32_t(movi_list_at + 8 + rel));
+        veld::AppendLE32(idx, uint32_t(order[i]->data.size()));
       }
       Bytes ix = MakeChunk("idx1", idx);
       body.insert(body.end(), ix.begin(), ix.end());
     }
     Bytes out;
     PutId(out, "RIFF");
-    Put32(out, uint32_t(body.size()));
+    veld::AppendLE32(out, uint32_t(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
   }
@@ -173,7 +171,7 @@ Bytes BuildWithBase(const Spec& s, const std::vector<Chunk>& chunks, uint64_t ga
   body.insert(body.end(), m.begin(), m.end());
   Bytes out;
   PutId(out, "RIFF");
-  Put32(out, uint32_t(body.size()));
+  veld::AppendLE32(out, uint32_t(body.size()));
   out.insert(out.end(), body.begin(), body.end());
   const uint64_t base = out.size() + gap;
   // Tail: the frame chunks, then the ix00 chunk.
@@ -187,31 +185,31 @@ Bytes BuildWithBase(const Spec& s, const std::vector<Chunk>& chunks, uint64_t ga
     data.insert(data.end(), one.begin(), one.end());
   }
   Bytes std_index;
-  Put16(std_index, 2);
+  veld::AppendLE16(std_index, 2);
   std_index.push_back(0);
   std_index.push_back(1);
-  Put32(std_index, uint32_t(offs.size()));
+  veld::AppendLE32(std_index, uint32_t(offs.size()));
   PutId(std_index, "00dc");
-  Put64(std_index, base);
-  Put32(std_index, 0);
+  veld::AppendLE64(std_index, base);
+  veld::AppendLE32(std_index, 0);
   for (size_t i = 0; i < offs.size(); ++i) {
-    Put32(std_index, offs[i]);
-    Put32(std_index, sizes[i]);
+    veld::AppendLE32(std_index, offs[i]);
+    veld::AppendLE32(std_index, sizes[i]);
   }
   const uint64_t ix_at = base + data.size();
   Bytes ixc = MakeChunk("ix00", std_index);
   data.insert(data.end(), ixc.begin(), ixc.end());
   // Fill in the super index inside the headers.
   Bytes sup;
-  Put16(sup, 4);
+  veld::AppendLE16(sup, 4);
   sup.push_back(0);
   sup.push_back(0);
-  Put32(sup, 1);
+  veld::AppendLE32(sup, 1);
   PutId(sup, "00dc");
-  for (int i = 0; i < 3; ++i) Put32(sup, 0);
-  Put64(sup, ix_at);
-  Put32(sup, uint32_t(ixc.size()));
-  Put32(sup, uint32_t(offs.size()));
+  for (int i = 0; i < 3; ++i) veld::AppendLE32(sup, 0);
+  veld::AppendLE64(sup, ix_at);
+  veld::AppendLE32(sup, uint32_t(ixc.size()));
+  veld::AppendLE32(sup, uint32_t(offs.size()));
   const uint8_t* marker = reinterpret_cast<const uint8_t*>("indx");
   for (size_t i = 0; i + 4 < out.size(); ++i)
     if (std::memcmp(&out[i], marker, 4) == 0) {

@@ -17,6 +17,7 @@
 #include "player/assets/movie_maker.h"
 #include "tests/input/avi_writer.h"
 #include "tests/support/temp_files.h"
+#include "util/endian.h"
 
 namespace {
 
@@ -289,24 +290,20 @@ int32_t Collect(const char* text, int32_t kind) {
   return g_cancel;
 }
 
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
 // A raw frame file of w x h whose frame i is all index i; palette entry i is grey 10 i.
 Bytes RawFile(uint32_t frames, uint32_t w = 4, uint32_t h = 2) {
   Bytes b = {'R', 'A', 'W', 'B'};
-  Put32(b, frames);
-  Put32(b, w);
-  Put32(b, h);
-  Put32(b, 4000);  // 25 frames a second
+  veld::AppendLE32(b, frames);
+  veld::AppendLE32(b, w);
+  veld::AppendLE32(b, h);
+  veld::AppendLE32(b, 4000);  // 25 frames a second
   for (uint32_t i = 0; i < frames; ++i) {
     if (i == 0) {
-      Put32(b, 0);
+      veld::AppendLE32(b, 0);
       for (int e = 0; e < 256; ++e)
         for (int c = 0; c < 3; ++c) b.push_back(uint8_t(std::min(e * 10, 255)));
     }
-    Put32(b, 1);
+    veld::AppendLE32(b, 1);
     b.insert(b.end(), size_t(w) * h, uint8_t(i));
   }
   return b;
@@ -574,9 +571,9 @@ TEST(GFileRla, DamagedLinesStayInsideTheData) {
 TEST_F(GFileGetTest, SofteningGoesThroughTheIntermediateSizeUnlessScalingDoesAsMuch) {
   // One 4x1 frame of greys 0, 60, 120, 250.
   Bytes raw = {'R', 'A', 'W', 'B'};
-  for (uint32_t v : {1u, 4u, 1u, 4000u, 0u}) Put32(raw, v);
+  for (uint32_t v : {1u, 4u, 1u, 4000u, 0u}) veld::AppendLE32(raw, v);
   for (int e = 0; e < 256; ++e) raw.insert(raw.end(), 3, uint8_t(e));
-  Put32(raw, 1);
+  veld::AppendLE32(raw, 1);
   raw.insert(raw.end(), {0, 60, 120, 250});
   const std::string path = Write("s.raw", raw);
   const Frame32 src = Make(4, 1, {0u, 0x3C3C3Cu, 0x787878u, 0xFAFAFAu});

@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "input/rla.h"
+#include "player/settings_block.h"
 #include "tests/input/avi_writer.h"
 #include "tests/input/image_writers.h"
 #include "tests/support/temp_files.h"
-#include "player/settings_block.h"
+#include "util/endian.h"
 #include "veld/format/movie_writer.h"
 
 namespace {
@@ -152,10 +153,10 @@ TEST_F(GFileOpenTest, DefaultExtensionsAndGeometry) {
 
 TEST_F(GFileOpenTest, RawRlaAndVeld) {
   Bytes raw{'R', 'A', 'W', 'B'};
-  testimg::Put32(raw, 5);
-  testimg::Put32(raw, 10);
-  testimg::Put32(raw, 3);
-  testimg::Put32(raw, uint32_t(-40));  // 40 ms a frame
+  veld::AppendLE32(raw, 5);
+  veld::AppendLE32(raw, 10);
+  veld::AppendLE32(raw, 3);
+  veld::AppendLE32(raw, uint32_t(-40));  // 40 ms a frame
   raw.resize(20 + 3 * 12 * 3, 1);      // only three frames are there
   GFile* g = Open(Write("frames.raw", raw));
   ASSERT_NE(g, nullptr);
@@ -169,9 +170,9 @@ TEST_F(GFileOpenTest, RawRlaAndVeld) {
 
   // A narrow, tall source: frames are counted by their unpadded size and tag.
   Bytes narrow{'R', 'A', 'W', 'B'};
-  for (uint32_t v : {5u, 1u, 8u, 4000u}) testimg::Put32(narrow, v);
+  for (uint32_t v : {5u, 1u, 8u, 4000u}) veld::AppendLE32(narrow, v);
   for (int i = 0; i < 5; ++i) {
-    testimg::Put32(narrow, 1);
+    veld::AppendLE32(narrow, 1);
     narrow.insert(narrow.end(), 8, uint8_t(i));
   }
   g = Open(Write("narrow.raw", narrow));
@@ -350,8 +351,8 @@ Bytes PeProgram(const std::string& settings) {
   put32(r + 48 + 20, 72);
   // String block: string 16 holds the settings, the other fifteen are empty.
   Bytes block;
-  testimg::Put16(block, uint32_t(settings.size()));
-  for (char c : settings) testimg::Put16(block, uint8_t(c));
+  veld::AppendLE16(block, uint32_t(settings.size()));
+  for (char c : settings) veld::AppendLE16(block, uint8_t(c));
   block.resize(block.size() + 30, 0);
   put32(r + 72, 0x1000 + 88);
   put32(r + 76, uint32_t(block.size()));

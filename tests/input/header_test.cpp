@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "util/tovutil.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "util/exports.h"
 
 extern "C" int tovutil_header_c_check(void);
 

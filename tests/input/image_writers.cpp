@@ -5,13 +5,13 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstddef>
-// After the C headers it relies on.
-#include <jpeglib.h>
+#include <cstdio>
 #include <cstring>
 
+#include "tests/support/picture_bytes.h"
 #include "tests/support/temp_files.h"
+#include "util/endian.h"
 
 namespace testimg {
 
@@ -72,7 +72,7 @@ Bytes Bmp(const input::Picture& p, const BmpOptions& o) {
         } else {
           const uint8_t* c = &p.pixels[(size_t(y) * p.width + x) * 3];
           if (bits == 16)
-            Put16(row, ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
+            veld::AppendLE16(row, ((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3));
           else
             row.insert(row.end(), {c[2], c[1], c[0]});
         }
@@ -89,35 +89,35 @@ Bytes Bmp(const input::Picture& p, const BmpOptions& o) {
     }
   Bytes header;
   if (o.header == 12) {
-    Put32(header, 12);
-    Put16(header, uint32_t(p.width));
-    Put16(header, uint32_t(p.height));
-    Put16(header, 1);
-    Put16(header, bits);
+    veld::AppendLE32(header, 12);
+    veld::AppendLE16(header, uint32_t(p.width));
+    veld::AppendLE16(header, uint32_t(p.height));
+    veld::AppendLE16(header, 1);
+    veld::AppendLE16(header, bits);
   } else {
-    Put32(header, o.header);
-    Put32(header, uint32_t(p.width));
-    Put32(header, uint32_t(o.top_down ? -p.height : p.height));
-    Put16(header, 1);
-    Put16(header, bits);
-    Put32(header, o.rle8 ? 1 : bits == 16 ? 3 : 0);
-    Put32(header, uint32_t(pixels.size()));
-    Put32(header, 2835);
-    Put32(header, 2835);
-    Put32(header, pal ? 256 : 0);
-    Put32(header, 0);
+    veld::AppendLE32(header, o.header);
+    veld::AppendLE32(header, uint32_t(p.width));
+    veld::AppendLE32(header, uint32_t(o.top_down ? -p.height : p.height));
+    veld::AppendLE16(header, 1);
+    veld::AppendLE16(header, bits);
+    veld::AppendLE32(header, o.rle8 ? 1 : bits == 16 ? 3 : 0);
+    veld::AppendLE32(header, uint32_t(pixels.size()));
+    veld::AppendLE32(header, 2835);
+    veld::AppendLE32(header, 2835);
+    veld::AppendLE32(header, pal ? 256 : 0);
+    veld::AppendLE32(header, 0);
     if (bits == 16 || o.header > 40) {
-      Put32(header, bits == 16 ? 0xF800 : 0);
-      Put32(header, bits == 16 ? 0x07E0 : 0);
-      Put32(header, bits == 16 ? 0x001F : 0);
+      veld::AppendLE32(header, bits == 16 ? 0xF800 : 0);
+      veld::AppendLE32(header, bits == 16 ? 0x07E0 : 0);
+      veld::AppendLE32(header, bits == 16 ? 0x001F : 0);
     }
     if (o.header > 40) header.resize(o.header, 0);
   }
   Bytes out{'B', 'M'};
   const uint32_t offset = uint32_t(14 + header.size() + palette.size());
-  Put32(out, uint32_t(offset + pixels.size()));
-  Put32(out, 0);
-  Put32(out, offset);
+  veld::AppendLE32(out, uint32_t(offset + pixels.size()));
+  veld::AppendLE32(out, 0);
+  veld::AppendLE32(out, offset);
   out.insert(out.end(), header.begin(), header.end());
   out.insert(out.end(), palette.begin(), palette.end());
   out.insert(out.end(), pixels.begin(), pixels.end());
@@ -128,13 +128,13 @@ Bytes Tga(const input::Picture& p, bool rle, bool top_down, bool with_alpha) {
   const bool pal = p.depth == 8;
   const int bpp = pal ? 1 : with_alpha ? 4 : 3;
   Bytes out{0, uint8_t(pal ? 1 : 0), uint8_t((pal ? 1 : 2) | (rle ? 8 : 0))};
-  Put16(out, 0);
-  Put16(out, pal ? 256 : 0);
+  veld::AppendLE16(out, 0);
+  veld::AppendLE16(out, pal ? 256 : 0);
   out.push_back(pal ? 24 : 0);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, uint32_t(p.width));
-  Put16(out, uint32_t(p.height));
+  veld::AppendLE16(out, 0);
+  veld::AppendLE16(out, 0);
+  veld::AppendLE16(out, uint32_t(p.width));
+  veld::AppendLE16(out, uint32_t(p.height));
   out.push_back(uint8_t(bpp * 8));
   out.push_back(uint8_t((with_alpha ? 8 : 0) | (top_down ? 0x20 : 0)));
   if (pal)
@@ -218,19 +218,11 @@ Bytes Pcx(const input::Picture& p) {
 }
 
 Bytes Png(const input::Picture& p, bool with_alpha) {
-  png_image im;
-  std::memset(&im, 0, sizeof im);
-  im.version = PNG_IMAGE_VERSION;
-  im.width = uint32_t(p.width);
-  im.height = uint32_t(p.height);
+  if (p.depth == 8)
+    return testsupport::PngBytes(p.pixels.data(), p.width, p.height, PNG_FORMAT_RGB_COLORMAP, p.palette, 256);
+  if (!with_alpha) return testsupport::PngBytes(p.pixels.data(), p.width, p.height, PNG_FORMAT_RGB);
   Bytes src;
-  if (p.depth == 8) {
-    im.format = PNG_FORMAT_RGB_COLORMAP;
-    im.colormap_entries = 256;
-  } else {
-    im.format = with_alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  }
-  if (p.depth == 24 && with_alpha) {
+  if (p.depth == 24) {
     for (size_t i = 0; i < size_t(p.width) * p.height; ++i) {
       src.insert(src.end(), &p.pixels[i * 3], &p.pixels[i * 3] + 3);
       src.push_back(p.alpha[i]);
@@ -238,44 +230,14 @@ Bytes Png(const input::Picture& p, bool with_alpha) {
   } else {
     src = p.pixels;
   }
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&im, nullptr, &size, 0, src.data(), 0, p.depth == 8 ? p.palette : nullptr);
-  Bytes out(size);
-  png_image_write_to_memory(&im, out.data(), &size, 0, src.data(), 0, p.depth == 8 ? p.palette : nullptr);
-  out.resize(size);
-  return out;
+  return testsupport::PngBytes(src.data(), p.width, p.height, PNG_FORMAT_RGBA);
 }
 
 Bytes Jpeg(const input::Picture& p, int quality, bool grey) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = uint32_t(p.width);
-  c.image_height = uint32_t(p.height);
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  Bytes row(size_t(p.width) * 3);
-  while (c.next_scanline < c.image_height) {
-    const uint8_t* src = &p.pixels[size_t(c.next_scanline) * p.width * 3];
-    if (grey)
-      for (int x = 0; x < p.width; ++x) row[x] = src[x * 3 + 1];
-    else
-      std::memcpy(row.data(), src, row.size());
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  free(mem);
-  return out;
+  if (!grey) return testsupport::JpegBytes(p.pixels.data(), p.width, p.height, 3, quality);
+  Bytes green(size_t(p.width) * p.height);
+  for (size_t i = 0; i < green.size(); ++i) green[i] = p.pixels[i * 3 + 1];
+  return testsupport::JpegBytes(green.data(), p.width, p.height, 1, quality);
 }
 
 Bytes Tiff(const input::Picture& p, bool with_alpha, bool tiled_lzw) {

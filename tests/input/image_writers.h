@@ -15,9 +15,6 @@ input::Picture Pattern24(int w, int h);
 // A w x h palettised picture: index (x + 3y) % 16 with a palette of 16 colours.
 input::Picture Pattern8(int w, int h);
 
-inline void Put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-inline void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
-
 struct BmpOptions {
   uint32_t header = 40;  // 12, 40, 108 or 124
   bool top_down = false;

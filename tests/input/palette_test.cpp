@@ -17,6 +17,7 @@
 #include "tests/input/avi_writer.h"
 #include "tests/input/image_writers.h"
 #include "tests/support/temp_files.h"
+#include "util/endian.h"
 
 namespace {
 
@@ -142,10 +143,6 @@ int Count(const std::string& prefix, int32_t kind = -1) {
   return n;
 }
 
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
 struct RawFrame {
   Palette palette;  // empty: keeps the one before
   Bytes pixels;
@@ -153,17 +150,17 @@ struct RawFrame {
 
 Bytes RawFile(uint32_t w, uint32_t h, const std::vector<RawFrame>& frames) {
   Bytes b = {'R', 'A', 'W', 'B'};
-  Put32(b, uint32_t(frames.size()));
-  Put32(b, w);
-  Put32(b, h);
-  Put32(b, 4000);
+  veld::AppendLE32(b, uint32_t(frames.size()));
+  veld::AppendLE32(b, w);
+  veld::AppendLE32(b, h);
+  veld::AppendLE32(b, 4000);
   for (const RawFrame& f : frames) {
     if (!f.palette.empty()) {
-      Put32(b, 0);
+      veld::AppendLE32(b, 0);
       for (int e = 0; e < 256; ++e)
         for (int c = 0; c < 3; ++c) b.push_back(f.palette[size_t(e)][size_t(c)]);
     }
-    Put32(b, 1);
+    veld::AppendLE32(b, 1);
     b.insert(b.end(), f.pixels.begin(), f.pixels.end());
   }
   return b;

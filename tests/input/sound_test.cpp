@@ -12,23 +12,16 @@
 #include "output/audio_track_encoder.h"
 #include "tests/input/avi_writer.h"
 #include "tests/support/temp_files.h"
+#include "util/endian.h"
 #include "veld/format/movie_writer.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>* b, uint32_t v) {
-  b->push_back(uint8_t(v));
-  b->push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>* b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 void PutTag(std::vector<uint8_t>* b, const char* tag) { b->insert(b->end(), tag, tag + 4); }
 
 std::vector<uint8_t> Samples16(const std::vector<int16_t>& v) {
   std::vector<uint8_t> b;
-  for (int16_t s : v) Put16(&b, uint16_t(s));
+  for (int16_t s : v) veld::AppendLE16(b, uint16_t(s));
   return b;
 }
 
@@ -37,24 +30,24 @@ std::vector<uint8_t> Wave(uint32_t rate, uint16_t bits, uint16_t channels, const
                           uint16_t tag = 1, bool odd_chunk_first = false, int32_t data_size = -1) {
   std::vector<uint8_t> b;
   PutTag(&b, "RIFF");
-  Put32(&b, 0);
+  veld::AppendLE32(b, 0);
   PutTag(&b, "WAVE");
   if (odd_chunk_first) {
     PutTag(&b, "junk");
-    Put32(&b, 3);
+    veld::AppendLE32(b, 3);
     b.insert(b.end(), {'d', 'a', 't'});
     b.push_back(0);  // pad byte
   }
   PutTag(&b, "fmt ");
-  Put32(&b, 16);
-  Put16(&b, tag);
-  Put16(&b, channels);
-  Put32(&b, rate);
-  Put32(&b, rate * channels * bits / 8);
-  Put16(&b, uint16_t(channels * bits / 8));
-  Put16(&b, bits);
+  veld::AppendLE32(b, 16);
+  veld::AppendLE16(b, tag);
+  veld::AppendLE16(b, channels);
+  veld::AppendLE32(b, rate);
+  veld::AppendLE32(b, rate * channels * bits / 8);
+  veld::AppendLE16(b, uint16_t(channels * bits / 8));
+  veld::AppendLE16(b, bits);
   PutTag(&b, "data");
-  Put32(&b, data_size < 0 ? uint32_t(data.size()) : uint32_t(data_size));
+  veld::AppendLE32(b, data_size < 0 ? uint32_t(data.size()) : uint32_t(data_size));
   b.insert(b.end(), data.begin(), data.end());
   const uint32_t riff = uint32_t(b.size() - 8);
   std::memcpy(b.data() + 4, &riff, 4);
@@ -269,7 +262,7 @@ TEST_F(SoundInput, WaveVariantsAndDamagedFiles) {
   for (float x : {0.5f, -1.0f, 2.0f}) {
     uint32_t u;
     std::memcpy(&u, &x, 4);
-    Put32(&fl, u);
+    veld::AppendLE32(fl, u);
   }
   f = SFileOpen(Write("float.wav", Wave(8000, 32, 1, fl, 3)).c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
   ASSERT_NE(f, nullptr);
@@ -301,7 +294,7 @@ TEST_F(SoundInput, DefaultExtensionIsWav) {
 // A Veld movie at 10 frames per second with two seconds of 8000 Hz mono sound.
 TEST_F(SoundInput, VeldTracksWithRangesAsTimesAndFrames) {
   veld::output::WaveSound sound;
-  sound.sampleRate = 8000;
+  sound.sample_rate = 8000;
   sound.channels = 1;
   for (int i = 0; i < 16000; ++i) sound.samples.push_back(int16_t((i * 37) % 20000 - 10000));
   veld::output::EncodedAudioTrack track;
@@ -309,7 +302,7 @@ TEST_F(SoundInput, VeldTracksWithRangesAsTimesAndFrames) {
   veld::MovieSpec spec;
   spec.RateNum = 10;
   spec.RateDen = 1;
-  spec.Tracks.push_back(veld::WriterTrack{track.largestPacketBytes, track.descriptor, 0});
+  spec.Tracks.push_back(veld::WriterTrack{track.largest_packet_bytes, track.descriptor, 0});
   veld::MovieWriter writer(spec);
   for (auto& packet : track.packets) writer.AddFrame({}, true, {std::move(packet)});
   const std::string path = dir_ + "/m.vel";

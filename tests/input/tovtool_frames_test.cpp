@@ -11,14 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_files.h"
+#include "util/endian.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
 
 int RunTovtool(const std::string& args) {
   const int rc = std::system((std::string(TOVTOOL_PATH) + " " + args + " >/dev/null 2>&1 </dev/null").c_str());
@@ -35,18 +32,18 @@ TEST(TovtoolFrames, WritesEveryOutputFrameAsBgrWords) {
   ASSERT_FALSE(dir.empty());
   // 4x2 raw frames at 25 a second; frame i is palette index i; entry e is (e, 2e, 3e).
   Bytes raw = {'R', 'A', 'W', 'B'};
-  Put32(raw, 4);
-  Put32(raw, 4);
-  Put32(raw, 2);
-  Put32(raw, 4000);
-  Put32(raw, 0);
+  veld::AppendLE32(raw, 4);
+  veld::AppendLE32(raw, 4);
+  veld::AppendLE32(raw, 2);
+  veld::AppendLE32(raw, 4000);
+  veld::AppendLE32(raw, 0);
   for (int e = 0; e < 256; ++e) {
     raw.push_back(uint8_t(e));
     raw.push_back(uint8_t(2 * e));
     raw.push_back(uint8_t(3 * e));
   }
   for (uint8_t i = 0; i < 4; ++i) {
-    Put32(raw, 1);
+    veld::AppendLE32(raw, 1);
     raw.insert(raw.end(), 8, uint8_t(10 + i));
   }
   const std::string in = dir + "/clip.raw", out = dir + "/out.raw";

@@ -1,5 +1,6 @@
 // The test Matroska writer and sound encoders.
 #include "tests/movie/mkv_writer.h"
+#include "util/endian.h"
 
 #include <opus/opus.h>
 #include <vorbis/vorbisenc.h>
@@ -34,11 +35,6 @@ void Float(Bytes& b, uint32_t id, double v) {
   Uint(b, id, u);
 }
 void Text(Bytes& b, uint32_t id, const std::string& s) { Element(b, id, Bytes(s.begin(), s.end())); }
-
-void Le16(Bytes& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
 
 }  // namespace
 
@@ -120,10 +116,10 @@ Track EncodeOpus(const std::vector<int16_t>& pcm, int channels, Bytes* iso_dops)
   t.codec_private.assign(magic.begin(), magic.end());
   t.codec_private.push_back(1);
   t.codec_private.push_back(uint8_t(channels));
-  Le16(t.codec_private, uint32_t(lookahead));
-  Le16(t.codec_private, 48000 & 0xFFFF);
-  Le16(t.codec_private, 48000 >> 16);
-  Le16(t.codec_private, 0);
+  veld::AppendLE16(t.codec_private, uint32_t(lookahead));
+  veld::AppendLE16(t.codec_private, 48000 & 0xFFFF);
+  veld::AppendLE16(t.codec_private, 48000 >> 16);
+  veld::AppendLE16(t.codec_private, 0);
   t.codec_private.push_back(0);
   if (iso_dops) {
     // The ISO box: version 0, channels, pre-skip, rate, gain (big-endian), family.

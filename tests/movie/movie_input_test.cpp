@@ -104,7 +104,7 @@ TEST_F(MovieInput, WebmSoundAgainstItsWave) {
   const std::vector<int16_t> tones = Tones(48000, 24000);
   const std::string wav = dir_.File("tones.wav");
   veld::output::WaveSound sound;
-  sound.sampleRate = 48000;
+  sound.sample_rate = 48000;
   sound.channels = 2;
   sound.samples = tones;
   std::string error;

@@ -10,7 +10,7 @@
 
 #include "include/tovutil_qt.h"
 #include "input/movie/yuv.h"
-#include "tests/movie/still_writers.h"
+#include "tests/support/picture_bytes.h"
 #include "tests/movie/qt_writer.h"
 #include "tests/support/temp_files.h"
 
@@ -156,7 +156,7 @@ TEST_F(QtReader, PackedSampleFormats) {
 TEST_F(QtReader, JpegAndPngSamples) {
   // Smooth colours, which JPEG keeps close even with its chroma halved; the second frame
   // their negative.
-  stills::Bytes a(16 * 8 * 3), b(a.size());
+  std::vector<uint8_t> a(16 * 8 * 3), b(a.size());
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x) {
       uint8_t* px = &a[(size_t(y) * 16 + size_t(x)) * 3];
@@ -172,14 +172,16 @@ TEST_F(QtReader, JpegAndPngSamples) {
     m.video.width = 16;
     m.video.height = 8;
     const bool png = format[0] == 'p';
-    m.video.samples = {png ? stills::Png(a, 16, 8) : stills::Jpeg(a, 16, 8, 100),
-                       png ? stills::Png(b, 16, 8) : stills::Jpeg(b, 16, 8, 100)};
+    m.video.samples = {png ? testsupport::PngBytes(a.data(), 16, 8, PNG_FORMAT_RGB)
+                           : testsupport::JpegBytes(a.data(), 16, 8, 3, 100),
+                       png ? testsupport::PngBytes(b.data(), 16, 8, PNG_FORMAT_RGB)
+                           : testsupport::JpegBytes(b.data(), 16, 8, 3, 100)};
     QTFile* q = QTFileOpen(Save(m).c_str(), 0, 0, nullptr);
     ASSERT_NE(q, nullptr) << format;
     for (int f : {1, 0}) {
       QTFileGoto(q, f);
       QTFileGet(q);
-      const stills::Bytes& src = f ? b : a;
+      const std::vector<uint8_t>& src = f ? b : a;
       // PNG exactly; JPEG (with its chroma halved) close on average.
       int worst = 0, sum = 0;
       for (int y = 0; y < 8; ++y)

@@ -39,6 +39,17 @@ double FrameError(const uint8_t* pixels, int pitch, int f, bool exact) {
   return exact ? wrong : sum / (kWidth * kHeight * 3);
 }
 
+// The frames of an IVF file as a VP9 track, frame i at i x num / den milliseconds.
+mkvw::Track Vp9Track(const std::string& ivf, int64_t num, int64_t den) {
+  mkvw::Track v;
+  v.codec = "V_VP9";
+  v.width = kWidth;
+  v.height = kHeight;
+  const std::vector<mkvw::Bytes> frames = mkvw::ReadIvf(ivf);
+  for (size_t i = 0; i < frames.size(); ++i) v.frames.push_back({frames[i], int64_t(i) * num / den, i == 0});
+  return v;
+}
+
 class WebmReader : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(WriteY4m(dir_.File("in.y4m"))); }
@@ -129,15 +140,7 @@ TEST_F(WebmReader, OpusAndVorbisSoundAgainstTheirSource) {
   for (int codec = 0; codec < 2; ++codec) {
     const std::vector<int16_t>& src = codec ? tones44 : tones48;
     std::vector<mkvw::Track> tracks = {codec ? mkvw::EncodeVorbis(src, 2, 44100) : mkvw::EncodeOpus(src, 2)};
-    if (!vp9.empty()) {
-      mkvw::Track v;
-      v.codec = "V_VP9";
-      v.width = kWidth;
-      v.height = kHeight;
-      const std::vector<mkvw::Bytes> frames = mkvw::ReadIvf(vp9);
-      for (size_t i = 0; i < frames.size(); ++i) v.frames.push_back({frames[i], int64_t(i * 1000 / 30), i == 0});
-      tracks.push_back(v);
-    }
+    if (!vp9.empty()) tracks.push_back(Vp9Track(vp9, 1000, 30));
     const std::string path = dir_.File("sound.webm");
     qtw::SaveFile(path, mkvw::Write(tracks, 1000));
     input::DSSoundReader* s = input::DSSFileOpen(path.c_str());
@@ -205,15 +208,7 @@ TEST_F(WebmReader, DamagedFilesStayInside) {
   const std::vector<int16_t> src = Tones(48000, 4800);
   std::vector<mkvw::Track> tracks = {mkvw::EncodeOpus(src, 2), mkvw::EncodeVorbis(src, 2, 48000)};
   const std::string vp9 = Encode("vpxenc", "--codec=vp9 --lossless=1 --ivf", "clip.ivf");
-  if (!vp9.empty()) {
-    mkvw::Track v;
-    v.codec = "V_VP9";
-    v.width = kWidth;
-    v.height = kHeight;
-    const std::vector<mkvw::Bytes> frames = mkvw::ReadIvf(vp9);
-    for (size_t i = 0; i < frames.size(); ++i) v.frames.push_back({frames[i], int64_t(i * 33), i == 0});
-    tracks.insert(tracks.begin(), v);
-  }
+  if (!vp9.empty()) tracks.insert(tracks.begin(), Vp9Track(vp9, 33, 1));
   const mkvw::Bytes good = mkvw::Write(tracks, 100);
   const std::string path = dir_.File("bad.webm");
   auto exercise = [&](const mkvw::Bytes& bytes) {

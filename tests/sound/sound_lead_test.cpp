@@ -24,7 +24,7 @@ constexpr uint32_t kRate = 22050, kFps = 30, kFrames = 90;
 // Three seconds of a tone at 30 frames a second, the sound packed with `lead_ms`.
 std::vector<uint8_t> ToneMovie(uint32_t lead_ms) {
   veld::output::WaveSound sound;
-  sound.sampleRate = kRate;
+  sound.sample_rate = kRate;
   sound.channels = 1;
   for (uint32_t i = 0; i < kRate * kFrames / kFps; ++i)
     sound.samples.push_back(static_cast<int16_t>(6000 * std::sin(2 * M_PI * 440.0 * i / kRate)));
@@ -34,7 +34,7 @@ std::vector<uint8_t> ToneMovie(uint32_t lead_ms) {
   spec.Width = 16;
   spec.Height = 16;
   spec.RateNum = kFps;
-  spec.Tracks.push_back({track.largestPacketBytes, track.descriptor, 0});
+  spec.Tracks.push_back({track.largest_packet_bytes, track.descriptor, 0});
   veld::MovieWriter w(spec);
   for (uint32_t i = 0; i < kFrames; ++i)
     w.AddFrame(std::vector<uint8_t>(16, 0), true, {i < track.packets.size() ? track.packets[i] : std::vector<uint8_t>{}});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "util/endian.h"
 #include "veld/dsp/dsp.h"
 
 namespace dspcheck {
@@ -62,10 +63,6 @@ struct Kernel {
   void (*run)(const DspFunctions& d, const Input& in, std::vector<uint8_t>* out);
 };
 
-inline void Append32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int k = 0; k < 4; ++k) out->push_back(static_cast<uint8_t>(v >> (8 * k)));
-}
-
 inline const std::vector<Kernel>& Kernels() {
   static const std::vector<Kernel> k = {
       {"itx8x8",
@@ -96,13 +93,15 @@ inline const std::vector<Kernel>& Kernels() {
        }},
       {"sad8x8",
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
-         Append32(out, d.sad8x8(in.a, in.ref.data(), in.pitch));
+         veld::AppendLE32(*out, d.sad8x8(in.a, in.ref.data(), in.pitch));
        }},
       {"ssd8x8",
-       [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) { Append32(out, d.ssd8x8(in.a, in.b)); }},
+       [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
+         veld::AppendLE32(*out, d.ssd8x8(in.a, in.b));
+       }},
       {"ssd8x8Pitch",
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
-         Append32(out, d.ssd8x8_pitch(in.a, in.ref.data(), in.pitch));
+         veld::AppendLE32(*out, d.ssd8x8_pitch(in.a, in.ref.data(), in.pitch));
        }},
   };
   return k;

@@ -80,13 +80,13 @@ inline std::vector<veld::enc::EncBlock> RandomPlane(veld::enc::EncRng& rng, int3
                                          bool edges) {
   const int32_t cols = w / 8, rows = h / 8;
   std::vector<veld::enc::EncBlock> g(static_cast<size_t>(cols * rows));
-  std::vector<uint8_t> scaledAbove(static_cast<size_t>(cols), 0);
+  std::vector<uint8_t> scaled_above(static_cast<size_t>(cols), 0);
   for (int32_t r = 0; r < rows; ++r) {
     bool odd = (r & 1) != 0;
-    std::vector<uint8_t> scaledHere(static_cast<size_t>(cols), 0);
+    std::vector<uint8_t> scaled_here(static_cast<size_t>(cols), 0);
     for (int32_t c = 0; c < cols;) {
       veld::enc::EncBlock& b = g[static_cast<size_t>(r * cols + c)];
-      if (odd && scaledAbove[static_cast<size_t>(c)]) {
+      if (odd && scaled_above[static_cast<size_t>(c)]) {
         RandomBlock(rng, b, 1, extremes);
         c += 2;
         continue;
@@ -98,13 +98,13 @@ inline std::vector<veld::enc::EncBlock> RandomPlane(veld::enc::EncRng& rng, int3
       }
       RandomBlock(rng, b, t, extremes);
       if (t == 1) {
-        if (!odd) scaledHere[static_cast<size_t>(c)] = 1;
+        if (!odd) scaled_here[static_cast<size_t>(c)] = 1;
         c += 2;
       } else {
         ++c;
       }
     }
-    scaledAbove = scaledHere;
+    scaled_above = scaled_here;
   }
   return g;
 }

@@ -24,11 +24,11 @@ inline std::vector<uint8_t> Payload(uint32_t n, uint32_t seed) {
 }
 
 // A movie of `frames` frames of `bytes` video bytes each (all keyframes unless told).
-inline veld::MovieWriter SimpleMovie(uint32_t frames, uint32_t bytes, uint32_t rate = 30, bool allKey = true) {
+inline veld::MovieWriter SimpleMovie(uint32_t frames, uint32_t bytes, uint32_t rate = 30, bool all_key = true) {
   veld::MovieSpec spec;
   spec.RateNum = rate;
   veld::MovieWriter w(spec);
-  for (uint32_t i = 0; i < frames; ++i) w.AddFrame(Payload(bytes, i), allKey || i == 0);
+  for (uint32_t i = 0; i < frames; ++i) w.AddFrame(Payload(bytes, i), all_key || i == 0);
   return w;
 }
 

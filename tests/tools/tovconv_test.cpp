@@ -2,7 +2,6 @@
 // Veld movie, the movie to a Motion-JPEG AVI, the AVI to PNG pictures), read back through
 // the library; usage errors; the overwrite rules; cancelling with Ctrl-C on a terminal.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -16,6 +15,7 @@
 
 #include "include/tovutil.h"
 #include "output/wave_file.h"
+#include "tests/support/png_files.h"
 #include "tests/support/temp_files.h"
 #include "tests/tools/tool_run.h"
 #include "tumbler/tumble_format.h"
@@ -36,16 +36,6 @@ Bytes Picture(int w, int h, int k) {
       b.push_back(uint8_t(x + y + k * 2));
     }
   return b;
-}
-
-void WritePng(const std::string& path, const Bytes& rgb, int w, int h) {
-  png_image im;
-  std::memset(&im, 0, sizeof im);
-  im.version = PNG_IMAGE_VERSION;
-  im.width = png_uint_32(w);
-  im.height = png_uint_32(h);
-  im.format = PNG_FORMAT_RGB;
-  ASSERT_NE(png_image_write_to_file(&im, path.c_str(), 0, rgb.data(), w * 3, nullptr), 0);
 }
 
 int32_t Quiet(const char*, int32_t) { return 0; }
@@ -94,10 +84,10 @@ class Tovconv : public ::testing::Test {
       char name[32];
       std::snprintf(name, sizeof name, "/pic%04d.png", k + 1);
       pictures_.push_back(Picture(kW, kH, k));
-      WritePng(dir_.path() + name, pictures_.back(), kW, kH);
+      ASSERT_TRUE(testsupport::WritePng(dir_.path() + name, kW, kH, pictures_.back()));
     }
     veld::output::WaveSound sound;
-    sound.sampleRate = 22050;
+    sound.sample_rate = 22050;
     sound.channels = 1;
     for (int i = 0; i < 22050; ++i) sound.samples.push_back(int16_t(8000 * std::sin(i * 0.05)));
     std::string error;

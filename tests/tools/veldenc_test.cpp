@@ -80,7 +80,7 @@ TEST_F(Veldenc, Y4mWithSound) {
     }
   }
   veld::output::WaveSound sound;
-  sound.sampleRate = 22050;
+  sound.sample_rate = 22050;
   sound.channels = 1;
   for (int k = 0; k < 22050 / 2; ++k) sound.samples.push_back(static_cast<int16_t>((k * 300) % 16000 - 8000));
   std::string err;

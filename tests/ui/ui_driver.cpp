@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "include/tovutil_status.h"
-#include "platform/copydata.h"
+#include "platform/copydata_receivers.h"
 #include "ui/status_internal.h"
 #include "util/overwrite.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/copydata.h"
+#include "platform/copydata_receivers.h"
 #include "ui/box.h"
 #include "ui/events.h"
 #include "ui/status_internal.h"

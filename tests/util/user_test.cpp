@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/ask.h"
-#include "platform/copydata.h"
+#include "platform/copydata_receivers.h"
 #include "tests/support/temp_files.h"
 #include "util/copydata.h"
 #include "util/overwrite.h"

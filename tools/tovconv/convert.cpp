@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
+
+#include "tools/common/tool_common.h"
 
 namespace tovconv {
 namespace {
@@ -44,6 +47,15 @@ std::string SoundSource(const Options& o, bool input_has_sound) {
   if (o.no_sound) return "";
   if (!o.sound.empty()) return o.sound;
   return input_has_sound ? o.input : "";
+}
+
+bool OutputAllowed(const Options& o, const std::string& output) {
+  std::vector<std::string> inputs{o.input};
+  if (!o.sound.empty()) inputs.push_back(o.sound);
+  const std::string problem = tools::CheckOutputFile(output, inputs, o.force);
+  if (problem.empty()) return true;
+  Say(problem);
+  return false;
 }
 
 bool Publish(const std::string& part, const std::string& target) {

@@ -27,6 +27,10 @@ bool GetFrame(GFile* g, const Options& o);
 // The sound source: --sound, else the input when it has sound; "" for none.
 std::string SoundSource(const Options& o, bool input_has_sound);
 
+// Whether `output` may be written: no input (nor the --sound file) is that file, and an
+// existing one is replaced only with --force or when the user agrees. Says why not.
+bool OutputAllowed(const Options& o, const std::string& output);
+
 // Renames the complete `part` over `target`; the part is removed when that fails.
 bool Publish(const std::string& part, const std::string& target);
 uint64_t FileBytes(const std::string& path);

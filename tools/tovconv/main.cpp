@@ -95,13 +95,7 @@ int ToGraphicsOutput(const Options& o, bool eight, Progress& progress) {
   const int32_t kind = veld::output::OutputKindForName(o.output.c_str(), eight);
   if (kind == OGFILE_KIND_FLIC && !HasExtension(o.output.c_str())) checked += ".flc";
   if (kind != OGFILE_KIND_FLIC && !avi) checked = veld::output::MakeImageNames(o.output.c_str(), count).Name(0);
-  std::vector<std::string> inputs{o.input};
-  if (!o.sound.empty()) inputs.push_back(o.sound);
-  const std::string problem = tools::CheckOutputFile(checked, inputs, o.force);
-  if (!problem.empty()) {
-    Say(problem);
-    return 1;
-  }
+  if (!OutputAllowed(o, checked)) return 1;
 
   SFile* s = nullptr;
   const std::string sound_name = SoundSource(o, g->has_sound != 0);
@@ -178,13 +172,7 @@ int ToVeld(const Options& o, Progress& progress) {
   GFile* g = OpenPictures(o, false);
   if (!g) return 1;
   std::unique_ptr<GFile, void (*)(GFile*)> g_closer(g, GFileClose);
-  std::vector<std::string> inputs{o.input};
-  if (!o.sound.empty()) inputs.push_back(o.sound);
-  const std::string problem = tools::CheckOutputFile(o.output, inputs, o.force);
-  if (!problem.empty()) {
-    Say(problem);
-    return 1;
-  }
+  if (!OutputAllowed(o, o.output)) return 1;
   const uint32_t num = uint32_t(g->output_rate_num), den = uint32_t(g->output_rate_den);
   const int32_t w = g->window_width, h = g->window_height;
   veld::MovieSpec spec;
@@ -208,7 +196,7 @@ int ToVeld(const Options& o, Progress& progress) {
       Say("warning: the sound of " + o.input + " cannot be read; the movie has none");
     } else {
       veld::output::WaveSound sound;
-      sound.sampleRate = uint32_t(s->output_rate);
+      sound.sample_rate = uint32_t(s->output_rate);
       sound.channels = uint32_t(s->output_channels);
       std::vector<uint8_t> chunk(65536);
       while (!progress.Cancelled()) {
@@ -220,11 +208,11 @@ int ToVeld(const Options& o, Progress& progress) {
       SFileClose(s);
       if (sound.channels < 1 || sound.channels > 2 ||
           !veld::output::EncodeAudioTrack(sound, o.audio_level >= 0 ? uint32_t(o.audio_level) : 20u, true, num, den, track)) {
-        Say("the sound of " + sound_name + " cannot be coded (rate " + std::to_string(sound.sampleRate) + ", " +
+        Say("the sound of " + sound_name + " cannot be coded (rate " + std::to_string(sound.sample_rate) + ", " +
             std::to_string(sound.channels) + " channels; --mono and --sound-rate change them)");
         return 1;
       }
-      movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{track.largestPacketBytes, track.descriptor, 0});
+      movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{track.largest_packet_bytes, track.descriptor, 0});
       with_sound = true;
     }
   }
@@ -287,11 +275,7 @@ int ToWave(const Options& o, Progress& progress) {
   SFile* s = OpenSound(o, name, 0);
   if (!s) return 1;
   std::unique_ptr<SFile, void (*)(SFile*)> s_closer(s, SFileClose);
-  const std::string problem = tools::CheckOutputFile(o.output, {o.input, o.sound}, o.force);
-  if (!problem.empty()) {
-    Say(problem);
-    return 1;
-  }
+  if (!OutputAllowed(o, o.output)) return 1;
   veld::output::WaveWriter w;
   if (!w.Create(o.output, uint32_t(s->output_rate), uint16_t(s->output_bits), uint16_t(s->output_channels))) {
     w.Discard();

@@ -108,13 +108,7 @@ int ToTumbler(const Options& o, Progress& progress) {
   }
   const uint32_t count = uint32_t(g->output_frame_count);
   const uint32_t num = uint32_t(g->output_rate_num), den = uint32_t(g->output_rate_den);
-  std::vector<std::string> inputs{o.input};
-  if (!o.sound.empty()) inputs.push_back(o.sound);
-  const std::string problem = tools::CheckOutputFile(o.output, inputs, o.force);
-  if (!problem.empty()) {
-    Say(problem);
-    return 1;
-  }
+  if (!OutputAllowed(o, o.output)) return 1;
 
   // The sound, cut or padded with silence to the movie's length (and with --loop-sound read
   // again from its start to fill it).

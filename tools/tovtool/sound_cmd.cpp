@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/tovtool/sound_cmd.h"
+#include "util/endian.h"
 
 namespace {
 
@@ -31,29 +32,20 @@ int32_t SoundMessage(const char* text, int32_t kind) {
   return 0;
 }
 
-void Le16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Le32(uint8_t* p, uint32_t v) {
-  Le16(p, v & 0xFFFF);
-  Le16(p + 2, v >> 16);
-}
-
 void WaveHeader(uint8_t* h, const SFile* f, uint64_t data_bytes) {
   const uint32_t data = data_bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : uint32_t(data_bytes);
   std::memcpy(h, "RIFF", 4);
-  Le32(h + 4, 36 + data + (data & 1));
+  veld::StoreLE32(h + 4, 36 + data + (data & 1));
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  Le32(h + 16, 16);
-  Le16(h + 20, 1);
-  Le16(h + 22, uint32_t(f->output_channels));
-  Le32(h + 24, uint32_t(f->output_rate));
-  Le32(h + 28, uint32_t(f->output_rate) * uint32_t(f->output_frame_size));
-  Le16(h + 32, uint32_t(f->output_frame_size));
-  Le16(h + 34, uint32_t(f->output_bits));
+  veld::StoreLE32(h + 16, 16);
+  veld::StoreLE16(h + 20, 1);
+  veld::StoreLE16(h + 22, uint32_t(f->output_channels));
+  veld::StoreLE32(h + 24, uint32_t(f->output_rate));
+  veld::StoreLE32(h + 28, uint32_t(f->output_rate) * uint32_t(f->output_frame_size));
+  veld::StoreLE16(h + 32, uint32_t(f->output_frame_size));
+  veld::StoreLE16(h + 34, uint32_t(f->output_bits));
   std::memcpy(h + 36, "data", 4);
-  Le32(h + 40, data);
+  veld::StoreLE32(h + 40, data);
 }
 
 }  // namespace

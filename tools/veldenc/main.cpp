@@ -215,8 +215,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!rate_num) {
-    rate_num = in->rateNum ? in->rateNum : 30;
-    rate_den = in->rateNum ? in->rateDen : 1;
+    rate_num = in->rate_num ? in->rate_num : 30;
+    rate_den = in->rate_num ? in->rate_den : 1;
   }
 
   veld::MovieSpec spec;
@@ -238,18 +238,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "veldenc: %s: %s\n", t.path.c_str(), err.c_str());
       return 1;
     }
-    t.seconds = sound.channels && sound.sampleRate
-                    ? static_cast<double>(sound.samples.size() / sound.channels) / sound.sampleRate
+    t.seconds = sound.channels && sound.sample_rate
+                    ? static_cast<double>(sound.samples.size() / sound.channels) / sound.sample_rate
                     : 0.0;
     if (sound.truncated)
       std::fprintf(stderr, "veldenc: warning: %s ends inside its sound data; using the %.3f s that are there\n",
                    t.path.c_str(), t.seconds);
     if (!veld::output::EncodeAudioTrack(sound, audio_level, !fft, rate_num, rate_den, t.enc, veld::output::kSoundLeadMs)) {
       std::fprintf(stderr, "veldenc: %s: the sound cannot be coded (rate %u, %u channels)\n", t.path.c_str(),
-                   sound.sampleRate, sound.channels);
+                   sound.sample_rate, sound.channels);
       return 1;
     }
-    movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{t.enc.largestPacketBytes, t.enc.descriptor, t.id});
+    movie.Writer().Spec().Tracks.push_back(veld::WriterTrack{t.enc.largest_packet_bytes, t.enc.descriptor, t.id});
   }
 
   vs.fps = static_cast<double>(rate_num) / rate_den;

@@ -60,7 +60,7 @@ int DecodeTrack(const std::string& input, bool any_track, uint32_t identifier, c
   // The wave file keeps the decoder's 16-bit samples, also for 8-bit tracks.
   veld::seek::SoundTrackDeliver16(reader);
   veld::output::WaveSound sound;
-  sound.sampleRate = reader->SampleRate;
+  sound.sample_rate = reader->SampleRate;
   sound.channels = reader->Channels;
   std::vector<int16_t> block(reader->LargestPacketOutput / 2 + 1);
   int status = 0;
@@ -85,7 +85,7 @@ int DecodeTrack(const std::string& input, bool any_track, uint32_t identifier, c
   std::string error;
   if (!veld::output::WriteWaveFile(output, sound, &error)) return Fail(output + ": " + error);
   std::printf("%s: %zu samples, %u Hz, %u channel%s\n", output.c_str(), sound.samples.size() / sound.channels,
-              sound.sampleRate, sound.channels, sound.channels == 2 ? "s" : "");
+              sound.sample_rate, sound.channels, sound.channels == 2 ? "s" : "");
   if (!missing.empty())
     return Fail(input + ": " + missing + "; the sound stopped early, after " +
                 std::to_string(sound.samples.size() / sound.channels) + " samples");
@@ -104,7 +104,7 @@ int EncodeTrack(const std::string& input, uint32_t level, bool dct, const std::s
   veld::MovieSpec spec;
   spec.RateNum = 1;
   spec.RateDen = 1;
-  spec.Tracks.push_back(veld::WriterTrack{track.largestPacketBytes, track.descriptor, 0});
+  spec.Tracks.push_back(veld::WriterTrack{track.largest_packet_bytes, track.descriptor, 0});
   veld::MovieWriter writer(spec);
   // No video coder is linked here: frames carry an empty video payload, which the container
   // pads to a whole word.
@@ -112,7 +112,7 @@ int EncodeTrack(const std::string& input, uint32_t level, bool dct, const std::s
   for (auto& packet : track.packets) writer.AddFrame(video, true, {std::move(packet)});
   if (!writer.WriteFile(output)) return Fail(output + ": cannot write the movie");
   std::printf("%s: %zu frames of one second, %u Hz, %u channel%s, %s variant\n", output.c_str(),
-              writer.FrameCount(), sound.sampleRate, sound.channels, sound.channels == 2 ? "s" : "",
+              writer.FrameCount(), sound.sample_rate, sound.channels, sound.channels == 2 ? "s" : "",
               dct ? "DCT" : "FFT");
   return 0;
 }

@@ -38,8 +38,8 @@ extern "C" VeldAudioDecoder* CreateAudioDecoder(uint32_t sample_rate, uint32_t c
     }
     d->coefficients.assign(static_cast<size_t>(n) * d->layout.transforms, 0.0f);
     d->scratch.assign(n + 2, 0.0f);
-    d->pcm.assign(d->layout.blockSamples, 0);
-    d->tail.assign(d->layout.overlapSamples, 0);
+    d->pcm.assign(d->layout.block_samples, 0);
+    d->tail.assign(d->layout.overlap_samples, 0);
     d->first_block = true;
     return d;
   } catch (const std::bad_alloc&) {
@@ -79,12 +79,12 @@ extern "C" const int16_t* DecodeAudioBlock(VeldAudioDecoder* decoder, const uint
     veld::audio::FloatsToPcm(c, decoder->scale, n, pcm, 1);
   }
 
-  const uint32_t overlap = l.overlapSamples;
+  const uint32_t overlap = l.overlap_samples;
   if (!decoder->first_block) veld::audio::CrossFade(decoder->tail.data(), pcm, overlap);
-  std::memcpy(decoder->tail.data(), pcm + (l.blockSamples - overlap), overlap * sizeof(int16_t));
+  std::memcpy(decoder->tail.data(), pcm + (l.block_samples - overlap), overlap * sizeof(int16_t));
   decoder->first_block = false;
 
-  if (deliver_bytes) *deliver_bytes = (l.blockSamples - overlap) * 2;
+  if (deliver_bytes) *deliver_bytes = (l.block_samples - overlap) * 2;
   if (next) {
     // Computed on the address so that a block running past its buffer yields an address
     // past the end without forming an out-of-range pointer from the block pointer.

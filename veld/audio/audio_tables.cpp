@@ -35,14 +35,14 @@ BlockLayout MakeBlockLayout(uint32_t sample_rate, uint32_t channels, bool dct) {
   BlockLayout l{};
   l.dct = dct;
   l.channels = channels == 2 ? 2 : 1;
-  l.baseLength = AudioBaseLength(sample_rate);
-  l.length = dct ? l.baseLength : l.baseLength * l.channels;
+  l.base_length = AudioBaseLength(sample_rate);
+  l.length = dct ? l.base_length : l.base_length * l.channels;
   l.transforms = dct ? l.channels : 1;
   const uint64_t rate = dct ? uint64_t{sample_rate} : uint64_t{sample_rate} * l.channels;
-  l.halfRate = static_cast<uint32_t>((rate + 1) / 2);
+  l.half_rate = static_cast<uint32_t>((rate + 1) / 2);
   l.bands = kCriticalCount;
   for (uint32_t j = 0; j < kCriticalCount; ++j) {
-    if (kCriticalFrequencies[j] >= l.halfRate) {
+    if (kCriticalFrequencies[j] >= l.half_rate) {
       l.bands = j;
       break;
     }
@@ -51,12 +51,12 @@ BlockLayout MakeBlockLayout(uint32_t sample_rate, uint32_t channels, bool dct) {
   for (uint32_t j = 0; j < l.bands; ++j) {
     // Below B the frequency is under H, so the edge stays below N / 2. Band 0 starts at
     // pair 1: pair 0 holds the two values sent as float fields.
-    uint32_t e = kCriticalFrequencies[j] * pairs / l.halfRate;
+    uint32_t e = kCriticalFrequencies[j] * pairs / l.half_rate;
     l.edges[j] = e == 0 ? 1 : e;
   }
   l.edges[l.bands] = pairs;
-  l.blockSamples = l.baseLength * l.channels;
-  l.overlapSamples = l.blockSamples / 16;
+  l.block_samples = l.base_length * l.channels;
+  l.overlap_samples = l.block_samples / 16;
   return l;
 }
 

@@ -18,14 +18,14 @@ const float* QuantiserTable();
 struct BlockLayout {
   bool dct;
   uint32_t channels;     // 1 or 2
-  uint32_t baseLength;   // L: 512, 1024 or 2048 samples per channel
+  uint32_t base_length;  // L: 512, 1024 or 2048 samples per channel
   uint32_t length;       // N: transform length
   uint32_t transforms;   // transforms per block
-  uint32_t halfRate;     // H
+  uint32_t half_rate;    // H
   uint32_t bands;        // B, 0..25
   uint32_t edges[kCriticalCount + 1];  // E[0..B] in coefficient pairs
-  uint32_t blockSamples;    // L x channels
-  uint32_t overlapSamples;  // blockSamples / 16
+  uint32_t block_samples;    // L x channels
+  uint32_t overlap_samples;  // block_samples / 16
 };
 
 uint32_t AudioBaseLength(uint32_t sample_rate);

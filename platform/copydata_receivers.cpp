@@ -1,5 +1,5 @@
 // The window registry behind data-block delivery.
-#include "platform/copydata.h"
+#include "platform/copydata_receivers.h"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,5 @@
-// Everything the utility library exports.
+// The utility library's own declarations of everything it exports (the public header
+// include/tovutil.h repeats them for callers; tests/input/header_test.cpp checks that they agree).
 #pragma once
 #include "util/alloc.h"
 #include "util/copydata.h"
