@@ -118,6 +118,16 @@ bool TryFile(SFile* f, const std::string& name, int32_t raw_format, uint64_t raw
   return true;
 }
 
+// The format, range and reader of a movie's sound track, whose range may be given in frames.
+void TakeMovieSound(SFile* f, SoundFormat format, int32_t frame_duration, int32_t start, int32_t end,
+                    std::unique_ptr<SoundReader> reader) {
+  TakeFormat(f, format);
+  SState(f)->frame_duration = frame_duration;
+  ApplyRange(f, &format, start, end, frame_duration, false);
+  f->total = format.total;
+  SState(f)->reader = std::move(reader);
+}
+
 // A Veld movie, from its name or from a handle. Returns -1 when the movie opened but has no
 // usable track (reported), 0 when it is not a movie, 1 when taken.
 int TakeVeld(SFile* f, const std::string& name, int fd, int32_t track, int32_t start, int32_t end) {
@@ -135,11 +145,7 @@ int TakeVeld(SFile* f, const std::string& name, int fd, int32_t track, int32_t s
   }
   f->kind = SFILE_KIND_VELD;
   f->kind_name[0] = 0;
-  TakeFormat(f, format);
-  SState(f)->frame_duration = frame_duration;
-  ApplyRange(f, &format, start, end, frame_duration, false);
-  f->total = format.total;
-  SState(f)->reader = std::move(reader);
+  TakeMovieSound(f, format, frame_duration, start, end, std::move(reader));
   return 1;
 }
 
@@ -163,11 +169,7 @@ int TakeTumbler(SFile* f, const std::string& name, int fd, int32_t track, int32_
   }
   f->kind = SFILE_KIND_TUMBLER;
   SetKindName(f, chosen ? "Tumbler" : "");
-  TakeFormat(f, format);
-  SState(f)->frame_duration = frame_duration;
-  ApplyRange(f, &format, start, end, frame_duration, false);
-  f->total = format.total;
-  SState(f)->reader = std::move(reader);
+  TakeMovieSound(f, format, frame_duration, start, end, std::move(reader));
   return 1;
 }
 
