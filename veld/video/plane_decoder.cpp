@@ -205,6 +205,16 @@ bool Refill(Plane& p, int i) {
   return true;
 }
 
+// Zeros a coefficient block with eight 16-byte stores. Left to themselves, compilers make
+// this a string instruction whose start-up costs more than the stores.
+inline void ClearCoefficients(int16_t coef[64]) {
+#pragma GCC unroll 8
+  for (int k = 0; k < 64; k += 8) {
+    const uint64_t zero[2] = {0, 0};
+    std::memcpy(coef + k, zero, sizeof(zero));
+  }
+}
+
 inline void Copy8x8(uint8_t* dst, const uint8_t* src, int32_t pitch) {
   for (int r = 0; r < 8; ++r) std::memcpy(dst + r * pitch, src + r * pitch, 8);
 }
@@ -298,7 +308,7 @@ void RawBlock(Plane& p, uint8_t out[64]) {
 // Intra coefficients: DC from the stream, the rest from the bit stream, then q, and the
 // transform into 64 samples (a block with only a DC is one sample value).
 void IntraBlock(Plane& p, int16_t coef[64], uint8_t out[64]) {
-  std::memset(coef, 0, 64 * sizeof(int16_t));
+  ClearCoefficients(coef);
   coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, kStreamIntraDc)));
   const bool ac = TransformReadCoefficients(p.r, coef);
   const uint32_t* t = QuantIntraTable(static_cast<int>(ReadBits(p.r, 4)));
@@ -448,7 +458,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
             TransformReadResidue(p.r, residue, ReadBits(p.r, 7));
             TransformResidueAdd(residue, d, src, pitch);
           } else {
-            std::memset(coef, 0, sizeof(coef));
+            ClearCoefficients(coef);
             coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, kStreamInterDc)));
             const bool ac = TransformReadCoefficients(p.r, coef);
             const uint32_t* t = QuantInterTable(static_cast<int>(ReadBits(p.r, 4)));
