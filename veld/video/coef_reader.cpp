@@ -87,6 +87,11 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
 constexpr int kFront = 80;
 constexpr int kListBytes = kFront + 96 + 32;
 
+// The groups at 4, 8 and 12 as the bytes of a word: the three entries that significant
+// four groups at scan index 0 put at the back of the list.
+constexpr uint32_t kFourGroupsRest = SigEntry(4, kSigGroup) | SigEntry(8, kSigGroup) << 8 |
+                                     static_cast<uint32_t>(SigEntry(12, kSigGroup)) << 16;
+
 inline uint32_t LowZeros(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x | 0x80000000u)); }
 
 // A whole group of four in one look-up, for the passes whose values are short: the
@@ -224,8 +229,15 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
         break;  // the same entry is examined again
       case kSigFourGroups:
         SkipBits(r, 1);
-        // The arrays have room for every entry a block can make (see kListBytes).
-        SplitFourGroups(cur, i, s, end, kListBytes);
+        // As SplitFourGroups, with the three groups that join the back written as one word
+        // (the arrays have room for every entry a block can make, see kListBytes; the
+        // fourth byte lands past the list).
+        cur[i] = SigEntry(s, kSigGroup);
+        {
+          const uint32_t rest = static_cast<uint32_t>(s << 2) * 0x010101u + kFourGroupsRest;
+          std::memcpy(cur + end, &rest, 4);
+          end += 3;
+        }
         break;  // the same entry is examined again
       default:
         ++i;
