@@ -201,16 +201,19 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
   for (int i = head; i < end;) {
     // The entries that stay, as many as there are 0 flags (perhaps none), move at once;
     // then, unless the list or the 31 looked at ran out, a 1 flag follows.
+    // The run's length goes straight into the shift: the end of the list, met once a
+    // pass, is a branch of its own.
     BitReaderRefill(r);
-    const uint32_t zeros = LowZeros(static_cast<uint32_t>(r.buf));
-    const int n = static_cast<int>(zeros) < end - i ? static_cast<int>(zeros) : end - i;
-    if (!kLast) {
-      std::memcpy(nxt + keep, cur + i, 32);
-      keep += n;
+    const int n = static_cast<int>(LowZeros(static_cast<uint32_t>(r.buf)));
+    if (!kLast) std::memcpy(nxt + keep, cur + i, 32);
+    if (n >= end - i) {  // the rest of the list stays
+      if (!kLast) keep += end - i;
+      SkipBits(r, static_cast<uint32_t>(end - i));
+      break;
     }
+    if (!kLast) keep += n;
     i += n;
     SkipBits(r, static_cast<uint32_t>(n));
-    if (i >= end) break;
     if (n == 31) continue;  // 31 zeros: the flag after them is not known yet
     // At least 56 bits were there: after at most 30 zeros, the flag and the longest
     // value or group are still in hand.
