@@ -95,9 +95,10 @@ constexpr uint32_t kFourGroupsRest = SigEntry(4, kSigGroup) | SigEntry(8, kSigGr
 inline uint32_t LowZeros(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x | 0x80000000u)); }
 
 // A whole group of four in one look-up, for the passes whose values are short: the
-// next 4 x (kBits + 2) bits -> the four values as bytes (0 at a deferred position) in
-// bits 0-31, the bits used in bits 32-39, the count of deferred positions in bits
-// 40-47 and their mask (position k in bit k) in bits 48-51.
+// next 4 x (kBits + 2) bits after the group's flag -> the bits used with the flag in
+// bits 0-7 (the shift takes them as they are), the four values as bytes (0 at a
+// deferred position) in bits 8-39, the count of deferred positions in bits 40-47 and
+// their mask (position k in bit k) in bits 48-51.
 template <uint32_t kBits>
 constexpr std::array<uint64_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
   std::array<uint64_t, 1u << (4 * (kBits + 2))> t{};
@@ -113,10 +114,10 @@ constexpr std::array<uint64_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
       const uint32_t y = x >> (at + 1);
       const int32_t m = static_cast<int32_t>(y & ((1u << kBits) - 1u)) + (1 << kBits);
       const int32_t v = ((y >> kBits) & 1u) ? -m : m;
-      entry |= static_cast<uint64_t>(static_cast<uint8_t>(v)) << (8 * k);
+      entry |= static_cast<uint64_t>(static_cast<uint8_t>(v)) << (8 + 8 * k);
       at += kBits + 2;
     }
-    t[x] = entry | at << 32 | count << 40 | mask << 48;
+    t[x] = (at + 1) | entry | count << 40 | mask << 48;
   }
   return t;
 }
@@ -164,10 +165,14 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
   auto group = [&](int s, uint32_t flag_bits) {
     if constexpr (kBits == 0 || kBits == 1) {
       // flag_bits holds the flag and at least 31 bits after it: enough for the group.
-      const uint64_t* table = kBits == 0 ? kGroupSign.data() : kGroupShort.data();
-      const uint64_t t = table[(flag_bits >> 1) & ((1u << (4 * kBits + 8)) - 1u)];
-      SkipBits(r, 1 + (static_cast<uint32_t>(t >> 32) & 0xFFu));
-      for (int k = 0; k < 4; ++k) coef[kCoefScan[s + k]] = static_cast<int8_t>(static_cast<uint8_t>(t >> (8 * k)));
+      // The bits after the flag, masked in place, times 4 are the entry's byte offset.
+      const auto* table = reinterpret_cast<const uint8_t*>(kBits == 0 ? kGroupSign.data() : kGroupShort.data());
+      constexpr uint32_t kIndexBits = ((1u << (4 * kBits + 8)) - 1u) << 1;
+      uint64_t t;
+      std::memcpy(&t, table + (flag_bits & kIndexBits) * 4u, 8);
+      SkipBits(r, static_cast<uint32_t>(t) & 0xFFu);
+      for (int k = 0; k < 4; ++k)
+        coef[kCoefScan[s + k]] = static_cast<int8_t>(static_cast<uint8_t>(t >> (8 + 8 * k)));
       if (!kLast) {
         // The deferred entries as one word: the same scan index added to every byte.
         uint32_t push;
