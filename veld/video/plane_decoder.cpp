@@ -104,6 +104,29 @@ inline uint32_t ReadSignedValue(BitReader& r, uint32_t n) {
   return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
 }
 
+// The stream refills below read value after value: each takes its bits after a refill
+// without a branch (a test on the bits held mispredicts there), at least 56 bits.
+inline uint32_t PeekRefilled(BitReader& r, uint32_t n) {
+  BitReaderRefill(r);
+  return static_cast<uint32_t>(r.buf) & ((1u << n) - 1u);
+}
+
+inline uint32_t DecodeSymbolRefilled(BitReader& r, const CodeTree& tree) {
+  const uint32_t e = tree.lookup[PeekRefilled(r, tree.bits)];
+  SkipBits(r, e >> 4);
+  return e & 15u;
+}
+
+// ReadSignedValue after a refill.
+inline uint32_t ReadSignedValueRefilled(BitReader& r, uint32_t n) {
+  const uint32_t x = PeekRefilled(r, n + 1);
+  const uint32_t m = x & ((1u << n) - 1u);
+  const uint32_t nonzero = m != 0;
+  const uint32_t negative = (x >> n) & nonzero;
+  SkipBits(r, n + nonzero);
+  return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
+}
+
 // Refills stream i. Returns false when the count does not fit the buffer.
 bool Refill(Plane& p, int i) {
   Stream& s = p.s[i];
@@ -125,7 +148,7 @@ bool Refill(Plane& p, int i) {
       const CodeTree& t = i == kStreamTypes ? p.types : p.subtypes;
       uint32_t last = 0;
       for (uint32_t n = 0; n < count;) {
-        uint32_t v = DecodeSymbol(r, t);
+        uint32_t v = DecodeSymbolRefilled(r, t);
         if (v < kTypeRunSymbol) {
           b[n++] = static_cast<uint8_t>(v);
           last = v;
@@ -163,7 +186,7 @@ bool Refill(Plane& p, int i) {
       if (!t.bits) BuildOffsetTable(i == kStreamDx ? p.dx : p.dy, &t);
       uint32_t n = 0;
       while (n + 1 < count) {  // two at a time while two are wanted
-        const uint32_t e = t.pairs[PeekBits(r, 10)];
+        const uint32_t e = t.pairs[PeekRefilled(r, 10)];
         SkipBits(r, e & 31u);
         b[n] = static_cast<uint8_t>(e >> 8);
         b[n + 1] = static_cast<uint8_t>(e >> 16);  // overwritten next when only one was read
@@ -182,10 +205,11 @@ bool Refill(Plane& p, int i) {
       uint16_t v16 = static_cast<uint16_t>(prev);
       std::memcpy(b, &v16, 2);
       for (uint32_t n = 1; n < count;) {
-        uint32_t len = ReadBits(r, 4);
+        const uint32_t len = PeekRefilled(r, 4);
+        SkipBits(r, 4);
         uint32_t group_end = n + 8 < count ? n + 8 : count;
         for (; n < group_end; ++n) {
-          if (len) prev += ReadSignedValue(r, len);
+          if (len) prev += ReadSignedValueRefilled(r, len);
           v16 = static_cast<uint16_t>(prev);
           std::memcpy(b + 2 * n, &v16, 2);
         }
