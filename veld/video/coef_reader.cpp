@@ -202,13 +202,20 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
       SkipBits(r, deferred ? 1u : 1u + len);
     }
   };
+  // The short-value passes refill between a run and the entry after it: the shift that
+  // puts the new bytes in place then waits only for the run's length, not for the bits
+  // of the last group. A run starts with at least 56 - 13 bits in hand (the longest
+  // group with its flag), enough for the 31 flags it looks at. The other passes refill
+  // before each run.
+  constexpr bool kRefillAfterRun = kBits >= 0;
+  if (kRefillAfterRun) BitReaderRefill(r);
   int end = tail;
   for (int i = head; i < end;) {
     // The entries that stay, as many as there are 0 flags (perhaps none), move at once;
     // then, unless the list or the 31 looked at ran out, a 1 flag follows.
     // The run's length goes straight into the shift: the end of the list, met once a
     // pass, is a branch of its own.
-    BitReaderRefill(r);
+    if (!kRefillAfterRun) BitReaderRefill(r);
     const int n = static_cast<int>(LowZeros(static_cast<uint32_t>(r.buf)));
     if (!kLast) std::memcpy(nxt + keep, cur + i, 32);
     if (n >= end - i) {  // the rest of the list stays
@@ -219,9 +226,10 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
     if (!kLast) keep += n;
     i += n;
     SkipBits(r, static_cast<uint32_t>(n));
+    if (kRefillAfterRun) BitReaderRefill(r);
     if (n == 31) continue;  // 31 zeros: the flag after them is not known yet
-    // At least 56 bits were there: after at most 30 zeros, the flag and the longest
-    // value or group are still in hand.
+    // At least 56 bits were there (after the run, or before it with at most 30 zeros
+    // taken): the flag and the longest value or group are in hand.
     const uint32_t x = static_cast<uint32_t>(r.buf);
     const uint32_t e = cur[i];
     const int s = static_cast<int>(e >> 2);
