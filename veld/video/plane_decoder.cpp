@@ -104,17 +104,22 @@ inline uint32_t ReadSignedValue(BitReader& r, uint32_t n) {
   return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
 }
 
-// The stream refills below read value after value: each takes its bits after a refill
-// without a branch (a test on the bits held mispredicts there), at least 56 bits.
+// The stream refills below read value after value: they refill without a branch (a test
+// on the bits held mispredicts there), which leaves at least 56 bits in hand, and take
+// as many values from them as surely fit.
 inline uint32_t PeekRefilled(BitReader& r, uint32_t n) {
   BitReaderRefill(r);
   return static_cast<uint32_t>(r.buf) & ((1u << n) - 1u);
 }
 
-inline uint32_t DecodeSymbolRefilled(BitReader& r, const CodeTree& tree) {
-  const uint32_t e = tree.lookup[PeekRefilled(r, tree.bits)];
-  SkipBits(r, e >> 4);
-  return e & 15u;
+// ReadSignedValue from bits in hand (n + 1 of them at least).
+inline uint32_t ReadSignedValueInHand(BitReader& r, uint32_t n) {
+  const uint32_t x = static_cast<uint32_t>(r.buf) & ((2u << n) - 1u);
+  const uint32_t m = x & ((1u << n) - 1u);
+  const uint32_t nonzero = m != 0;
+  const uint32_t negative = (x >> n) & nonzero;
+  SkipBits(r, n + nonzero);
+  return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
 }
 
 // ReadSignedValue after a refill.
@@ -147,16 +152,23 @@ bool Refill(Plane& p, int i) {
       }
       const CodeTree& t = i == kStreamTypes ? p.types : p.subtypes;
       uint32_t last = 0;
+      const uint32_t mask = (1u << t.bits) - 1u;
       for (uint32_t n = 0; n < count;) {
-        uint32_t v = DecodeSymbolRefilled(r, t);
-        if (v < kTypeRunSymbol) {
-          b[n++] = static_cast<uint8_t>(v);
-          last = v;
-        } else {
-          uint32_t k = kTypeRunLengths[v - kTypeRunSymbol];
-          if (k > count - n) k = count - n;
-          std::memset(b + n, static_cast<int>(last), k);
-          n += k;
+        // Eight codes of at most seven bits from one refill.
+        BitReaderRefill(r);
+        for (int k = 0; k < 8 && n < count; ++k) {
+          const uint32_t e = t.lookup[static_cast<uint32_t>(r.buf) & mask];
+          SkipBits(r, e >> 4);
+          const uint32_t v = e & 15u;
+          if (v < kTypeRunSymbol) {
+            b[n++] = static_cast<uint8_t>(v);
+            last = v;
+          } else {
+            uint32_t run = kTypeRunLengths[v - kTypeRunSymbol];
+            if (run > count - n) run = count - n;
+            std::memset(b + n, static_cast<int>(last), run);
+            n += run;
+          }
         }
       }
       break;
@@ -186,11 +198,15 @@ bool Refill(Plane& p, int i) {
       if (!t.bits) BuildOffsetTable(i == kStreamDx ? p.dx : p.dy, &t);
       uint32_t n = 0;
       while (n + 1 < count) {  // two at a time while two are wanted
-        const uint32_t e = t.pairs[PeekRefilled(r, 10)];
-        SkipBits(r, e & 31u);
-        b[n] = static_cast<uint8_t>(e >> 8);
-        b[n + 1] = static_cast<uint8_t>(e >> 16);  // overwritten next when only one was read
-        n += (e >> 5) & 3u;
+        // Five look-ups of at most ten bits from one refill.
+        BitReaderRefill(r);
+        for (int k = 0; k < 5 && n + 1 < count; ++k) {
+          const uint32_t e = t.pairs[static_cast<uint32_t>(r.buf) & 1023u];
+          SkipBits(r, e & 31u);
+          b[n] = static_cast<uint8_t>(e >> 8);
+          b[n + 1] = static_cast<uint8_t>(e >> 16);  // overwritten next when only one was read
+          n += (e >> 5) & 3u;
+        }
       }
       if (n < count) {
         const uint32_t e = t.lookup[PeekBits(r, 8) & ((1u << t.bits) - 1u)];
@@ -208,8 +224,16 @@ bool Refill(Plane& p, int i) {
         const uint32_t len = PeekRefilled(r, 4);
         SkipBits(r, 4);
         uint32_t group_end = n + 8 < count ? n + 8 : count;
+        if (len <= 5) {  // the group's values, at most six bits each, are in hand (4 + 48 bits)
+          for (; n < group_end; ++n) {
+            if (len) prev += ReadSignedValueInHand(r, len);
+            v16 = static_cast<uint16_t>(prev);
+            std::memcpy(b + 2 * n, &v16, 2);
+          }
+          continue;
+        }
         for (; n < group_end; ++n) {
-          if (len) prev += ReadSignedValueRefilled(r, len);
+          prev += ReadSignedValueRefilled(r, len);
           v16 = static_cast<uint16_t>(prev);
           std::memcpy(b + 2 * n, &v16, 2);
         }
