@@ -95,15 +95,16 @@ constexpr uint32_t kFourGroupsRest = SigEntry(4, kSigGroup) | SigEntry(8, kSigGr
 inline uint32_t LowZeros(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x | 0x80000000u)); }
 
 // A whole group of four in one look-up, for the passes whose values are short: the
-// next 4 x (kBits + 2) bits after the group's flag -> the bits used with the flag in
-// bits 0-7 (the shift takes them as they are), the four values as bytes (0 at a
-// deferred position) in bits 8-39, the count of deferred positions in bits 40-47 and
-// their mask (position k in bit k) in bits 48-51.
+// next 4 x (kBits + 2) bits after the group's flag -> a 32-bit entry (the larger table
+// then stays 16 KB, which leaves room in the first-level cache) with the bits used with
+// the flag in bits 0-7 (the shift takes them as they are), the four values as 3-bit
+// fields (0 at a deferred position) in bits 8-19, the mask of the deferred positions
+// (position k in bit k) in bits 20-23 and their count in bits 24-26.
 template <uint32_t kBits>
-constexpr std::array<uint64_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
-  std::array<uint64_t, 1u << (4 * (kBits + 2))> t{};
+constexpr std::array<uint32_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
+  std::array<uint32_t, 1u << (4 * (kBits + 2))> t{};
   for (uint32_t x = 0; x < t.size(); ++x) {
-    uint64_t at = 0, entry = 0, count = 0, mask = 0;
+    uint32_t at = 0, entry = 0, count = 0, mask = 0;
     for (uint32_t k = 0; k < 4; ++k) {
       if ((x >> at) & 1u) {
         ++count;
@@ -114,16 +115,21 @@ constexpr std::array<uint64_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
       const uint32_t y = x >> (at + 1);
       const int32_t m = static_cast<int32_t>(y & ((1u << kBits) - 1u)) + (1 << kBits);
       const int32_t v = ((y >> kBits) & 1u) ? -m : m;
-      entry |= static_cast<uint64_t>(static_cast<uint8_t>(v)) << (8 + 8 * k);
+      entry |= (static_cast<uint32_t>(v) & 7u) << (8 + 3 * k);
       at += kBits + 2;
     }
-    t[x] = (at + 1) | entry | count << 40 | mask << 48;
+    t[x] = (at + 1) | entry | mask << 20 | count << 24;
   }
   return t;
 }
 
-constexpr std::array<uint64_t, 256> kGroupSign = BuildGroupTable<0>();     // values +-1
-constexpr std::array<uint64_t, 4096> kGroupShort = BuildGroupTable<1>();   // values +-2, +-3
+constexpr std::array<uint32_t, 256> kGroupSign = BuildGroupTable<0>();     // values +-1
+constexpr std::array<uint32_t, 4096> kGroupShort = BuildGroupTable<1>();   // values +-2, +-3
+
+// The value at position k of a group entry.
+inline int16_t GroupValue(uint32_t t, int k) {
+  return static_cast<int16_t>(static_cast<int32_t>(t << (21 - 3 * k)) >> 29);
+}
 
 // The deferred entries of a group (base scan index 0) as they sit in memory in front of
 // the list: per mask, four bytes, the first deferred position in the last byte, the
@@ -165,21 +171,20 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
   auto group = [&](int s, uint32_t flag_bits) {
     if constexpr (kBits == 0 || kBits == 1) {
       // flag_bits holds the flag and at least 31 bits after it: enough for the group.
-      // The bits after the flag, masked in place, times 4 are the entry's byte offset.
+      // The bits after the flag, masked in place, times 2 are the entry's byte offset.
       const auto* table = reinterpret_cast<const uint8_t*>(kBits == 0 ? kGroupSign.data() : kGroupShort.data());
       constexpr uint32_t kIndexBits = ((1u << (4 * kBits + 8)) - 1u) << 1;
-      uint64_t t;
-      std::memcpy(&t, table + (flag_bits & kIndexBits) * 4u, 8);
-      SkipBits(r, static_cast<uint32_t>(t) & 0xFFu);
-      for (int k = 0; k < 4; ++k)
-        coef[kCoefScan[s + k]] = static_cast<int8_t>(static_cast<uint8_t>(t >> (8 + 8 * k)));
+      uint32_t t;
+      std::memcpy(&t, table + (flag_bits & kIndexBits) * 2u, 4);
+      SkipBits(r, t & 0xFFu);
+      for (int k = 0; k < 4; ++k) coef[kCoefScan[s + k]] = GroupValue(t, k);
       if (!kLast) {
         // The deferred entries as one word: the same scan index added to every byte.
         uint32_t push;
-        std::memcpy(&push, kGroupPush[(t >> 48) & 15u].data(), 4);
+        std::memcpy(&push, kGroupPush[(t >> 20) & 15u].data(), 4);
         push += static_cast<uint32_t>(s << 2) * 0x01010101u;
         std::memcpy(nxt + front - 4, &push, 4);  // below the deferred ones: harmless
-        front -= static_cast<int>((t >> 40) & 0xFFu);
+        front -= static_cast<int>(t >> 24);
       }
       return;
     }
