@@ -93,17 +93,6 @@ inline uint32_t ReadSignedOffset(BitReader& r, uint32_t m) {
   return (m != 0 && ReadBit(r)) ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
 }
 
-// n magnitude bits (n <= 15), then a sign bit when the magnitude is not 0, read without
-// a branch on the bits.
-inline uint32_t ReadSignedValue(BitReader& r, uint32_t n) {
-  const uint32_t x = PeekBits(r, n + 1);
-  const uint32_t m = x & ((1u << n) - 1u);
-  const uint32_t nonzero = m != 0;
-  const uint32_t negative = (x >> n) & nonzero;
-  SkipBits(r, n + nonzero);
-  return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
-}
-
 // The stream refills below read value after value: they refill without a branch (a test
 // on the bits held mispredicts there), which leaves at least 56 bits in hand, and take
 // as many values from them as surely fit.
@@ -112,24 +101,21 @@ inline uint32_t PeekRefilled(BitReader& r, uint32_t n) {
   return static_cast<uint32_t>(r.buf) & ((1u << n) - 1u);
 }
 
-// ReadSignedValue from bits in hand (n + 1 of them at least).
+// n magnitude bits (n <= 15), then a sign bit when the magnitude is not 0, from bits in
+// hand (n + 1 at least), without a branch on the bits: the sign is applied as
+// (m ^ -1) + 1 or (m ^ 0) + 0.
 inline uint32_t ReadSignedValueInHand(BitReader& r, uint32_t n) {
   const uint32_t x = static_cast<uint32_t>(r.buf) & ((2u << n) - 1u);
   const uint32_t m = x & ((1u << n) - 1u);
   const uint32_t nonzero = m != 0;
   const uint32_t negative = (x >> n) & nonzero;
   SkipBits(r, n + nonzero);
-  return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
+  return (m ^ (0u - negative)) + negative;
 }
 
-// ReadSignedValue after a refill.
 inline uint32_t ReadSignedValueRefilled(BitReader& r, uint32_t n) {
-  const uint32_t x = PeekRefilled(r, n + 1);
-  const uint32_t m = x & ((1u << n) - 1u);
-  const uint32_t nonzero = m != 0;
-  const uint32_t negative = (x >> n) & nonzero;
-  SkipBits(r, n + nonzero);
-  return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
+  BitReaderRefill(r);
+  return ReadSignedValueInHand(r, n);
 }
 
 // Refills stream i. Returns false when the count does not fit the buffer.
