@@ -18,8 +18,9 @@ namespace {
 struct OffsetTable {
   uint32_t bits;          // the longest code with its sign
   uint16_t lookup[256];   // next `bits` bits -> bits used (bits 0-3), signed value (bits 8-15)
-  uint32_t pairs[1024];   // next 10 bits -> bits used (bits 0-4), offsets read (1 or 2, bits
-                          // 5-6), the offsets (bits 8-15 and 16-23)
+  uint32_t pairs[1024];   // next 10 bits -> bits used (bits 0-7, so that the shift takes them
+                          // as they are), the offsets (bits 8-15 and 16-23), offsets read
+                          // (1 or 2, bits 24-25)
 };
 
 void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
@@ -38,8 +39,8 @@ void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
     // matter when the second code ends by bit 9.
     const uint32_t e0 = t->lookup[k & mask], u0 = e0 & 15u;
     const uint32_t e1 = t->lookup[(k >> u0) & mask], u1 = e1 & 15u;
-    t->pairs[k] = u0 + u1 <= 10 ? (u0 + u1) | 2u << 5 | (e0 >> 8) << 8 | (e1 >> 8) << 16
-                                : u0 | 1u << 5 | (e0 >> 8) << 8;
+    t->pairs[k] = u0 + u1 <= 10 ? (u0 + u1) | (e0 >> 8) << 8 | (e1 >> 8) << 16 | 2u << 24
+                                : u0 | (e0 >> 8) << 8 | 1u << 24;
   }
 }
 
@@ -188,10 +189,10 @@ bool Refill(Plane& p, int i) {
         BitReaderRefill(r);
         for (int k = 0; k < 5 && n + 1 < count; ++k) {
           const uint32_t e = t.pairs[static_cast<uint32_t>(r.buf) & 1023u];
-          SkipBits(r, e & 31u);
+          SkipBits(r, e & 0xFFu);
           b[n] = static_cast<uint8_t>(e >> 8);
           b[n + 1] = static_cast<uint8_t>(e >> 16);  // overwritten next when only one was read
-          n += (e >> 5) & 3u;
+          n += e >> 24;
         }
       }
       if (n < count) {
