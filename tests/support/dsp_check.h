@@ -91,6 +91,13 @@ inline const std::vector<Kernel>& Kernels() {
          out->insert(out->end(), dst.begin(), dst.end());
          out->insert(out->end(), same.begin(), same.end());
        }},
+      {"put_doubled16x16",
+       [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
+         const int32_t pitch = in.pitch + 8;  // 16 to 55: room for the 16 samples of a row
+         std::vector<uint8_t> dst(static_cast<size_t>(pitch) * 16, 0xC3);
+         d.put_doubled16x16(in.a, dst.data(), pitch);
+         out->insert(out->end(), dst.begin(), dst.end());
+       }},
       {"sad8x8",
        [](const DspFunctions& d, const Input& in, std::vector<uint8_t>* out) {
          veld::AppendLE32(*out, d.sad8x8(in.a, in.ref.data(), in.pitch));

@@ -17,6 +17,9 @@ struct DspFunctions {
                     int32_t pitch);
   // dst = src + v (modulo 256) on an 8x8 block; src is read whole first.
   void (*add_const8x8)(uint8_t* dst, const uint8_t* src, int32_t pitch, uint8_t v);
+  // 64 contiguous samples (8x8, row-major), each doubled across and down, into the
+  // 16x16 block at dst.
+  void (*put_doubled16x16)(const uint8_t s[64], uint8_t* dst, int32_t pitch);
   // Sum of absolute differences between 64 contiguous samples and the 8x8 block at ref.
   uint32_t (*sad8x8)(const uint8_t* block, const uint8_t* ref, int32_t pitch);
   // Sum of squared differences between two blocks of 64 contiguous samples.

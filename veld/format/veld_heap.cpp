@@ -13,14 +13,15 @@ constexpr uint8_t kMarker = 0x56;
 
 extern "C" void* VeldHeapAlloc(uint64_t bytes, int32_t zero) {
   if (bytes > veld::kHeapBlockLimit) return nullptr;
-  auto* raw = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes) + 64));
+  // calloc knows when fresh pages are zero already and then leaves them untouched.
+  const size_t raw_bytes = static_cast<size_t>(bytes) + 64;
+  auto* raw = static_cast<uint8_t*>(zero ? std::calloc(raw_bytes, 1) : std::malloc(raw_bytes));
   if (!raw) return nullptr;
   uintptr_t start = reinterpret_cast<uintptr_t>(raw);
   uintptr_t aligned = (start + 33 + 31) & ~uintptr_t{31};
   auto* p = raw + (aligned - start);
   p[-1] = static_cast<uint8_t>(aligned - start);
   p[-2] = kMarker;
-  if (zero) std::memset(p, 0, static_cast<size_t>(bytes));
   return p;
 }
 

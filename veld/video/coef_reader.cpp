@@ -87,17 +87,24 @@ inline bool ListPass(BitReader& r, SigList& l, Value&& value) {
 constexpr int kFront = 80;
 constexpr int kListBytes = kFront + 96 + 32;
 
+// The groups at 4, 8 and 12 as the bytes of a word: the three entries that significant
+// four groups at scan index 0 put at the back of the list.
+constexpr uint32_t kFourGroupsRest = SigEntry(4, kSigGroup) | SigEntry(8, kSigGroup) << 8 |
+                                     static_cast<uint32_t>(SigEntry(12, kSigGroup)) << 16;
+
 inline uint32_t LowZeros(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x | 0x80000000u)); }
 
 // A whole group of four in one look-up, for the passes whose values are short: the
-// next 4 x (kBits + 2) bits -> the four values as bytes (0 at a deferred position) in
-// bits 0-31, the bits used in bits 32-39, the count of deferred positions in bits
-// 40-47 and their mask (position k in bit k) in bits 48-51.
+// next 4 x (kBits + 2) bits after the group's flag -> a 32-bit entry (the larger table
+// then stays 16 KB, which leaves room in the first-level cache) with the bits used with
+// the flag in bits 0-7 (the shift takes them as they are), the four values as 3-bit
+// fields (0 at a deferred position) in bits 8-19, the mask of the deferred positions
+// (position k in bit k) in bits 20-23 and their count in bits 24-26.
 template <uint32_t kBits>
-constexpr std::array<uint64_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
-  std::array<uint64_t, 1u << (4 * (kBits + 2))> t{};
+constexpr std::array<uint32_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
+  std::array<uint32_t, 1u << (4 * (kBits + 2))> t{};
   for (uint32_t x = 0; x < t.size(); ++x) {
-    uint64_t at = 0, entry = 0, count = 0, mask = 0;
+    uint32_t at = 0, entry = 0, count = 0, mask = 0;
     for (uint32_t k = 0; k < 4; ++k) {
       if ((x >> at) & 1u) {
         ++count;
@@ -108,16 +115,21 @@ constexpr std::array<uint64_t, 1u << (4 * (kBits + 2))> BuildGroupTable() {
       const uint32_t y = x >> (at + 1);
       const int32_t m = static_cast<int32_t>(y & ((1u << kBits) - 1u)) + (1 << kBits);
       const int32_t v = ((y >> kBits) & 1u) ? -m : m;
-      entry |= static_cast<uint64_t>(static_cast<uint8_t>(v)) << (8 * k);
+      entry |= (static_cast<uint32_t>(v) & 7u) << (8 + 3 * k);
       at += kBits + 2;
     }
-    t[x] = entry | at << 32 | count << 40 | mask << 48;
+    t[x] = (at + 1) | entry | mask << 20 | count << 24;
   }
   return t;
 }
 
-constexpr std::array<uint64_t, 256> kGroupSign = BuildGroupTable<0>();     // values +-1
-constexpr std::array<uint64_t, 4096> kGroupShort = BuildGroupTable<1>();   // values +-2, +-3
+constexpr std::array<uint32_t, 256> kGroupSign = BuildGroupTable<0>();     // values +-1
+constexpr std::array<uint32_t, 4096> kGroupShort = BuildGroupTable<1>();   // values +-2, +-3
+
+// The value at position k of a group entry.
+inline int16_t GroupValue(uint32_t t, int k) {
+  return static_cast<int16_t>(static_cast<int32_t>(t << (21 - 3 * k)) >> 29);
+}
 
 // The deferred entries of a group (base scan index 0) as they sit in memory in front of
 // the list: per mask, four bytes, the first deferred position in the last byte, the
@@ -159,17 +171,20 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
   auto group = [&](int s, uint32_t flag_bits) {
     if constexpr (kBits == 0 || kBits == 1) {
       // flag_bits holds the flag and at least 31 bits after it: enough for the group.
-      const uint64_t* table = kBits == 0 ? kGroupSign.data() : kGroupShort.data();
-      const uint64_t t = table[(flag_bits >> 1) & ((1u << (4 * kBits + 8)) - 1u)];
-      SkipBits(r, 1 + (static_cast<uint32_t>(t >> 32) & 0xFFu));
-      for (int k = 0; k < 4; ++k) coef[kCoefScan[s + k]] = static_cast<int8_t>(static_cast<uint8_t>(t >> (8 * k)));
+      // The bits after the flag, masked in place, times 2 are the entry's byte offset.
+      const auto* table = reinterpret_cast<const uint8_t*>(kBits == 0 ? kGroupSign.data() : kGroupShort.data());
+      constexpr uint32_t kIndexBits = ((1u << (4 * kBits + 8)) - 1u) << 1;
+      uint32_t t;
+      std::memcpy(&t, table + (flag_bits & kIndexBits) * 2u, 4);
+      SkipBits(r, t & 0xFFu);
+      for (int k = 0; k < 4; ++k) coef[kCoefScan[s + k]] = GroupValue(t, k);
       if (!kLast) {
         // The deferred entries as one word: the same scan index added to every byte.
         uint32_t push;
-        std::memcpy(&push, kGroupPush[(t >> 48) & 15u].data(), 4);
+        std::memcpy(&push, kGroupPush[(t >> 20) & 15u].data(), 4);
         push += static_cast<uint32_t>(s << 2) * 0x01010101u;
         std::memcpy(nxt + front - 4, &push, 4);  // below the deferred ones: harmless
-        front -= static_cast<int>((t >> 40) & 0xFFu);
+        front -= static_cast<int>(t >> 24);
       }
       return;
     }
@@ -192,23 +207,34 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
       SkipBits(r, deferred ? 1u : 1u + len);
     }
   };
+  // The short-value passes refill between a run and the entry after it: the shift that
+  // puts the new bytes in place then waits only for the run's length, not for the bits
+  // of the last group. A run starts with at least 56 - 13 bits in hand (the longest
+  // group with its flag), enough for the 31 flags it looks at. The other passes refill
+  // before each run.
+  constexpr bool kRefillAfterRun = kBits >= 0;
+  if (kRefillAfterRun) BitReaderRefill(r);
   int end = tail;
   for (int i = head; i < end;) {
     // The entries that stay, as many as there are 0 flags (perhaps none), move at once;
     // then, unless the list or the 31 looked at ran out, a 1 flag follows.
-    BitReaderRefill(r);
-    const uint32_t zeros = LowZeros(static_cast<uint32_t>(r.buf));
-    const int n = static_cast<int>(zeros) < end - i ? static_cast<int>(zeros) : end - i;
-    if (!kLast) {
-      std::memcpy(nxt + keep, cur + i, 32);
-      keep += n;
+    // The run's length goes straight into the shift: the end of the list, met once a
+    // pass, is a branch of its own.
+    if (!kRefillAfterRun) BitReaderRefill(r);
+    const int n = static_cast<int>(LowZeros(static_cast<uint32_t>(r.buf)));
+    if (!kLast) std::memcpy(nxt + keep, cur + i, 32);
+    if (n >= end - i) {  // the rest of the list stays
+      if (!kLast) keep += end - i;
+      SkipBits(r, static_cast<uint32_t>(end - i));
+      break;
     }
+    if (!kLast) keep += n;
     i += n;
     SkipBits(r, static_cast<uint32_t>(n));
-    if (i >= end) break;
+    if (kRefillAfterRun) BitReaderRefill(r);
     if (n == 31) continue;  // 31 zeros: the flag after them is not known yet
-    // At least 56 bits were there: after at most 30 zeros, the flag and the longest
-    // value or group are still in hand.
+    // At least 56 bits were there (after the run, or before it with at most 30 zeros
+    // taken): the flag and the longest value or group are in hand.
     const uint32_t x = static_cast<uint32_t>(r.buf);
     const uint32_t e = cur[i];
     const int s = static_cast<int>(e >> 2);
@@ -224,8 +250,15 @@ inline void CoefficientPass(BitReader& r, uint8_t* cur, uint8_t* nxt, int& head,
         break;  // the same entry is examined again
       case kSigFourGroups:
         SkipBits(r, 1);
-        // The arrays have room for every entry a block can make (see kListBytes).
-        SplitFourGroups(cur, i, s, end, kListBytes);
+        // As SplitFourGroups, with the three groups that join the back written as one word
+        // (the arrays have room for every entry a block can make, see kListBytes; the
+        // fourth byte lands past the list).
+        cur[i] = SigEntry(s, kSigGroup);
+        {
+          const uint32_t rest = static_cast<uint32_t>(s << 2) * 0x010101u + kFourGroupsRest;
+          std::memcpy(cur + end, &rest, 4);
+          end += 3;
+        }
         break;  // the same entry is examined again
       default:
         ++i;

@@ -18,8 +18,9 @@ namespace {
 struct OffsetTable {
   uint32_t bits;          // the longest code with its sign
   uint16_t lookup[256];   // next `bits` bits -> bits used (bits 0-3), signed value (bits 8-15)
-  uint32_t pairs[1024];   // next 10 bits -> bits used (bits 0-4), offsets read (1 or 2, bits
-                          // 5-6), the offsets (bits 8-15 and 16-23)
+  uint32_t pairs[1024];   // next 10 bits -> bits used (bits 0-7, so that the shift takes them
+                          // as they are), the offsets (bits 8-15 and 16-23), offsets read
+                          // (1 or 2, bits 24-25)
 };
 
 void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
@@ -38,8 +39,8 @@ void BuildOffsetTable(const CodeTree& tree, OffsetTable* t) {
     // matter when the second code ends by bit 9.
     const uint32_t e0 = t->lookup[k & mask], u0 = e0 & 15u;
     const uint32_t e1 = t->lookup[(k >> u0) & mask], u1 = e1 & 15u;
-    t->pairs[k] = u0 + u1 <= 10 ? (u0 + u1) | 2u << 5 | (e0 >> 8) << 8 | (e1 >> 8) << 16
-                                : u0 | 1u << 5 | (e0 >> 8) << 8;
+    t->pairs[k] = u0 + u1 <= 10 ? (u0 + u1) | (e0 >> 8) << 8 | (e1 >> 8) << 16 | 2u << 24
+                                : u0 | (e0 >> 8) << 8 | 1u << 24;
   }
 }
 
@@ -93,15 +94,29 @@ inline uint32_t ReadSignedOffset(BitReader& r, uint32_t m) {
   return (m != 0 && ReadBit(r)) ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
 }
 
-// n magnitude bits (n <= 15), then a sign bit when the magnitude is not 0, read without
-// a branch on the bits.
-inline uint32_t ReadSignedValue(BitReader& r, uint32_t n) {
-  const uint32_t x = PeekBits(r, n + 1);
+// The stream refills below read value after value: they refill without a branch (a test
+// on the bits held mispredicts there), which leaves at least 56 bits in hand, and take
+// as many values from them as surely fit.
+inline uint32_t PeekRefilled(BitReader& r, uint32_t n) {
+  BitReaderRefill(r);
+  return static_cast<uint32_t>(r.buf) & ((1u << n) - 1u);
+}
+
+// n magnitude bits (n <= 15), then a sign bit when the magnitude is not 0, from bits in
+// hand (n + 1 at least), without a branch on the bits: the sign is applied as
+// (m ^ -1) + 1 or (m ^ 0) + 0.
+inline uint32_t ReadSignedValueInHand(BitReader& r, uint32_t n) {
+  const uint32_t x = static_cast<uint32_t>(r.buf) & ((2u << n) - 1u);
   const uint32_t m = x & ((1u << n) - 1u);
   const uint32_t nonzero = m != 0;
   const uint32_t negative = (x >> n) & nonzero;
   SkipBits(r, n + nonzero);
-  return negative ? static_cast<uint32_t>(-static_cast<int32_t>(m)) : m;
+  return (m ^ (0u - negative)) + negative;
+}
+
+inline uint32_t ReadSignedValueRefilled(BitReader& r, uint32_t n) {
+  BitReaderRefill(r);
+  return ReadSignedValueInHand(r, n);
 }
 
 // Refills stream i. Returns false when the count does not fit the buffer.
@@ -124,16 +139,23 @@ bool Refill(Plane& p, int i) {
       }
       const CodeTree& t = i == kStreamTypes ? p.types : p.subtypes;
       uint32_t last = 0;
+      const uint32_t mask = (1u << t.bits) - 1u;
       for (uint32_t n = 0; n < count;) {
-        uint32_t v = DecodeSymbol(r, t);
-        if (v < kTypeRunSymbol) {
-          b[n++] = static_cast<uint8_t>(v);
-          last = v;
-        } else {
-          uint32_t k = kTypeRunLengths[v - kTypeRunSymbol];
-          if (k > count - n) k = count - n;
-          std::memset(b + n, static_cast<int>(last), k);
-          n += k;
+        // Eight codes of at most seven bits from one refill.
+        BitReaderRefill(r);
+        for (int k = 0; k < 8 && n < count; ++k) {
+          const uint32_t e = t.lookup[static_cast<uint32_t>(r.buf) & mask];
+          SkipBits(r, e >> 4);
+          const uint32_t v = e & 15u;
+          if (v < kTypeRunSymbol) {
+            b[n++] = static_cast<uint8_t>(v);
+            last = v;
+          } else {
+            uint32_t run = kTypeRunLengths[v - kTypeRunSymbol];
+            if (run > count - n) run = count - n;
+            std::memset(b + n, static_cast<int>(last), run);
+            n += run;
+          }
         }
       }
       break;
@@ -163,11 +185,15 @@ bool Refill(Plane& p, int i) {
       if (!t.bits) BuildOffsetTable(i == kStreamDx ? p.dx : p.dy, &t);
       uint32_t n = 0;
       while (n + 1 < count) {  // two at a time while two are wanted
-        const uint32_t e = t.pairs[PeekBits(r, 10)];
-        SkipBits(r, e & 31u);
-        b[n] = static_cast<uint8_t>(e >> 8);
-        b[n + 1] = static_cast<uint8_t>(e >> 16);  // overwritten next when only one was read
-        n += (e >> 5) & 3u;
+        // Five look-ups of at most ten bits from one refill.
+        BitReaderRefill(r);
+        for (int k = 0; k < 5 && n + 1 < count; ++k) {
+          const uint32_t e = t.pairs[static_cast<uint32_t>(r.buf) & 1023u];
+          SkipBits(r, e & 0xFFu);
+          b[n] = static_cast<uint8_t>(e >> 8);
+          b[n + 1] = static_cast<uint8_t>(e >> 16);  // overwritten next when only one was read
+          n += e >> 24;
+        }
       }
       if (n < count) {
         const uint32_t e = t.lookup[PeekBits(r, 8) & ((1u << t.bits) - 1u)];
@@ -182,10 +208,19 @@ bool Refill(Plane& p, int i) {
       uint16_t v16 = static_cast<uint16_t>(prev);
       std::memcpy(b, &v16, 2);
       for (uint32_t n = 1; n < count;) {
-        uint32_t len = ReadBits(r, 4);
+        const uint32_t len = PeekRefilled(r, 4);
+        SkipBits(r, 4);
         uint32_t group_end = n + 8 < count ? n + 8 : count;
+        if (len <= 5) {  // the group's values, at most six bits each, are in hand (4 + 48 bits)
+          for (; n < group_end; ++n) {
+            if (len) prev += ReadSignedValueInHand(r, len);
+            v16 = static_cast<uint16_t>(prev);
+            std::memcpy(b + 2 * n, &v16, 2);
+          }
+          continue;
+        }
         for (; n < group_end; ++n) {
-          if (len) prev += ReadSignedValue(r, len);
+          prev += ReadSignedValueRefilled(r, len);
           v16 = static_cast<uint16_t>(prev);
           std::memcpy(b + 2 * n, &v16, 2);
         }
@@ -203,6 +238,16 @@ bool Refill(Plane& p, int i) {
   s.pos = 0;
   s.end = count;
   return true;
+}
+
+// Zeros a coefficient block with eight 16-byte stores. Left to themselves, compilers make
+// this a string instruction whose start-up costs more than the stores.
+inline void ClearCoefficients(int16_t coef[64]) {
+#pragma GCC unroll 8
+  for (int k = 0; k < 64; k += 8) {
+    const uint64_t zero[2] = {0, 0};
+    std::memcpy(coef + k, zero, sizeof(zero));
+  }
 }
 
 inline void Copy8x8(uint8_t* dst, const uint8_t* src, int32_t pitch) {
@@ -298,7 +343,7 @@ void RawBlock(Plane& p, uint8_t out[64]) {
 // Intra coefficients: DC from the stream, the rest from the bit stream, then q, and the
 // transform into 64 samples (a block with only a DC is one sample value).
 void IntraBlock(Plane& p, int16_t coef[64], uint8_t out[64]) {
-  std::memset(coef, 0, 64 * sizeof(int16_t));
+  ClearCoefficients(coef);
   coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, kStreamIntraDc)));
   const bool ac = TransformReadCoefficients(p.r, coef);
   const uint32_t* t = QuantIntraTable(static_cast<int>(ReadBits(p.r, 4)));
@@ -448,7 +493,7 @@ extern "C" const uint8_t* DecodePlane(const uint8_t* payload, const uint8_t* pay
             TransformReadResidue(p.r, residue, ReadBits(p.r, 7));
             TransformResidueAdd(residue, d, src, pitch);
           } else {
-            std::memset(coef, 0, sizeof(coef));
+            ClearCoefficients(coef);
             coef[0] = static_cast<int16_t>(static_cast<uint16_t>(TakeDc(p, kStreamInterDc)));
             const bool ac = TransformReadCoefficients(p.r, coef);
             const uint32_t* t = QuantInterTable(static_cast<int>(ReadBits(p.r, 4)));

@@ -19,12 +19,7 @@ void TransformIntraPut(const int16_t coef[64], const uint32_t* table, uint8_t* d
 
 void PutDoubled(const uint8_t s[64], uint8_t* dst, int32_t pitch, int32_t w, int32_t h) {
   if (w >= 16 && h >= 16) {
-    for (int r = 0; r < 8; ++r) {
-      uint8_t row[16];
-      for (int k = 0; k < 8; ++k) row[2 * k] = row[2 * k + 1] = s[r * 8 + k];
-      std::memcpy(dst + (2 * r) * pitch, row, 16);
-      std::memcpy(dst + (2 * r + 1) * pitch, row, 16);
-    }
+    veld::dsp::DspGet().put_doubled16x16(s, dst, pitch);
     return;
   }
   for (int y = 0; y < h; ++y)
