@@ -336,21 +336,28 @@ bool TryAvi(GFile* g, const std::string& file) {
   return true;
 }
 
-// The platform movie readers: WebM / Matroska, and QuickTime / MP4.
+// The platform movie readers: WebM / Matroska, and QuickTime / MP4. Both readers' records
+// give the frame count, rate, size and depth under the same names.
+template <class Reader>
+void TakeMovie(GFile* g, const Reader& r, int32_t has_sound, int32_t has_alpha, const std::string& file,
+               int32_t kind, const char* kind_name) {
+  g->total_frames = r.frame_count;
+  g->source_rate_num = r.rate_num;
+  g->source_rate_den = r.rate_den;
+  g->source_width = r.width;
+  g->source_height = r.height;
+  g->colour_depth = r.bits;
+  g->has_sound = has_sound;
+  g->has_alpha = has_alpha;
+  SetName(g, file);
+  SetKind(g, kind, kind_name);
+}
+
 bool TryDirectShow(GFile* g, const std::string& file) {
   DSVideoReader* r = DSFileOpen(file.c_str());
   if (!r) return false;
-  g->total_frames = r->frame_count;
-  g->source_rate_num = r->rate_num;
-  g->source_rate_den = r->rate_den;
-  g->source_width = r->width;
-  g->source_height = r->height;
-  g->colour_depth = r->bits;
-  g->has_sound = r->has_audio;
-  g->has_alpha = r->has_alpha;
   State(g)->ds = r;
-  SetName(g, file);
-  SetKind(g, kKindDirectShow, "WebM");
+  TakeMovie(g, *r, r->has_audio, r->has_alpha, file, kKindDirectShow, "WebM");
   return true;
 }
 
@@ -359,17 +366,8 @@ bool TryQuickTime(GFile* g, const std::string& name, const OpenArgs& a) {
   if (!Exists(file)) return false;
   QTFile* q = QTFileOpen(file.c_str(), a.in_num, a.in_den, a.message);
   if (!q) return false;
-  g->total_frames = q->frame_count;
-  g->source_rate_num = q->rate_num;
-  g->source_rate_den = q->rate_den;
-  g->source_width = q->width;
-  g->source_height = q->height;
-  g->colour_depth = q->bits;
-  g->has_sound = q->has_sound;
-  g->has_alpha = q->source_32bit;
   State(g)->qt = q;
-  SetName(g, file);
-  SetKind(g, kKindQuickTime, "QuickTime");
+  TakeMovie(g, *q, q->has_sound, q->source_32bit, file, kKindQuickTime, "QuickTime");
   return true;
 }
 

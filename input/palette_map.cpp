@@ -14,7 +14,7 @@ namespace {
 // The range the remap and the nearest colour search.
 void RangeOf(const PaletteState& p, int32_t* first, int32_t* end) {
   *first = std::clamp(p.range_first, 0, 255);
-  *end = std::clamp(p.range_first + p.range_size, *first + 1, 256);
+  *end = int32_t(std::clamp<int64_t>(int64_t(p.range_first) + p.range_size, *first + 1, 256));
 }
 
 void BuildRemap(GFile* g, PaletteState& p) {
