@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "util/endian.h"
-
 struct BitReader {
   const uint8_t* start;  // first byte of the stream (a plane starts on a word boundary)
   size_t size;           // bytes available from start to the end of the frame's data
