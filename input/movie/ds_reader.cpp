@@ -51,7 +51,6 @@ std::unique_ptr<SoundDecoder> WebmSoundDecoder(const WebmTrack& t, uint32_t* pcm
   *pcm_bytes = bytes * uint32_t(std::max(t.channels, 0));
   if (*pcm_bytes == 0) return nullptr;
   return MakePcmDecoder(coding, big, t.rate, t.channels);
-  return nullptr;
 }
 
 DSVideoReader* DSFileOpen(const char* name) {
@@ -105,13 +104,12 @@ int32_t DSFileGet(DSVideoReader* r) {
   const uint64_t period = 1000000000ull * uint64_t(r->rate_den) / uint64_t(r->rate_num);
   const int64_t target = s.front().time +
                          int64_t(std::min<unsigned __int128>((unsigned __int128)(k) * period + period / 2, INT64_MAX / 2));
-  auto it = std::upper_bound(s.begin(), s.end(), target, [](int64_t t, const MediaSample& m) { return t < m.time; });
-  const size_t index = it == s.begin() ? 0 : size_t(it - s.begin()) - 1;
+  const size_t index = SampleAtTime(s, target);
   if (v->stepper->Show(uint32_t(index), &v->picture)) {
     PlacePicture(v->picture, r->pixels, r->width, r->height, r->row_step);
     v->shown = true;
   }
-  ++r->next_frame;
+  if (r->next_frame < INT32_MAX) ++r->next_frame;
   return v->shown ? 1 : 0;
 }
 

@@ -92,6 +92,9 @@ std::unique_ptr<SoundDecoder> MakeVorbisDecoder(const std::vector<uint8_t>& priv
 
 // Reads one sample's bytes; false when they are not all in the file or too large.
 bool ReadSample(ByteSource* source, const MediaSample& s, std::vector<uint8_t>* out);
+// The last sample starting at or before `time` (the first when all start after it); the
+// samples' times never go back.
+size_t SampleAtTime(const std::vector<MediaSample>& samples, int64_t time);
 
 // Frame store for codecs that decode in order from a key sample: brings `pic` to sample
 // `index`, decoding from the nearest key sample at or before it when it lies behind, or

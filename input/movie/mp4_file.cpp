@@ -240,7 +240,7 @@ class Mp4Parser {
       return tab.co64 ? Be64(&tab.stco[8 + c * 8]) : uint64_t(Be32(&tab.stco[8 + c * 4]));
     };
     // Uncompressed sound: the chunk's sample frames as runs of bytes.
-    const bool pcm = t->handler == BoxCode("soun") && constant != 0 && IsPcm(t->format);
+    const bool pcm = pcm_format && constant != 0;
     if (pcm) {
       const uint32_t channel_bytes = uint32_t(std::max(t->channels, 0)) * uint32_t(std::max(t->sample_bits, 0) / 8);
       uint32_t bpf = constant > 1 ? constant : (t->bytes_per_frame ? t->bytes_per_frame : channel_bytes);

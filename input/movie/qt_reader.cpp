@@ -155,16 +155,14 @@ int32_t QTFileGet(QTFile* file) {
   if (v->timed) {
     // The sample showing at the frame's time: the last one starting at or before it.
     const int64_t target = int64_t((unsigned __int128)(k) * v->duration / uint64_t(std::max(file->frame_count, 1)));
-    auto it = std::upper_bound(samples.begin(), samples.end(), target,
-                               [](int64_t t, const input::MediaSample& s) { return t < s.time; });
-    index = it == samples.begin() ? 0 : size_t(it - samples.begin()) - 1;
+    index = input::SampleAtTime(samples, target);
   } else {
     index = size_t(std::min<uint64_t>(k * samples.size() / uint64_t(std::max(file->frame_count, 1)), samples.size() - 1));
   }
   if (v->stepper->Show(uint32_t(index), &v->picture))
     input::PlacePicture(v->picture, file->pixels, file->width, file->height, file->pitch);
   file->last_frame_size = samples[index].size;
-  ++v->next;
+  v->next = int32_t(k + 1);  // frames past the end show the last one, so the count stops there
   return 0;
 }
 

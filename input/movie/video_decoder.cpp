@@ -155,6 +155,12 @@ bool ReadSample(ByteSource* source, const MediaSample& s, std::vector<uint8_t>* 
   return s.size == 0 || source->ReadExact(s.offset, out->data(), s.size);
 }
 
+size_t SampleAtTime(const std::vector<MediaSample>& samples, int64_t time) {
+  auto it = std::upper_bound(samples.begin(), samples.end(), time,
+                             [](int64_t t, const MediaSample& m) { return t < m.time; });
+  return it == samples.begin() ? 0 : size_t(it - samples.begin()) - 1;
+}
+
 bool VideoStepper::Show(uint32_t index, MoviePicture* pic) {
   const std::vector<MediaSample>& samples = *samples_;
   if (index >= samples.size()) return false;
