@@ -48,8 +48,7 @@ size_t BeginList(std::vector<uint8_t>* b, uint32_t type) {
   return at;
 }
 void FinishList(std::vector<uint8_t>* b, size_t at) {
-  const uint32_t size = uint32_t(b->size() - at - 8);
-  for (int k = 0; k < 4; ++k) (*b)[at + 4 + size_t(k)] = uint8_t(size >> (8 * k));
+  StoreLE32(b->data() + at + 4, uint32_t(b->size() - at - 8));
 }
 
 }  // namespace

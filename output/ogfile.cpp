@@ -18,6 +18,7 @@
 #include "output/ogfile_discard.h"
 #include "output/ogfile_names.h"
 #include "platform/profile.h"
+#include "util/endian.h"
 
 namespace {
 
@@ -112,8 +113,7 @@ bool CreateAvi(OGFile* f, OutputState* s, uint32_t flags) {
   std::memset(frame, 0, 40 + table + image + 1);
   const uint32_t header[10] = {40, uint32_t(f->width), uint32_t(f->height), 1u | (uint32_t(bits) << 16),
                                0, uint32_t(image), 0, 0, bits == 8 ? 256u : 0u, 0};
-  for (int i = 0; i < 10; ++i)
-    for (int k = 0; k < 4; ++k) frame[i * 4 + k] = uint8_t(header[i] >> (8 * k));
+  for (int i = 0; i < 10; ++i) veld::StoreLE32(frame + i * 4, header[i]);
   f->avi_frame = frame;
   f->avi_row_step = -int32_t(row);
   if (s->mjpeg) s->rgb.resize(size_t(f->width) * size_t(f->height) * 3);
@@ -358,19 +358,14 @@ extern "C" uint32_t OGFilePutSoundAmount(OGFile* f, int32_t sample_rate, int32_t
     s->bytes_per_second = uint32_t(sample_rate) * s->block;
     const uint32_t initial = (uint32_t(sample_rate) * 3 / 4 + 3) & ~3u;
     s->avi.SetSound(veld::output::AviSoundSpec{uint32_t(sample_rate), uint16_t(bits), uint16_t(channels), initial});
-    const uint16_t fmt[9] = {1,
-                             uint16_t(channels),
-                             uint16_t(sample_rate),
-                             uint16_t(uint32_t(sample_rate) >> 16),
-                             uint16_t(s->bytes_per_second),
-                             uint16_t(s->bytes_per_second >> 16),
-                             uint16_t(s->block),
-                             uint16_t(bits),
-                             0};
-    for (int i = 0; i < 9; ++i) {
-      f->sound_format[i * 2] = uint8_t(fmt[i]);
-      f->sound_format[i * 2 + 1] = uint8_t(fmt[i] >> 8);
-    }
+    uint8_t* fmt = f->sound_format;
+    veld::StoreLE16(fmt, 1);  // PCM
+    veld::StoreLE16(fmt + 2, uint16_t(channels));
+    veld::StoreLE32(fmt + 4, uint32_t(sample_rate));
+    veld::StoreLE32(fmt + 8, s->bytes_per_second);
+    veld::StoreLE16(fmt + 12, uint16_t(s->block));
+    veld::StoreLE16(fmt + 14, uint16_t(bits));
+    veld::StoreLE16(fmt + 16, 0);
     const uint64_t due = uint64_t(s->bytes_per_second) * uint64_t(f->frame_count > 0 ? f->frame_count : 0) *
                          uint64_t(f->scale) / uint64_t(f->rate);
     f->sound_due = due - due % s->block;

@@ -1,5 +1,6 @@
 #include "output/riff_writer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/file.h"
@@ -57,16 +58,23 @@ void RiffWriter::Patch(uint64_t offset, const void* data, size_t size) {
 }
 
 void RiffWriter::Patch32(uint64_t offset, uint32_t value) {
-  const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  uint8_t b[4];
+  StoreLE32(b, value);
   Patch(offset, b, 4);
+}
+
+void RiffWriter::PatchSize(uint64_t offset, uint64_t size) {
+  // A size past its 32 bits would wrap into a wrong one: the file fails instead.
+  if (size > UINT32_MAX) ok_ = false;
+  Patch32(offset, uint32_t(size));
 }
 
 uint64_t RiffWriter::BeginList(uint32_t id, uint32_t type) {
   const uint64_t at = pos_;
-  const uint32_t head[3] = {id, 0, type};
   uint8_t b[12];
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 4; ++k) b[i * 4 + k] = uint8_t(head[i] >> (8 * k));
+  StoreLE32(b, id);
+  StoreLE32(b + 4, 0);
+  StoreLE32(b + 8, type);
   Write(b, 12);
   lists_.push_back(at);
   return at;
@@ -77,16 +85,15 @@ void RiffWriter::EndList() {
   const uint64_t at = lists_.back();
   lists_.pop_back();
   // A list's contents are chunks of even length, so it needs no pad byte of its own.
-  Patch32(at + 4, uint32_t(pos_ - at - 8));
+  PatchSize(at + 4, pos_ - at - 8);
 }
 
 uint64_t RiffWriter::Chunk(uint32_t id, const void* data, size_t size) {
   const uint64_t at = pos_;
+  if (size > UINT32_MAX) ok_ = false;
   uint8_t b[8];
-  for (int k = 0; k < 4; ++k) {
-    b[k] = uint8_t(id >> (8 * k));
-    b[4 + k] = uint8_t(uint32_t(size) >> (8 * k));
-  }
+  StoreLE32(b, id);
+  StoreLE32(b + 4, uint32_t(size));
   Write(b, 8);
   Write(data, size);
   if (size & 1) {
@@ -98,14 +105,16 @@ uint64_t RiffWriter::Chunk(uint32_t id, const void* data, size_t size) {
 
 uint64_t RiffWriter::BeginChunk(uint32_t id) {
   chunk_ = pos_;
-  const uint8_t b[8] = {uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24), 0, 0, 0, 0};
+  uint8_t b[8];
+  StoreLE32(b, id);
+  StoreLE32(b + 4, 0);
   Write(b, 8);
   return chunk_;
 }
 
 void RiffWriter::EndChunk() {
   const uint64_t size = pos_ - chunk_ - 8;
-  Patch32(chunk_ + 4, uint32_t(size));
+  PatchSize(chunk_ + 4, size);
   if (size & 1) {
     const uint8_t pad = 0;
     Write(&pad, 1);

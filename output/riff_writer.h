@@ -22,7 +22,7 @@ class RiffWriter {
 
   // Creates (or empties) the file; false when it cannot be created.
   bool Create(const std::string& path);
-  // True while every write so far succeeded.
+  // True while every write so far succeeded and every chunk and list size fitted its 32 bits.
   bool ok() const { return ok_; }
   // Bytes written so far: the offset the next byte lands at.
   uint64_t Pos() const { return pos_; }
@@ -49,6 +49,8 @@ class RiffWriter {
 
  private:
   void Flush();
+  // Fills in a chunk's or list's size; a size past 32 bits fails the file.
+  void PatchSize(uint64_t offset, uint64_t size);
   int fd_ = -1;
   bool ok_ = false;
   uint64_t pos_ = 0;        // end of the data, buffered bytes included

@@ -1,5 +1,5 @@
-// Shared by veldenc, veldtool and veldbind: the version text, strict number parsing and the
-// checks made before a file is read or written. Every message names the file or option it
+// Shared by veldenc, veldtool, veldbind and tovconv: the version text, strict number parsing, the
+// progress clock and the checks made before a file is read or written. Every message names the file or option it
 // is about, so that the tools can print it after their own name.
 #pragma once
 #include <cstdint>
@@ -18,6 +18,8 @@ int PrintVersion(const char* program);
 bool ParseUnsigned(const std::string& text, uint64_t min, uint64_t max, uint64_t* value);
 // "N/D" or "N" (D = 1), both whole numbers from 1 to 2^32 - 1.
 bool ParseRate(const std::string& text, uint32_t* num, uint32_t* den);
+// Seconds as m:ss, or h:mm:ss from an hour on (the tools' progress lines).
+std::string ProgressClock(uint64_t seconds);
 // "OPTION: 'TEXT' is not a whole number from MIN to MAX"
 std::string BadNumber(const std::string& option, const std::string& text, uint64_t min, uint64_t max);
 

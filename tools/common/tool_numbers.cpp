@@ -1,8 +1,19 @@
+#include <cstdio>
 #include <string>
 
 #include "tools/common/tool_common.h"
 
 namespace tools {
+
+std::string ProgressClock(uint64_t seconds) {
+  char buf[48];
+  const unsigned long long h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+  if (h)
+    std::snprintf(buf, sizeof(buf), "%llu:%02llu:%02llu", h, m, s);
+  else
+    std::snprintf(buf, sizeof(buf), "%llu:%02llu", m, s);
+  return buf;
+}
 
 bool ParseUnsigned(const std::string& text, uint64_t min, uint64_t max, uint64_t* value) {
   if (text.empty() || text.size() > 20) return false;

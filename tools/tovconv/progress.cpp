@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "include/tovutil_status.h"
+#include "tools/common/tool_common.h"
 
 namespace tovconv {
 namespace {
@@ -16,16 +17,6 @@ bool g_cancelled = false;
 
 void OnSignal(int) { g_signalled = 1; }
 void OnCancel() { g_cancelled = true; }
-
-std::string Clock(uint64_t s) {
-  char b[32];
-  if (s >= 3600)
-    std::snprintf(b, sizeof b, "%llu:%02llu:%02llu", (unsigned long long)(s / 3600), (unsigned long long)(s / 60 % 60),
-                  (unsigned long long)(s % 60));
-  else
-    std::snprintf(b, sizeof b, "%llu:%02llu", (unsigned long long)(s / 60), (unsigned long long)(s % 60));
-  return b;
-}
 
 }  // namespace
 
@@ -41,8 +32,8 @@ std::string ProgressText(uint64_t done, uint64_t total, double seconds, const ch
   }
   if (done > total) total = done;
   std::string left = "--:--";
-  if (done == total) left = Clock(0);
-  else if (rate > 0) left = Clock(uint64_t(double(total - done) / rate + 0.999));
+  if (done == total) left = tools::ProgressClock(0);
+  else if (rate > 0) left = tools::ProgressClock(uint64_t(double(total - done) / rate + 0.999));
   std::snprintf(b, sizeof b, "%s %llu of %llu (%u%%), %.1f %s a second, %s left", unit, (unsigned long long)done,
                 (unsigned long long)total, unsigned(done * 100 / total), rate, frames ? "frames" : "kB", left.c_str());
   return b;

@@ -4,16 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-std::string ProgressClock(uint64_t seconds) {
-  char buf[48];
-  const unsigned long long h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-  if (h)
-    std::snprintf(buf, sizeof(buf), "%llu:%02llu:%02llu", h, m, s);
-  else
-    std::snprintf(buf, sizeof(buf), "%llu:%02llu", m, s);
-  return buf;
-}
-
 std::string ProgressLine(uint64_t done, uint64_t total, double seconds, int bar_width) {
   const double fps = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
   char buf[160];
