@@ -6,7 +6,8 @@ namespace {
 // Reads a tree structure in pre-order into cells: a 1 bit is an interior cell whose
 // 0-branch subtree follows it and whose 1-branch subtree follows that; a 0 bit is a leaf
 // whose value leaf(br, index) reads. One more bit ends the tree. The walk keeps its own
-// stack, so no tree shape can exhaust the program's.
+// stack, so no tree shape can exhaust the program's. A damaged tree leaves no cells, as a
+// half-read one would hold interior cells without their 1-branch.
 template <class Leaf>
 bool ReadStructure(BitReader& br, Cells& cells, Leaf leaf) {
   struct Open {
@@ -17,9 +18,9 @@ bool ReadStructure(BitReader& br, Cells& cells, Leaf leaf) {
   uint32_t depth = 0;
   for (;;) {
     const uint32_t index = uint32_t(cells.size());
-    if (index >= kInterior) return false;
+    if (index >= kInterior) break;
     if (br.Bit()) {
-      if (depth == kMaxTreeDepth) return false;
+      if (depth == kMaxTreeDepth) break;
       cells.push_back(kInterior);
       stack[depth++] = {index, false};
       continue;
@@ -29,12 +30,15 @@ bool ReadStructure(BitReader& br, Cells& cells, Leaf leaf) {
     // A finished subtree: go on with the 1-branch of the nearest node still in its
     // 0-branch; nodes whose 1-branch finished are complete.
     while (depth > 0 && stack[depth - 1].in_one) --depth;
-    if (depth == 0) break;
+    if (depth == 0) {
+      br.Bit();  // the closing 0 bit
+      return true;
+    }
     stack[depth - 1].in_one = true;
     cells[stack[depth - 1].cell] = kInterior | uint32_t(cells.size());
   }
-  br.Bit();  // the closing 0 bit
-  return true;
+  cells.clear();
+  return false;
 }
 
 }  // namespace
@@ -73,10 +77,7 @@ bool BigTree::Read(BitReader& br, uint32_t fast_bits) {
       }
     return v;
   });
-  if (!ok) {
-    cells_.clear();
-    return false;
-  }
+  if (!ok) return false;
   // Slots that no leaf took are spare cells that decoding never reaches.
   for (int i = 0; i < 3; ++i) {
     if (slot[i] == kNone) {
